@@ -1,0 +1,151 @@
+// The console machine's hot paths: bus accesses per region, guest calls by address, one field,
+// and snapshots against a plain copy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "machine/devices.h"
+#include "machine/machine.h"
+#include "machine/snapshot.h"
+
+namespace {
+
+using kelvarn::orv::Machine;
+
+// One address of each kind of region, through the addresses the game uses.
+constexpr uint32_t kRegionAddress[] = {
+    0x06004000,  // work RAM high
+    0x00200000,  // work RAM low
+    0x25C00000,  // KEX1 video RAM, cache-through
+    0x25A00000,  // sound RAM, cache-through
+    0x07F3F000,  // port stack
+    0x25F80000,  // KEX2 registers (device)
+    0xFFFFFE00,  // SH-2 on-chip (device, unmasked)
+};
+constexpr const char* kRegionName[] = {"wram_h", "wram_l", "kex1_vram", "sound_ram", "port_stack", "kex2_regs", "on_chip"};
+
+Machine& fresh_machine() {
+  Machine::reset_for_tests();
+  Machine& m = Machine::instance();
+  kelvarn::orv::attach_devices(m);
+  return m;
+}
+
+uint32_t do_nothing(uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
+
+void BM_Read32(benchmark::State& state) {
+  Machine& m = fresh_machine();
+  const uint32_t base = kRegionAddress[state.range(0)];
+  uint32_t i = 0, sum = 0;
+  for (auto _ : state) {
+    sum += m.read32(base + (i & 0xFC));
+    i += 4;
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetLabel(kRegionName[state.range(0)]);
+}
+BENCHMARK(BM_Read32)->DenseRange(0, 6);
+
+void BM_Write32(benchmark::State& state) {
+  Machine& m = fresh_machine();
+  const uint32_t base = kRegionAddress[state.range(0)];
+  uint32_t i = 0;
+  for (auto _ : state) {
+    m.write32(base + (i & 0xFC), i);
+    i += 4;
+  }
+  state.SetLabel(kRegionName[state.range(0)]);
+}
+BENCHMARK(BM_Write32)->DenseRange(0, 6);
+
+// With as many routines registered as the game has.
+void BM_DispatchCall(benchmark::State& state) {
+  Machine& m = fresh_machine();
+  for (uint32_t i = 0; i < 1764; ++i) m.add_handler(0x06004000 + 0x40 * i, do_nothing, "f");
+  uint32_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(m.dispatch_call(0x06004000 + 0x40 * (i % 1764), i));
+    i += 37;
+  }
+}
+BENCHMARK(BM_DispatchCall);
+
+// One field: both blank handlers, the KEX1 frame change, the KEX2 copies, CD play and sound.
+// With range 1 the V-Blank-IN DMA copies the 0xD000-byte command table to KEX1 video RAM.
+void BM_FieldStep(benchmark::State& state) {
+  Machine& m = fresh_machine();
+  m.add_handler(0x06000840, do_nothing, "vblank-in");
+  m.add_handler(0x06000880, do_nothing, "vblank-out");
+  m.vectors[0x40] = 0x06000840;
+  m.vectors[0x41] = 0x06000880;
+  m.jov_mask = 0xFFFFFFFC;
+  m.cd.status = kelvarn::orv::CdState::kPlaying;
+  m.cd.end = 0xFFFFFFFF;
+  if (state.range(0)) {
+    m.write32(0x25FE0000, 0x060C0000);
+    m.write32(0x25FE0004, 0x25C00000);
+    m.write32(0x25FE0008, 0xD000);
+    m.write32(0x25FE000C, 0x101);
+    m.write32(0x25FE0014, 0);
+    m.write32(0x25FE0010, 0x100);
+  }
+  for (auto _ : state) {
+    kelvarn::orv::vblank_out(m);
+    kelvarn::orv::vblank_in(m);
+    m.sound.out.clear();  // the host drains the samples every field
+  }
+}
+BENCHMARK(BM_FieldStep)->Arg(0)->Arg(1);
+
+// A machine in play: devices attached and both KEX1 captures filled.
+Machine& machine_in_play() {
+  Machine& m = fresh_machine();
+  m.write16(0x25D00004, 2);  // plot at every frame change
+  kelvarn::orv::vblank_out(m);
+  kelvarn::orv::vblank_out(m);
+  return m;
+}
+
+size_t snapshot_bytes(const kelvarn::orv::Snapshot& s) {
+  size_t n = s.kex1_displayed.vram.size() + s.kex1_drawing.vram.size();
+  for (const auto& image : s.ram) n += image.size();
+  for (const auto& regs : s.device_regs) n += regs.size();
+  return n;
+}
+
+void BM_SnapshotCapture(benchmark::State& state) {
+  Machine& m = machine_in_play();
+  for (auto _ : state) benchmark::DoNotOptimize(kelvarn::orv::capture_snapshot(m));
+  state.SetBytesProcessed(int64_t(state.iterations() * snapshot_bytes(kelvarn::orv::capture_snapshot(m))));
+}
+BENCHMARK(BM_SnapshotCapture)->Unit(benchmark::kMicrosecond);
+
+void BM_SnapshotRestore(benchmark::State& state) {
+  Machine& m = machine_in_play();
+  const kelvarn::orv::Snapshot s = kelvarn::orv::capture_snapshot(m);
+  for (auto _ : state) kelvarn::orv::restore_snapshot(m, s);
+  state.SetBytesProcessed(int64_t(state.iterations() * snapshot_bytes(s)));
+}
+BENCHMARK(BM_SnapshotRestore)->Unit(benchmark::kMicrosecond);
+
+void BM_SnapshotCaptureAndRestore(benchmark::State& state) {
+  Machine& m = machine_in_play();
+  for (auto _ : state) kelvarn::orv::restore_snapshot(m, kelvarn::orv::capture_snapshot(m));
+}
+BENCHMARK(BM_SnapshotCaptureAndRestore)->Unit(benchmark::kMicrosecond);
+
+// The baseline: one memcpy of as many bytes as a snapshot holds, between existing buffers.
+void BM_MemcpySnapshotBytes(benchmark::State& state) {
+  Machine& m = machine_in_play();
+  const size_t n = snapshot_bytes(kelvarn::orv::capture_snapshot(m));
+  std::vector<uint8_t> from(n, 1), to(n);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), n);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * n));
+}
+BENCHMARK(BM_MemcpySnapshotBytes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// A small model of ini text that can be rewritten without losing the user's lines: every line is
+// kept as written, with the section it stands in and, for "key = value" lines, its key and value.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvarn::app {
+
+struct IniLine {
+  std::string text;     // as in the file, without its line end; a line made by ini_set may hold line feeds
+  std::string section;  // the section in force: a header line belongs to its own section
+  std::string key;      // trimmed text before the first "=" of a key line; empty for other lines
+  std::string value;    // trimmed text after it
+};
+
+struct IniDocument {
+  std::vector<IniLine> lines;
+  bool crlf = false;  // the file's line ends: "\r\n" or "\n"
+};
+
+struct IniError {
+  int line;  // 1-based
+  std::string message;
+};
+
+// Spaces and tabs off the front; spaces, tabs and carriage returns off the end.
+std::string_view trim_blanks(std::string_view text);
+
+// Equal once A-Z are folded to a-z; no other letters are folded.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+// Every line is kept, lines that cannot be read included; those add an error.
+IniDocument parse_ini(std::string_view text, std::vector<IniError>& errors);
+
+// The value of the last key line of the section with the key, both matched ignoring case.
+std::optional<std::string> ini_get(const IniDocument& doc, std::string_view section, std::string_view key);
+
+// Changes the last matching key line in place, or adds the comment and the key line at the end of
+// the section, or the section (after an empty line) at the end of the document.
+void ini_set(IniDocument& doc, std::string_view section, std::string_view key, std::string_view value,
+             std::string_view comment);
+
+// The lines with the document's line end after each; carriage returns within lines are dropped.
+std::string ini_text(const IniDocument& doc);
+
+}  // namespace kelvarn::app

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kelvarn::app {
+
+// Re-synchronises a script recorded against an earlier run to the events of this run: from the
+// n-th time this run meets an event on, the script is looked up at this run's field plus the
+// difference between the fields of that event's n-th occurrence in the two runs.
+struct InputAlign {
+  bool valid = false;
+  std::map<std::string, std::vector<uint64_t>> earlier;  // event key -> fields in the earlier run
+  std::map<std::string, uint64_t> counts;                // event key -> times met in this run
+  int64_t offset = 0;                                    // added to the field for the script lookup
+};
+
+// Reads an earlier run's log (normally its scenes.tsv) and the handlers.tsv and counters.tsv
+// beside it. False with "cannot read PATH" when the given log cannot be read.
+bool align_input_script(InputAlign& align, const std::string& path, std::string& error);
+
+// Appends the field of every "FIELD OLD NEW" line after the header to the list of prefix + NEW.
+// False when the file cannot be opened.
+bool read_run_tsv(const std::filesystem::path& path, const std::string& prefix,
+                  std::map<std::string, std::vector<uint64_t>>& events);
+
+// Counts an event of this run at a field and moves the offset to the earlier run's occurrence.
+void align_event(InputAlign& align, const std::string& key, uint64_t field);
+
+}  // namespace kelvarn::app

@@ -1,0 +1,93 @@
+#include "cd/cd_sector.h"
+
+#include <array>
+#include <cstring>
+
+namespace kelvarn::cd {
+namespace {
+
+constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+constexpr uint32_t kParityP = 2076;  // 86 columns of 24 bytes: 172 parity bytes
+constexpr uint32_t kParityQ = 2248;  // 52 diagonals of 43 bytes: 104 parity bytes
+
+constexpr std::array<uint32_t, 256> make_edc_table() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t v = i;
+    for (int bit = 0; bit < 8; ++bit) v = (v & 1) ? (v >> 1) ^ 0xD8018001u : v >> 1;
+    table[i] = v;
+  }
+  return table;
+}
+constexpr std::array<uint32_t, 256> kEdcTable = make_edc_table();
+
+// Multiplication by 2 in GF(2^8) with the field polynomial 0x11D.
+constexpr uint8_t mul2(uint8_t x) { return uint8_t(x << 1 ^ (x & 0x80 ? 0x1D : 0)); }
+
+constexpr std::array<uint8_t, 256> make_div3_table() {
+  std::array<uint8_t, 256> table{};
+  for (unsigned x = 0; x < 256; ++x) table[uint8_t(x ^ mul2(uint8_t(x)))] = uint8_t(x);
+  return table;
+}
+constexpr std::array<uint8_t, 256> kDiv3 = make_div3_table();
+
+// Parity pair (a, b) over the bytes at the given offsets relative to byte 12 of the sector; in a
+// Mode 2 sector the four header bytes count as zeros.
+template <typename Offsets>
+void parity_pair(const uint8_t* sector, const Offsets& offsets, uint8_t& a_out, uint8_t& b_out) {
+  const bool zero_header = sector[15] == 2;
+  uint8_t a = 0;
+  uint8_t b = 0;
+  for (uint32_t o : offsets) {
+    uint8_t d = zero_header && o < 4 ? 0 : sector[12 + o];
+    a ^= d;
+    b ^= d;
+    a = mul2(a);
+  }
+  a = kDiv3[uint8_t(mul2(a) ^ b)];
+  a_out = a;
+  b_out = uint8_t(b ^ a);
+}
+
+uint8_t bcd(uint32_t v) { return uint8_t(v / 10 << 4 | v % 10); }
+
+}  // namespace
+
+uint32_t sector_edc(std::span<const uint8_t> bytes) {
+  uint32_t crc = 0;
+  for (uint8_t b : bytes) crc = crc >> 8 ^ kEdcTable[(crc ^ b) & 0xFF];
+  return crc;
+}
+
+void rebuild_sync_and_ecc(std::span<uint8_t, kRawSectorBytes> sector) {
+  std::memcpy(sector.data(), kSync, sizeof kSync);
+  uint8_t* s = sector.data();
+  std::array<uint32_t, 24> column{};
+  for (uint32_t c = 0; c < 86; ++c) {
+    for (uint32_t k = 0; k < 24; ++k) column[k] = c + 86 * k;
+    parity_pair(s, column, s[kParityP + c], s[kParityP + 86 + c]);
+  }
+  std::array<uint32_t, 43> diagonal{};
+  for (uint32_t r = 0; r < 52; ++r) {
+    for (uint32_t j = 0; j < 43; ++j) diagonal[j] = 2 * ((43 * (r / 2) + 44 * j) % 1118) + r % 2;
+    parity_pair(s, diagonal, s[kParityQ + r], s[kParityQ + 52 + r]);
+  }
+}
+
+void build_mode1_sector(uint32_t lba, std::span<const uint8_t, kUserSectorBytes> user,
+                        std::span<uint8_t, kRawSectorBytes> sector) {
+  uint8_t* s = sector.data();
+  std::memset(s, 0, kRawSectorBytes);
+  uint32_t address = lba + 150;
+  s[12] = bcd(address / (60 * 75));
+  s[13] = bcd(address / 75 % 60);
+  s[14] = bcd(address % 75);
+  s[15] = 1;
+  std::memcpy(s + 16, user.data(), kUserSectorBytes);
+  std::memcpy(s, kSync, sizeof kSync);
+  uint32_t edc = sector_edc(std::span<const uint8_t>(s, 2064));
+  for (int i = 0; i < 4; ++i) s[2064 + i] = uint8_t(edc >> (8 * i));
+  rebuild_sync_and_ecc(sector);
+}
+
+}  // namespace kelvarn::cd

@@ -1,0 +1,28 @@
+#include "cd/crc16.h"
+
+#include <array>
+
+namespace kelvarn::cd {
+namespace {
+
+constexpr std::array<uint16_t, 256> make_table() {
+  std::array<uint16_t, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    unsigned crc = byte << 8;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1;
+    table[byte] = uint16_t(crc);
+  }
+  return table;
+}
+
+constexpr std::array<uint16_t, 256> kTable = make_table();
+
+}  // namespace
+
+uint16_t crc16(std::span<const uint8_t> bytes) {
+  unsigned crc = 0xFFFF;
+  for (uint8_t b : bytes) crc = (crc << 8 & 0xFFFF) ^ kTable[(crc >> 8) ^ b];
+  return uint16_t(crc);
+}
+
+}  // namespace kelvarn::cd

@@ -1,0 +1,79 @@
+// The command line before any disc is read: the --disc pair, the command words, the commands
+// this build does not have yet and the disc errors that come before a command runs.
+#include "app/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/disc_builder.h"
+#include "support/temp_dir.h"
+
+namespace kelvarn::app {
+namespace {
+
+TEST(TakeDiscOption, FirstPairWithAValueIsTakenOut) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string disc;
+    std::vector<std::string> rest;
+  };
+  const std::vector<Case> cases = {
+      {{"--disc", "a.chd"}, "a.chd", {}},
+      {{"info", "--disc", "a.chd", "--disc", "b.chd"}, "a.chd", {"info", "--disc", "b.chd"}},
+      {{"--disc"}, "", {"--disc"}},
+      {{"ls", "--disc"}, "", {"ls", "--disc"}},
+      {{"--scale", "2"}, "", {"--scale", "2"}},
+  };
+  for (Case c : cases) {
+    EXPECT_EQ(take_disc_option(c.words), c.disc);
+    EXPECT_EQ(c.words, c.rest);
+  }
+}
+
+struct Result {
+  int code;
+  std::string err;
+};
+
+Result run(std::vector<std::string> words) {
+  ::testing::internal::CaptureStderr();
+  int code = run_command_line(std::move(words));
+  return {code, ::testing::internal::GetCapturedStderr()};
+}
+
+TEST(Dispatch, CommandsWithoutADisc) {
+  const std::string missing = "/nonexistent/disc.chd";
+  EXPECT_EQ(run({"help", "--disc", missing}).code, 2);
+  Result help = run({"--help", "x", "y"});
+  EXPECT_EQ(help.code, 2);
+  EXPECT_EQ(help.err, kUsageText);
+  for (const char* word : {"play", "search", "snd-song", "compose", "kex1"}) {
+    Result r = run({word, "--disc", missing});
+    EXPECT_EQ(r.code, 1) << word;
+    EXPECT_EQ(r.err, std::string("kelvarn: ") + word + ": this command is not available in this build yet\n");
+  }
+  EXPECT_EQ(run({"--disc", missing}).code, 1);  // no word: play
+}
+
+TEST(Dispatch, DiscErrorsComeBeforeTheCommandWord) {
+  test::TempDir dir;
+  const std::string bad = (dir / "bad.chd").string();
+  ASSERT_TRUE(test::write_bytes(bad, std::vector<uint8_t>(200, 0)));
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"info"}, {"Play"}, {"sha1", "track:1"}, {"--scale", "2"}}) {
+    std::vector<std::string> with_disc = words;
+    with_disc.insert(with_disc.end(), {"--disc", bad});
+    Result r = run(with_disc);
+    EXPECT_EQ(r.code, 1) << words[0];
+    EXPECT_EQ(r.err, "kelvarn: cannot open " + bad + ": not a CHD file\n") << words[0];
+  }
+  // A lone --disc is the command word; the disc then comes from the environment.
+  setenv("KELVARN_DISC", bad.c_str(), 1);
+  Result r = run({"--disc"});
+  unsetenv("KELVARN_DISC");
+  EXPECT_EQ(r.err, "kelvarn: cannot open " + bad + ": not a CHD file\n");
+}
+
+}  // namespace
+}  // namespace kelvarn::app

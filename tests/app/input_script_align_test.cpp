@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/input_script_align.h"
+#include "support/temp_dir.h"
+
+namespace kelvarn::app {
+namespace {
+
+class InputAlignTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = temp_.path();
+  }
+  void write(const char* name, const char* text) { std::ofstream(dir_ / name) << text; }
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+  test::TempDir temp_;
+  std::filesystem::path dir_;
+};
+
+TEST_F(InputAlignTest, ReadsTheThreeLogsOfAnEarlierRun) {
+  write("scenes.tsv", "frame\told\tnew\n1\t-\t06004000/00\n50\t06004000/00\t06011170/00\nbad line\n90\tx\n");
+  write("handlers.tsv", "frame\told\tnew\n1\t-\t0602a000\n");
+  write("counters.tsv", "frame\tkey\n1\t06004000/00#1@00000000\n7\n");
+  InputAlign align;
+  std::string error;
+  ASSERT_TRUE(align_input_script(align, path("scenes.tsv"), error)) << error;
+  EXPECT_TRUE(align.valid);
+  const std::map<std::string, std::vector<uint64_t>> expected = {
+      {"06004000/00", {1}}, {"06011170/00", {50}}, {"h:0602a000", {1}}, {"06004000/00#1@00000000", {1}}};
+  EXPECT_EQ(align.earlier, expected);
+}
+
+TEST_F(InputAlignTest, MissingSideLogsAddNothingButAMissingMainLogFails) {
+  write("scenes.tsv", "frame\told\tnew\n3\t-\ta\n");
+  InputAlign align;
+  std::string error;
+  ASSERT_TRUE(align_input_script(align, path("scenes.tsv"), error));
+  EXPECT_EQ(align.earlier.size(), 1u);
+
+  InputAlign other;
+  EXPECT_FALSE(align_input_script(other, path("none.tsv"), error));
+  EXPECT_EQ(error, "cannot read " + path("none.tsv"));
+  EXPECT_FALSE(other.valid);
+}
+
+TEST(InputAlignEventTest, OffsetFollowsTheNthOccurrence) {
+  InputAlign align;
+  align.earlier = {{"race", {100, 400}}};
+  align_event(align, "race", 90);  // first occurrence: the earlier run was 10 fields later
+  EXPECT_EQ(align.offset, 10);
+  align_event(align, "menu", 95);  // unknown to the earlier run: unchanged
+  EXPECT_EQ(align.offset, 10);
+  align_event(align, "race", 420);  // second occurrence: 20 fields earlier
+  EXPECT_EQ(align.offset, -20);
+  align_event(align, "race", 800);  // the earlier run had only two: unchanged
+  EXPECT_EQ(align.offset, -20);
+  EXPECT_EQ(align.counts["race"], 3u);
+}
+
+}  // namespace
+}  // namespace kelvarn::app

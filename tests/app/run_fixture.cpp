@@ -1,0 +1,115 @@
+#include "run_fixture.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/run_command.h"
+#include "machine/fatal.h"
+#include "machine/guest_math.h"
+#include "machine/machine.h"
+#include "support/disc_builder.h"
+
+namespace kelvarn::app {
+
+namespace {
+
+// Sector 0 of the data track: the boot header with its IP.BIN size and first-read address.
+std::vector<uint8_t> system_area(uint32_t first_read) {
+  std::vector<uint8_t> area(16 * 2048, 0);
+  const std::string hardware = "QUAV QUAVORVANE ";
+  std::copy(hardware.begin(), hardware.end(), area.begin());
+  orv::store_be32(area.data() + 0xE0, 0x1000);
+  orv::store_be32(area.data() + 0xF0, first_read);
+  return area;
+}
+
+constexpr uint32_t kModePointer = 0x060A001C;
+constexpr uint32_t kFrameCounter = 0x060AA168;
+constexpr uint32_t kFrameWait = 0x060AA800;
+constexpr uint32_t kPlayerPad = 0x060B0114;
+
+// The game's whole state lives in guest memory, so a restored snapshot goes on where it was.
+void play_frames(uint32_t fatal_at) {
+  orv::Machine& m = orv::Machine::instance();
+  for (;;) {
+    const uint32_t frame = m.read32(kFrameCounter);
+    if (fatal_at != 0 && frame == fatal_at) orv::raise_fatal("0x06004000: synthetic game stops");
+    m.write32(kModePointer, frame < 5 ? 0x06004000 : 0x06011170);
+    m.write16(kPlayerPad, m.pads[0]);
+    m.write8(kFrameWait, frame & 1);
+    m.frame_point = frame < 5 ? 0 : 0x06011170;
+    m.write32(kFrameCounter, frame + 1);
+    orv::vblank_out(m);
+    orv::vblank_in(m);
+  }
+}
+
+// The images' folder, removed at exit only by the process that made it: a forked death test that
+// ends through exit must not take the images away from the tests after it.
+struct DiscFolder {
+  test::TempDir* dir = new test::TempDir;
+  pid_t owner = getpid();
+  ~DiscFolder() {
+    if (getpid() == owner) delete dir;
+  }
+};
+
+}  // namespace
+
+const SyntheticDisc& synthetic_disc(uint32_t first_read) {
+  static std::map<uint32_t, SyntheticDisc> discs;
+  static DiscFolder folders;
+  const test::TempDir& work = *folders.dir;
+  SyntheticDisc& d = discs[first_read];
+  if (d.disc) return d;
+  std::string error;
+  const std::vector<test::DiscFile> files = {{"0MURVO.DAT", std::vector<uint8_t>(0x3000, 0x09)},
+                                             {"DATA/TRACK.BIN", std::vector<uint8_t>(100, 1)}};
+  test::DiscOptions options;
+  options.system_area = system_area(first_read);
+  const std::filesystem::path folder = work / std::to_string(first_read);
+  std::filesystem::create_directories(folder);
+  d.path = test::make_disc_chd(files, folder, error, options);
+  EXPECT_FALSE(d.path.empty()) << error;
+  d.disc = cd::open_chd(d.path.string(), error);
+  EXPECT_TRUE(d.disc) << error;
+  if (d.disc) d.files = cd::open_iso9660(*d.disc, error);
+  EXPECT_TRUE(d.files) << error;
+  return d;
+}
+
+game::GameEntry synthetic_game(uint32_t fatal_at) {
+  const auto frames = [fatal_at] { play_frames(fatal_at); };
+  return {frames, frames, [] {}};
+}
+
+void RunFixture::SetUp() {
+  orv::Machine::reset_for_tests();
+  out = temp / "out";
+}
+
+void RunFixture::TearDown() { orv::Machine::reset_for_tests(); }
+
+int RunFixture::run(std::vector<std::string> words, const game::GameEntry& entry) {
+  const SyntheticDisc& d = synthetic_disc();
+  if (!d.disc || !d.files) return -1;
+  words.insert(words.begin(), {"run", "--saveram", (temp / "no-saveram.bin").string()});
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int code = run_command(*d.disc, *d.files, words, entry);
+  stderr_text = testing::internal::GetCapturedStderr();
+  stdout_text = testing::internal::GetCapturedStdout();
+  return code;
+}
+
+std::string RunFixture::file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace kelvarn::app

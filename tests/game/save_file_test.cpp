@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+
+#include "game/save_file.h"
+#include "save_fixture.h"
+
+namespace kelvarn::game::test {
+namespace {
+
+using SaveFile = SaveFixture;
+
+TEST_F(SaveFile, LoadingAFileThisProgramWroteAndBuildingAgainGivesTheSameBytes) {
+  const std::vector<uint8_t> image = written_image();
+  write_bytes(path("kelvarn.sav"), image);
+  reset();
+  std::string error;
+  ASSERT_TRUE(load_save_file(path("kelvarn.sav"), error)) << error;
+  EXPECT_TRUE(save_devices()[kCartridgeDevice].present);
+  EXPECT_EQ(save_devices()[kCartridgeDevice].saves.size(), 2u);
+  std::vector<uint8_t> rebuilt;
+  ASSERT_TRUE(build_save_image(rebuilt, error)) << error;
+  EXPECT_TRUE(rebuilt == image);
+}
+
+TEST_F(SaveFile, FileLengthsAroundTheImageSize) {
+  const std::vector<uint8_t> image = written_image();
+  struct Case {
+    size_t length;
+    bool loads;
+    uint8_t trailer0;  // the first trailer byte after loading
+  } cases[] = {
+      {kSaveRamSize - 1, false, 0}, {kSaveRamSize, true, 0}, {kSaveRamSize + 1, true, 0xA0},
+      {kSaveFileSize, true, 0xA0},  {kSaveFileSize + 100, true, 0xA0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = image;
+    bytes.resize(c.length, 0xEE);
+    write_bytes(path("kelvarn.sav"), bytes);
+    reset();
+    save_trailer().fill(0x55);
+    std::string error;
+    EXPECT_EQ(load_save_file(path("kelvarn.sav"), error), c.loads) << c.length;
+    if (!c.loads) {
+      EXPECT_EQ(error, path("kelvarn.sav") + ": shorter than a save-RAM image (32 KB + 512 KB)");
+      continue;
+    }
+    EXPECT_EQ(save_trailer()[0], c.trailer0) << c.length;
+    EXPECT_EQ(save_trailer()[11], c.length >= kSaveFileSize ? 0xAB : 0) << c.length;
+  }
+}
+
+TEST_F(SaveFile, OnlyAMissingFileMeansNoSave) {
+  put_save(save_devices()[kInternalDevice], "KEPT", 10);
+  std::string error;
+  EXPECT_TRUE(load_save_file(path("absent.sav"), error));
+  EXPECT_EQ(save_devices()[kInternalDevice].saves.size(), 1u);  // loads nothing
+
+  std::filesystem::create_directory(path("folder.sav"));
+  EXPECT_EQ(read_save_file(path("folder.sav"), error), SaveFileLoad::unreadable);
+  EXPECT_EQ(error.rfind(path("folder.sav") + ": ", 0), 0u) << error;
+}
+
+TEST_F(SaveFile, ACartridgeImageOfZerosLeavesTheCartridgeAbsent) {
+  std::vector<uint8_t> image = written_image();
+  std::fill(image.begin() + kInternalImageSize, image.begin() + kSaveRamSize, 0);
+  std::string error;
+  ASSERT_TRUE(parse_save_image(image, error)) << error;
+  EXPECT_FALSE(save_devices()[kCartridgeDevice].present);
+  EXPECT_TRUE(save_devices()[kCartridgeDevice].saves.empty());
+  std::vector<uint8_t> rebuilt;
+  ASSERT_TRUE(build_save_image(rebuilt, error));
+  EXPECT_TRUE(std::all_of(rebuilt.begin() + kInternalImageSize, rebuilt.begin() + kSaveRamSize,
+                          [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(SaveFile, RefusedImagesLeaveBothDevicesEmpty) {
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* error;
+  } cases[] = {
+      {"unformatted internal memory", [](std::vector<uint8_t>& im) { im[0] = 'b'; },
+       "the internal backup memory is not formatted"},
+      {"crafted internal memory", [](std::vector<uint8_t>& im) { im[2 * 64 + 4 + 26] = 0xFF; },
+       "the internal backup memory: the save at block 2 claims"},
+      {"crafted cartridge",
+       [](std::vector<uint8_t>& im) { im[kInternalImageSize + 2 * 512 + 4 + 30] = 0x07; },  // block 0x0703
+       "the backup cartridge: the save at block 2 lists block"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> image = written_image();
+    c.damage(image);
+    std::string error;
+    EXPECT_FALSE(parse_save_image(image, error)) << c.what;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
+    EXPECT_TRUE(save_devices()[kInternalDevice].present) << c.what;
+    EXPECT_TRUE(save_devices()[kInternalDevice].saves.empty()) << c.what;
+    EXPECT_TRUE(save_devices()[kCartridgeDevice].saves.empty()) << c.what;
+  }
+}
+
+TEST_F(SaveFile, BuildingSavesThatDoNotFitNamesTheDevice) {
+  for (uint32_t number : {kInternalDevice, kCartridgeDevice}) {
+    reset();
+    Device& d = save_devices()[number];
+    d.present = true;
+    for (int i = 0; i < 25; ++i) put_save(d, "S" + std::to_string(i), size_t(d.block_size) * 50);
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_FALSE(build_save_image(image, error));
+    EXPECT_EQ(error, std::string(number == kInternalDevice ? "the internal backup memory's" : "the backup cartridge's") +
+                         " saves do not fit");
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn::game::test
