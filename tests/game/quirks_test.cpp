@@ -6,6 +6,7 @@
 
 #include "game/port_test_support.h"
 #include "machine/snapshot.h"
+#include "support/temp_dir.h"
 
 namespace kelvarn::game {
 namespace {
@@ -32,7 +33,9 @@ class QuirksTest : public PortTest {
     return next_quirk_call();
   }
 
-  std::string path_ = ::testing::TempDir() + "kelvarn_quirks_test.txt";
+  // Each test has its own folder: the tests of this file run in parallel processes.
+  test::TempDir folder_;
+  std::string path_ = folder_ / "quirks.txt";
 };
 
 TEST_F(QuirksTest, ReadsEntriesSkippingCommentsAndBlankLines) {
