@@ -1,18 +1,21 @@
 #include "app/input_script_align.h"
 
-#include <fstream>
 #include <sstream>
+
+#include "app/file_io.h"
 
 namespace kelvarn::app {
 
 namespace {
 
 // Calls take(field, words) for every line after the first that starts with a number and has at
-// least `words` more words; other lines are skipped.
+// least `words` more words; other lines are skipped. False when the file cannot be read (a
+// folder opens as a stream but reads nothing, so the whole file is read first).
 template <class Take>
 bool read_log_lines(const std::filesystem::path& path, int words, Take take) {
-  std::ifstream file(path);
-  if (!file) return false;
+  std::string text, error;
+  if (!read_file(path.string(), text, error)) return false;
+  std::istringstream file(text);
   std::string line;
   std::getline(file, line);
   while (std::getline(file, line)) {

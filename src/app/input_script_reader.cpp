@@ -1,10 +1,9 @@
 #include "app/input_script_reader.h"
 
-#include <cstdio>
 #include <limits>
-#include <memory>
 #include <vector>
 
+#include "app/file_io.h"
 #include "app/pad_word.h"
 #include "app/run_items.h"
 
@@ -128,14 +127,8 @@ bool parse_input_script(std::string_view text, const std::string& path, InputScr
 }
 
 bool read_input_script(const std::string& path, InputScript& script, std::string& error) {
-  // stdio rather than a stream, so that a read error (a folder, a failing device) is not taken
-  // for the end of an empty file.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  std::string text;
-  char block[65536];
-  size_t got = 0;
-  while (file && (got = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, got);
-  if (!file || std::ferror(file.get())) {
+  std::string text, reason;
+  if (!read_file(path, text, reason)) {
     error = "cannot open input script " + path;
     return false;
   }

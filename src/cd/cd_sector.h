@@ -8,6 +8,8 @@ namespace kelvarn::cd {
 
 constexpr uint32_t kRawSectorBytes = 2352;
 constexpr uint32_t kUserSectorBytes = 2048;
+// A frame as the image stores it: the raw sector, then 96 bytes of subcode.
+constexpr uint32_t kChdFrameBytes = 2448;
 
 // EDC of a data sector: CRC-32 over the reflected polynomial 0xD8018001, start value 0.
 uint32_t sector_edc(std::span<const uint8_t> bytes);

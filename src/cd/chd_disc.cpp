@@ -58,7 +58,8 @@ bool ChdDisc::read_tracks(std::string& error) {
     }
     track.start_frame = uint32_t(total);
     total += (uint64_t(track.frames) + 3) & ~uint64_t(3);
-    // Disc addresses run on from track to track; the table of contents skips odd track numbers.
+    // Disc addresses run on from track to track, as in the table of contents, which leaves out
+    // track numbers outside 1 to 99.
     track.disc_lba = uint32_t(next_fad + (track.pregap_stored() ? 0 : track.pregap) - kFirstFad);
     if (track.number >= 1 && track.number <= 99) next_fad += uint64_t(track.pregap) + track.frames -
                                                              (track.pregap_stored() ? track.pregap : 0);

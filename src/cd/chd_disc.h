@@ -14,8 +14,6 @@
 
 namespace kelvarn::cd {
 
-constexpr uint32_t kChdFrameBytes = 2448;  // 2352 frame bytes and 96 bytes of subcode
-
 class ChdDisc final : public SectorSource {
  public:
   // Opens the image and reads its track list; null with the reason in error.

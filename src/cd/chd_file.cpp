@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "cd/big_endian.h"
+#include "cd/cd_sector.h"
 #include "cd/crc16.h"
 
 namespace kelvarn::cd {
@@ -11,7 +12,6 @@ namespace {
 
 constexpr size_t kHeaderBytes = 124;
 constexpr uint8_t kSignature[8] = {'M', 'C', 'o', 'm', 'p', 'r', 'H', 'D'};
-constexpr uint32_t kCdFrameBytes = 2448;
 // The largest hunk chdman writes.
 constexpr uint32_t kMaxHunkBytes = 1024 * 1024;
 // Twice the frames of the longest CD: anything larger is no CD image and would only make the
@@ -78,14 +78,17 @@ ChdError ChdFile::read_header() {
 
   if (h.hunk_bytes == 0 || h.unit_bytes == 0 || h.hunk_bytes % h.unit_bytes != 0 || h.hunk_bytes > kMaxHunkBytes)
     return ChdError::kInvalidHeader;
-  if (h.logical_bytes > kMaxFrames * kCdFrameBytes) return ChdError::kTooLarge;
+  if (h.logical_bytes > kMaxFrames * kChdFrameBytes) return ChdError::kTooLarge;
   h.hunk_count = uint32_t((h.logical_bytes + h.hunk_bytes - 1) / h.hunk_bytes);
+  // Every hunk of a CD image holds at least one frame. The map is sized by the hunk count, so a
+  // count beyond that is refused before anything is allocated for it.
+  if (h.hunk_count > kMaxFrames) return ChdError::kNotACdImage;
   if (std::any_of(h.parent_sha1.begin(), h.parent_sha1.end(), [](uint8_t b) { return b != 0; }))
     return ChdError::kRequiresParent;
   if (!h.compressed()) return ChdError::kNone;
   for (size_t i = 0; i < 4; ++i) {
     if (h.compressors[i] == 0) continue;
-    if (is_cd_codec(h.compressors[i]) && (h.unit_bytes != kCdFrameBytes || h.hunk_bytes % kCdFrameBytes != 0))
+    if (is_cd_codec(h.compressors[i]) && (h.unit_bytes != kChdFrameBytes || h.hunk_bytes % kChdFrameBytes != 0))
       return ChdError::kNotACdImage;
     codecs_[i] = make_hunk_codec(h.compressors[i], h.hunk_bytes);
     if (!codecs_[i]) return ChdError::kUnknownCodec;
@@ -104,8 +107,9 @@ ChdError ChdFile::read_map() {
   } else {
     uint8_t head[16];
     if (ChdError e = read_at(h.map_offset, head); e != ChdError::kNone) return e;
-    std::vector<uint8_t> raw(16 + size_t(load_be32(head)));
-    if (!inside(h.map_offset, raw.size(), file_size_)) return ChdError::kTruncated;
+    const uint64_t map_bytes = 16 + uint64_t(load_be32(head));
+    if (!inside(h.map_offset, map_bytes, file_size_)) return ChdError::kTruncated;
+    std::vector<uint8_t> raw(static_cast<size_t>(map_bytes));
     if (ChdError e = read_at(h.map_offset, raw); e != ChdError::kNone) return e;
     if (ChdError e = decode_compressed_map(raw, layout, map_); e != ChdError::kNone) return e;
   }

@@ -1,6 +1,7 @@
 #include "cd/hunk_codec.h"
 
 #include "cd/cd_codecs.h"
+#include "cd/cd_sector.h"
 #include "cd/deflate_codec.h"
 #include "cd/huffman_codec.h"
 #include "cd/lzma_codec.h"
@@ -13,7 +14,7 @@ bool is_cd_codec(uint32_t code) {
 }
 
 std::unique_ptr<HunkCodec> make_hunk_codec(uint32_t code, uint32_t hunk_bytes) {
-  if (is_cd_codec(code) && (hunk_bytes == 0 || hunk_bytes % 2448 != 0)) return nullptr;
+  if (is_cd_codec(code) && (hunk_bytes == 0 || hunk_bytes % kChdFrameBytes != 0)) return nullptr;
   switch (code) {
     case kCodecCdLzma:
       return std::make_unique<CdFrameCodec>(hunk_bytes, std::make_unique<LzmaCodec>(), std::make_unique<DeflateCodec>());

@@ -67,7 +67,7 @@ bool boot_disc(orv::Machine& m, cd::SectorSource& sectors, const cd::Iso9660& fi
   }
   std::vector<uint8_t> bytes;
   if (!files.read_file(*first, bytes, error)) return false;
-  std::memcpy(target, bytes.data(), std::min<size_t>(bytes.size(), first->size));
+  std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), first->size), target);  // an empty file copies nothing
   info.first_file = first->path;
   info.first_file_size = first->size;
 

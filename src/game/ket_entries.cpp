@@ -4,6 +4,7 @@
 
 #include "game/ket_device.h"
 #include "game/ket_library.h"
+#include "game/lom_guest_io.h"
 #include "game/save_file.h"
 #include "game/save_odd_pads.h"
 #include "machine/format_text.h"
@@ -26,16 +27,7 @@ uint64_t free_blocks(const Device& d, uint64_t used) {
 
 }  // namespace
 
-std::string read_save_name(uint32_t address) {
-  orv::Machine& m = orv::Machine::instance();
-  std::string name;
-  for (uint32_t i = 0; i < kSaveNameMax; ++i) {
-    const char c = char(m.read8(address + i));
-    if (c == 0) break;
-    name += c;
-  }
-  return name;
-}
+std::string read_save_name(uint32_t address) { return guest_string(address, kSaveNameMax); }
 
 uint32_t ket_sel_part(uint32_t device) { return present_device(device) ? kKetDone : kKetNoDevice; }
 

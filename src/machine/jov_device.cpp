@@ -47,7 +47,8 @@ void JovDevice::write(uint32_t offset, uint32_t size, uint32_t value) {
     const uint32_t word = load(enable, 4);
     store(enable, 4, word & ~kStart);
     const bool start = (word & kEnabled) && (word & kStart);
-    if (start && (load(kLevelStride * level + kMode, 4) & 7) == kFactorOnStart && running_ == 0) run_level(level);
+    const bool idle = (running_ >> level & 1) == 0;
+    if (start && idle && (load(kLevelStride * level + kMode, 4) & 7) == kFactorOnStart) run_level(level);
   }
 }
 
@@ -65,11 +66,13 @@ void JovDevice::run_level(uint32_t level) {
   const uint32_t write_add = kWriteAdd[add & 7];
   const uint32_t read = load(base + kReadAddress, 4);
   const uint32_t write = load(base + kWriteAddress, 4);
-  ++running_;
-  struct Done {
-    int& running;
-    ~Done() { --running; }
-  } done{running_};
+  // Marks the level busy for the transfer, also when a fatal error leaves it.
+  struct Busy {
+    uint32_t& running;
+    uint32_t bit;
+    ~Busy() { running &= ~bit; }
+  } busy{running_, 1u << level};
+  running_ |= busy.bit;
   if ((load(base + kMode, 4) & kIndirect) == 0) {
     const uint32_t mask = level == 0 ? 0xFFFFF : 0xFFF;
     const uint32_t count = load(base + kCount, 4) & mask;

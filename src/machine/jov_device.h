@@ -46,9 +46,10 @@ class JovDevice : public Device {
  private:
   void transfer(uint32_t read, uint32_t write, uint32_t count, bool read_advances, uint32_t write_add);
 
-  // Levels being transferred right now: a start written by a transfer into these registers is
-  // not run inside it (a table that restarts its own level would never end).
-  int running_ = 0;
+  // One bit per level being transferred right now. A transfer may start another level, but a
+  // start of a level that is already running is not run inside it: a table that restarts its
+  // own level would never end. So transfers nest at most three deep.
+  uint32_t running_ = 0;
 };
 
 }  // namespace kelvarn::orv

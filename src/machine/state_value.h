@@ -1,5 +1,5 @@
 #pragma once
-// Named pieces of host state (the native libraries' own state outside guest memory) that
+// Named items of host state (the native libraries' own state outside guest memory) that
 // snapshots carry. Each has a save that makes an untyped shared copy and a load that puts
 // such a copy back.
 #include <functional>

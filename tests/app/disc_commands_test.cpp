@@ -103,6 +103,7 @@ TEST_F(DiscCommandsTest, Sha1AndExtractOfAFileMatchTheSource) {
 
   test::TempDir out;
   const std::string target = (out / "table.out").string();
+  ASSERT_TRUE(test::write_bytes(target, std::vector<uint8_t>(9000, 1)));  // longer than the file: replaced whole
   o = run({"--disc", disc(), "extract", "data/table.bin", target});
   ASSERT_EQ(o.code, 0) << o.err;
   EXPECT_EQ(o.out, "DATA/TABLE.BIN: 5000 bytes -> " + target + "\n");

@@ -45,6 +45,11 @@ TEST_F(InputAlignTest, MissingSideLogsAddNothingButAMissingMainLogFails) {
   EXPECT_FALSE(align_input_script(other, path("none.tsv"), error));
   EXPECT_EQ(error, "cannot read " + path("none.tsv"));
   EXPECT_FALSE(other.valid);
+
+  // A folder given for the log opens as a stream but holds no run: it is no alignment either.
+  EXPECT_FALSE(align_input_script(other, dir_.string(), error));
+  EXPECT_EQ(error, "cannot read " + dir_.string());
+  EXPECT_FALSE(other.valid);
 }
 
 TEST(InputAlignEventTest, OffsetFollowsTheNthOccurrence) {

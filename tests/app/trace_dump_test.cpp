@@ -37,6 +37,30 @@ TEST_F(TraceDumpTest, DumpAtWritesTheElevenImagesOfTheField) {
   EXPECT_EQ(dumps, 11u);
 }
 
+// Several images share a size (four of 512 KB, two of 4 KB, two of 288 bytes): each file is told
+// apart by a byte only its own image holds.
+TEST_F(TraceDumpTest, EachDumpFileHoldsItsOwnImage) {
+  orv::vblank_out(m);  // takes the display captures
+  std::vector<uint8_t>& kex2_regs = m.device_at(0x05F80000)->regs;
+  std::vector<uint8_t>& kex1_regs = m.device_at(0x05D00000)->regs;
+  const std::pair<const char*, std::vector<uint8_t>*> files[] = {
+      {"wramh_5.bin", &m.wram_h},       {"wraml_5.bin", &m.wram_l},       {"kex1_5.bin", &m.kex1_vram},
+      {"kex2_5.bin", &m.kex2_vram},     {"cram_5.bin", &m.kex2_cram},     {"kex2regs_5.bin", &kex2_regs},
+      {"kex1regs_5.bin", &kex1_regs},   {"soundram_5.bin", &m.sound_ram}, {"kex2disp_5.bin", &m.kex2_vram_disp},
+      {"cramdisp_5.bin", &m.kex2_cram_disp}, {"kex2regsdisp_5.bin", &m.kex2_regs_disp},
+  };
+  for (size_t i = 0; i < std::size(files); ++i) (*files[i].second)[1] = uint8_t(0xA0 + i);
+  m.field = 5;
+  OutputLosses losses;
+  write_field_dump(out, m, losses);
+  EXPECT_FALSE(losses.any());
+  for (size_t i = 0; i < std::size(files); ++i) {
+    const std::string bytes = read_bytes(out / files[i].first);
+    ASSERT_EQ(bytes.size(), files[i].second->size()) << files[i].first;
+    EXPECT_EQ(uint8_t(bytes[1]), 0xA0 + i) << files[i].first;
+  }
+}
+
 TEST_F(TraceDumpTest, EventsArmOnceAtTheirSceneOrHandler) {
   options.dumps.events = {{"0601", 0}, {"h:0602a000", 10}, {"never", 0}};
   start();

@@ -80,6 +80,28 @@ TEST_F(TraceSnapcheckTest, HostStateThatEscapesTheSnapshotIsReported) {
   EXPECT_TRUE(tracer->snapcheck().failed());
 }
 
+TEST_F(TraceSnapcheckTest, DifferencesAreNamedInImageThenDeviceOrder) {
+  const orv::Snapshot first = orv::capture_snapshot(m);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(same_machine_state(m, first, first));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  orv::Snapshot second = first;
+  second.ram[8][0] ^= 1;  // port_stack
+  second.ram[1][0] ^= 1;  // wram_l
+  size_t kex2_regs = 0;
+  while (m.devices[kex2_regs]->name != "KEX2 regs") ++kex2_regs;
+  second.device_regs[kex2_regs][3] ^= 1;
+  second.kex1_drawing.vram.push_back(0);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(same_machine_state(m, first, second));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "snapcheck: wram_l differs\n"
+            "snapcheck: port_stack differs\n"
+            "snapcheck: KEX2 regs differs\n"
+            "snapcheck: KEX1 frames differ\n");
+}
+
 TEST_F(TraceSnapcheckTest, DelayZeroOrACompareFieldPastTheEndFails) {
   const std::pair<uint64_t, uint64_t> cases[] = {{2, 0}, {2, 50}};
   for (const auto& [take, delay] : cases) {

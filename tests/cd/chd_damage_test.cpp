@@ -55,6 +55,8 @@ const HeaderDamage kHeaderDamage[] = {
     {"huge_logical_size", [](auto& b) { b[32] = 0x7F; }, ChdError::kTooLarge},
     {"map_past_end", [](auto& b) { b[41] = 0x40; }, ChdError::kTruncated},
     {"map_bits", [](auto& b) { b[load_be64(b.data() + 40) + 20] ^= 0x10; }, ChdError::kCorruptMap},
+    {"map_length_past_end", [](auto& b) { put_be32(b, size_t(load_be64(b.data() + 40)), 0xFFFFFFF0); },
+     ChdError::kTruncated},
     {"metadata_loop", [](auto& b) { std::copy_n(b.begin() + 48, 8, b.begin() + std::ptrdiff_t(load_be64(b.data() + 48) + 8)); },
      ChdError::kCorruptMetadata},
     {"truncated_half", [](auto& b) { b.resize(b.size() / 2); }, ChdError::kTruncated},
@@ -80,6 +82,24 @@ TEST_P(HeaderDamageTest, OpenIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Chd, HeaderDamageTest, ::testing::ValuesIn(kHeaderDamage),
                          [](const ::testing::TestParamInfo<HeaderDamage>& info) { return std::string(info.param.name); });
+
+// Hunks of one byte would give a 2.4 GB image billions of hunks, and a map to match; no CD image
+// has more hunks than frames, so the header is refused before any map is read.
+TEST(ChdHeaderDamage, HunksSmallerThanAFrameAreRefusedBeforeTheMap) {
+  for (const ImageCase& c : {ImageCase{"cooked_none", Layout::kCooked, {"none"}},
+                             ImageCase{"cooked_zlib", Layout::kCooked, {"zlib"}}}) {
+    std::vector<uint8_t> bytes = image_bytes(c);
+    put_be32(bytes, 32, 0);
+    put_be32(bytes, 36, 0x90000000);  // logical bytes
+    put_be32(bytes, 56, 1);           // hunk bytes
+    put_be32(bytes, 60, 1);           // unit bytes
+    test::TempDir dir;
+    ASSERT_TRUE(test::write_bytes(dir / "tiny_hunks.chd", bytes));
+    ChdError error = ChdError::kNone;
+    EXPECT_FALSE(ChdFile::open(dir / "tiny_hunks.chd", error)) << c.name;
+    EXPECT_EQ(error, ChdError::kNotACdImage) << c.name << ": " << chd_error_string(error);
+  }
+}
 
 // The Huffman-coded image with one bit flipped inside its hunk data, which chdman lays out between
 // the metadata and the map.

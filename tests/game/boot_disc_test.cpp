@@ -89,6 +89,15 @@ TEST_F(BootDiscTest, FirstRootFileIsBootedWhenADirectoryComesFirst) {
   EXPECT_EQ(info.first_file_size, 40u);
 }
 
+TEST_F(BootDiscTest, EmptyFirstProgramBootsWithNothingCopied) {
+  auto d = disc({{"0MURVO.DAT", {}}}, test::make_ip_bin(0x800));
+  m.write32(0x06004000, 0xA5A5A5A5);
+  ASSERT_EQ(boot(*d), "");
+  EXPECT_EQ(info.first_file_size, 0u);
+  EXPECT_EQ(m.read32(0x06004000), 0xA5A5A5A5u);
+  EXPECT_EQ(m.read32(0x06000300), 0x1100u);
+}
+
 TEST_F(BootDiscTest, FirstProgramThatDoesNotFitIsRefusedBeforeItIsRead) {
   auto d = disc({{"0MURVO.DAT", program(0x2000)}}, test::make_ip_bin(0x800, 0x060FF000));
   const size_t reads_before = d->source.reads().size();

@@ -78,6 +78,21 @@ TEST_F(RunLoopTest, SnapshotOutsideTheFramePointIsAFatalErrorForTheErrorHook) {
   EXPECT_EQ(errors, std::vector<std::string>{"snapshot: not taken at a frame point"});
 }
 
+// A restore request that carries no snapshot has nothing to resume from: the run ends normally
+// instead of restoring through a null pointer.
+TEST_F(RunLoopTest, RestoreRunWithoutASnapshotEndsTheRun) {
+  int restores = 0;
+  m.on_restore_hook = [&](orv::Machine&) { ++restores; };
+  m.per_field_hook = [&](orv::Machine& mm) {
+    if (mm.field == 2) throw orv::RestoreRun{nullptr};
+  };
+  m.field_limit = 5;
+  EXPECT_TRUE(run_game(m, game()));
+  EXPECT_EQ(m.field, 2u);
+  EXPECT_EQ(restores, 0);
+  EXPECT_EQ(log, std::vector<std::string>{"start"});
+}
+
 TEST_F(RunLoopTest, ErrorHookSnapshotResumesTheRun) {
   std::shared_ptr<const orv::Snapshot> saved;
   int hook_calls = 0;

@@ -188,5 +188,17 @@ TEST_F(JovDmaTest, TransferWritingTheStartBitDoesNotRecurse) {
   EXPECT_EQ(enable_word(0), 0x100u);
 }
 
+// A transfer may start another level, which runs inside it; that level's start of the first,
+// still running level is not run again.
+TEST_F(JovDmaTest, TransferStartsAnotherLevelButNotARunningOne) {
+  m.write32(0x06010000, 0x101);
+  program(0, 0x06010000, kJov + 0x30, 4, 0x100, 7);  // level 0 writes level 1's enable word
+  program(1, 0x06010000, kJov + 0x10, 4, 0x100, 7);  // level 1 writes level 0's enable word
+  m.write32(kJov + 0x10, 0x101);
+  EXPECT_EQ(jov().transfers, 2u);
+  EXPECT_EQ(enable_word(0), 0x100u);
+  EXPECT_EQ(enable_word(1), 0x100u);
+}
+
 }  // namespace
 }  // namespace kelvarn::orv

@@ -76,21 +76,37 @@ TEST_F(SnapshotTest, RestoreSetsCapturedStateAndKeepsTheRest) {
   m.port_stack_pointer = 0x07F3FF00;
   m.frame_point = 0x06011170;
   m.one_field = true;
+  m.sub = true;
+  m.pad_connected = {true, false};
+  m.vectors[0x10] = 0x06001234;
+  m.unmapped.push_back({0x08000000, 1, false});
   const Snapshot taken = capture_snapshot(m);
   m.pads = {0, 0};
   m.port_stack_pointer = kPortStackTop;
   m.frame_point = 0;
   m.one_field = false;
+  m.sub = false;
+  m.pad_connected = {true, true};
+  m.vectors[0x10] = 0;
+  m.unmapped.clear();
   m.tick = 60;
   m.field_limit = 77;
   run_fields(2);
+  m.jov_mask = 0xFFFFFFFF;
   m.trace_calls = true;
+  m.per_field_hook = [](Machine&) {};
   restore_snapshot(m, taken);
   EXPECT_EQ(m.pads, (std::array<uint16_t, 2>{0x8000, 0x0400}));
   EXPECT_EQ(m.port_stack_pointer, 0x07F3FF00u);
   EXPECT_EQ(m.frame_point, 0x06011170u);
   EXPECT_TRUE(m.one_field);
+  EXPECT_TRUE(m.sub);
+  EXPECT_EQ(m.pad_connected, (std::array<bool, 2>{true, false}));
+  EXPECT_EQ(m.vectors[0x10], 0x06001234u);
+  EXPECT_EQ(m.jov_mask, 0xFFFFFFFEu);
+  EXPECT_EQ(m.unmapped, (std::vector<UnmappedAccess>{{0x08000000, 1, false}}));
   EXPECT_EQ(m.field, 0u);
+  EXPECT_TRUE(m.per_field_hook);  // hooks are not part of a snapshot
   EXPECT_EQ(m.tick, 60);  // not part of a snapshot
   EXPECT_EQ(m.field_limit, 77u);
   EXPECT_TRUE(m.trace_calls);
