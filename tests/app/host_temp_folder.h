@@ -4,27 +4,23 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 class HostTempFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvarn-host-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    ::chmod(root_.c_str(), 0755);
-  }
+  void SetUp() override { ::chmod(root_.c_str(), 0755); }
+  // Tests take permissions away; give them back so that the folder can be removed.
   void TearDown() override {
     std::error_code ec;
     for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ec))
       std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(root_, ec);
   }
 
   std::string path(const std::string& name) const { return (root_ / name).string(); }
@@ -44,5 +40,6 @@ class HostTempFolder : public ::testing::Test {
     return names;
   }
 
-  std::filesystem::path root_;
+  kelvarn::test::TempDir folder_;
+  const std::filesystem::path root_ = folder_.path();
 };

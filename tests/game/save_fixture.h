@@ -12,6 +12,7 @@
 #include "game/save_file.h"
 #include "game/save_odd_pads.h"
 #include "game/save_side_file.h"
+#include "support/temp_dir.h"
 
 namespace kelvarn::game::test {
 
@@ -19,18 +20,8 @@ namespace kelvarn::game::test {
 // pads, no side file, no hook; and gives every test a fresh folder for its files.
 class SaveFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           (std::string("kelvarn-") + info->test_suite_name() + "-" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { reset(); }
+  void TearDown() override { reset(); }
   static void reset() {
     save_devices() = {empty_device(kInternalDevice), empty_device(kCartridgeDevice)};
     save_trailer().fill(0);
@@ -41,7 +32,8 @@ class SaveFixture : public ::testing::Test {
   }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-  std::filesystem::path dir_;
+  kelvarn::test::TempDir folder_;
+  const std::filesystem::path dir_ = folder_.path();
 };
 
 // A directory record as the game builds it: name, comment, date and size.
