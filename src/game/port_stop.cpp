@@ -20,4 +20,9 @@ void raise_port_fatal(uint32_t routine, std::string_view what) {
   orv::raise_fatal(std::string(prefix).append(what));
 }
 
+void require_loop_count(uint32_t routine, uint32_t count, std::string_view what) {
+  // deviation: the guest loop would not end in any useful time.
+  if (count == 0) raise_port_fatal(routine, std::string(what).append(" 0 (the SH-2 loop would run 2^32 times)"));
+}
+
 }  // namespace kelvarn::game

@@ -239,6 +239,43 @@ TEST_F(FileLoadTest, ArchivePlacesEachKindOfEntry) {
   EXPECT_EQ(f_0600f354(name("MISSING.ARC")), 0xFFFFFFFFu);
 }
 
+// What the progress bytes said when a sector was read: the stage's first code, the read's
+// destination and its size.
+struct ReadProgress {
+  uint8_t stage;
+  uint32_t destination, bytes;
+  bool operator==(const ReadProgress&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ReadProgress& r) {
+  return out << "{stage code 0x" << std::hex << int(r.stage) << ", 0x" << r.destination << ", " << std::dec << r.bytes << "}";
+}
+
+TEST_F(FileLoadTest, EveryReadIsAnnouncedInTheProgressBytes) {
+  const std::vector<uint8_t> file = archive({{0x00210000, 0, 0, counting_bytes(3000, 1)},
+                                             {0x00220000, 1, 0, counting_bytes(100, 2)},
+                                             {0x00230002, 1, 0, counting_bytes(100, 3)},
+                                             {0x00240000, 2, 0, pack_byte_pairs(counting_bytes(300, 4))}});
+  start({{"PARTS.ARC", file}, {"WHOLE.BIN", counting_bytes(3000, 5)}});
+  std::vector<ReadProgress> reads;
+  disc->on_read = [&](uint32_t) {
+    reads.push_back({uint8_t(m.read8(LoadProgress::kStageCodes)), m.read32(LoadProgress::kReadDestination),
+                     m.read32(LoadProgress::kReadSize)});
+  };
+  constexpr uint8_t kRead = 0x40 + 18, kPlainRead = 0x40 + 28;
+  f_0600f354(name("PARTS.ARC"));
+  const std::vector<ReadProgress> archive_reads = {
+      {kRead, orv::kPortStackTop - 16, 2048},                        // the directory, into the frame
+      {kRead, 0x00210000, 3000}, {kRead, 0x00210000, 3000},          // kind 0, read straight
+      {kPlainRead, 0x00220000, 100},                                 // kind 1, read straight
+      {kRead, kSectorBufferEven, 2048},                              // kind 1 through the buffers
+      {kRead, kSectorBufferEven, 2048},                              // kind 2, streamed
+  };
+  EXPECT_EQ(reads, archive_reads);
+  reads.clear();
+  f_0600ef00(name("WHOLE.BIN"), 0x00250000, 0);
+  EXPECT_EQ(reads, (std::vector<ReadProgress>{{kRead, 0x00250000, 3000}, {kRead, 0x00250000, 3000}}));
+}
+
 }  // namespace
 }  // namespace kelvarn::game
 
@@ -307,6 +344,41 @@ TEST_F(LoadListTest, WalksEveryKindToTheEnd) {
   EXPECT_EQ(guest_bytes(0x00230000, 40), part);
   EXPECT_EQ(m.read32(LoadProgress::kListIndex), 5u);
   EXPECT_EQ(m.read32(LoadProgress::kListDestination), 0x00220000u);
+}
+
+TEST_F(LoadListTest, EachEntryLeavesItsCodesDestinationAndName) {
+  start_files();
+  // The game's code tables: one byte per method at 0x0603D9D4, one per kind at 0x0603D9D9 (kind 2's
+  // is the stage table's first byte, 0x40 here).
+  put_guest_bytes(LoadProgress::kMethodCodes, {0x60, 0x61, 0x62, 0x63, 0x64, 0x70, 0x71});
+  auto padded = [](std::string text) {
+    text.resize(12);
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
+  struct Case {
+    Entry entry;
+    uint8_t kind_code, method_code;
+    uint32_t destination;
+    std::vector<uint8_t> name;
+  };
+  const Case cases[] = {
+      {{0, 1, 0x00220000, 0, "PLAIN.BIN"}, 0x70, 0x61, 0x00220000, padded("PLAIN.BIN")},
+      {{0, 4, 0x00210000, 0, "PACKED.BIN"}, 0x70, 0x64, 0x00210000, padded("PACKED.BIN")},
+      {{1, 0, 0, 0, "PLAIN.BIN"}, 0x71, 0xEE, 0xEEEEEEEE, std::vector<uint8_t>(12, 0xEE)},
+      {{2, 0, 0, 0, "PARTS.ARC"}, 0x40, 0xEE, 0xEEEEEEEE, padded("PARTS.ARC")},
+      {{9}, 0x47, 0xEE, 0xEEEEEEEE, std::vector<uint8_t>(12, 0xEE)},
+  };
+  for (const Case& c : cases) {
+    fill_guest(LoadProgress::kName, 12, 0xEE);
+    fill_guest(LoadProgress::kListKindCode, 2, 0xEE);
+    fill_guest(LoadProgress::kListDestination, 4, 0xEE);
+    put_list({c.entry, {-1}});
+    EXPECT_EQ(walk().first, 0u);
+    EXPECT_EQ(m.read8(LoadProgress::kListKindCode), c.kind_code) << c.entry.kind;
+    EXPECT_EQ(m.read8(LoadProgress::kMethodCode), c.method_code) << c.entry.kind;
+    EXPECT_EQ(m.read32(LoadProgress::kListDestination), c.destination) << c.entry.kind;
+    EXPECT_EQ(guest_bytes(LoadProgress::kName, 12), c.name) << c.entry.kind;
+  }
 }
 
 TEST_F(LoadListTest, FailuresReturnMinusTheIndexAndSaySoOnStandardError) {

@@ -1,8 +1,10 @@
 // The general routines of page 0x0601d and the runtime library's memmove and strncpy.
 #include <vector>
 
+#include "game/call_guest.h"
 #include "game/port/page_0601d000.h"
 #include "game/port/page_06035000.h"
+#include "game/port_registry.h"
 #include "game/sh2_onchip.h"
 #include "port_test_support.h"
 
@@ -175,6 +177,15 @@ TEST_F(GuestUtilityTest, PolygonStatisticsSumBothCpus) {
   EXPECT_EQ(m.read8(kCacheControl), 0x11u);
 }
 
+TEST_F(GuestUtilityTest, EachOfTheThreeCachePurgeRoutinesPurges) {
+  register_port_handlers(m);
+  for (uint32_t routine : {0x0600d38cu, 0x06010fb0u, 0x06010fd4u}) {
+    m.write8(kCacheControl, 0);
+    EXPECT_EQ(call_guest(routine, 1, 2, 3, 4), 0u) << std::hex << routine;
+    EXPECT_EQ(m.read8(kCacheControl), 0x11u) << std::hex << routine;
+  }
+}
+
 TEST_F(GuestUtilityTest, VisibilityOfAnOriginAgainstTheViewWindow) {
   constexpr uint32_t kMatrix = 0x060C9000;
   m.write16(0x060D148C, 256);                 // focal length
@@ -191,6 +202,10 @@ TEST_F(GuestUtilityTest, VisibilityOfAnOriginAgainstTheViewWindow) {
       {1, 0, 0, 0, true},           {0xF9FFFF, 0, 0, 0, true},           {0x10000, 160 * 256, 0, 0, true},
       {0x10000, 161 * 256, 0, 0, false}, {0x10000, 161 * 256, 0, 512, true}, {0x10000, -161 * 256, 0, 0, false},
       {0x10000, -161 * 256, 0, 512, true}, {0x10000, 0, 113 * 256, 0, false}, {0x10000, 0, -112 * 256, 0, true},
+      // z = 1 makes the scale 2^40, clamped to 0x7FFFFFFF: x = 200 lands at 99, inside.
+      {1, 200, 0, 0, true},               {1, 330, 0, 0, false},
+      // The size is unsigned: 0xFFFFFFFF is a radius of 0x7FFFFFFF, not -1.
+      {0x10000, 1000 * 256, 0, 0xFFFFFFFF, true},
   };
   for (const Case& c : cases) {
     m.write32(kMatrix + 44, c.z);

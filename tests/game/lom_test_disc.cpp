@@ -60,6 +60,7 @@ TestDisc::TestDisc(const std::vector<TestFile>& files) {
 }
 
 bool TestDisc::read_sector(uint32_t n, std::span<uint8_t, cd::kUserSectorBytes> out) {
+  if (on_read) on_read(n);
   if (n >= sector_count() || failing_.count(n)) return false;
   std::memcpy(out.data(), &bytes_[size_t(n) * kSector], kSector);
   return true;

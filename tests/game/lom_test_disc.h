@@ -2,6 +2,7 @@
 // A small data track in memory holding an ISO 9660 volume of flat files, for the tests of the
 // file-system library and the file loaders. Sectors can be made to fail.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +28,8 @@ class TestDisc final : public cd::SectorSource {
   // The sector of the file's data at `offset` bytes into it.
   uint32_t sector_of(const std::string& name, uint32_t offset = 0) const;
   void fail_sector(uint32_t n) { failing_.insert(n); }
+  // Called with the sector number at every read, before the sector is handed out.
+  std::function<void(uint32_t)> on_read;
 
  private:
   std::vector<uint8_t> bytes_;

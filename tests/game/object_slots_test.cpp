@@ -18,6 +18,16 @@ uint32_t record_call(uint32_t r4, uint32_t r5, uint32_t, uint32_t) {
   return r4;
 }
 
+constexpr uint32_t kSkippingHandler = 0x06001108;
+
+// A task that relinks itself past its successor while it runs.
+uint32_t skip_next_task(uint32_t, uint32_t entry, uint32_t, uint32_t) {
+  calls.push_back(entry);
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(entry + TaskEntry::kNext, m.read32(m.read32(entry + TaskEntry::kNext) + TaskEntry::kNext));
+  return 0;
+}
+
 class ObjectSlotTest : public PortTest {
  protected:
   void SetUp() override {
@@ -25,6 +35,7 @@ class ObjectSlotTest : public PortTest {
     calls.clear();
     m.add_handler(kHandler, record_call, "handler");
     m.add_handler(kOtherHandler, record_call, "other");
+    m.add_handler(kSkippingHandler, skip_next_task, "skipping");
   }
 };
 
@@ -74,6 +85,15 @@ TEST_F(ObjectSlotTest, TasksAreAppendedAtTheTailAndRunInOrder) {
   EXPECT_EQ(m.read32(second + TaskEntry::kNext), 0u);
   f_0601bbe8();
   EXPECT_EQ(calls, (std::vector<uint32_t>{first, second}));
+}
+
+TEST_F(ObjectSlotTest, TheNextLinkIsReadAfterTheTaskRan) {
+  f_0601bbdc();
+  const uint32_t first = f_0601bc20(kSkippingHandler);
+  f_0601bc20(kHandler);
+  const uint32_t third = f_0601bc20(kOtherHandler);
+  f_0601bbe8();
+  EXPECT_EQ(calls, (std::vector<uint32_t>{first, third}));
 }
 
 TEST_F(ObjectSlotTest, AnEmptiedListRunsNothingAndKeepsItsEntriesTaken) {

@@ -87,6 +87,35 @@ TEST_F(PeripheralTest, SetUpFillsTheBackBuffersAndTheFirstHandOutGivesThem) {
   EXPECT_EQ(m.read32(W::kHandedStatus), W::kStatusA);
 }
 
+TEST_F(PeripheralTest, SetUpWritesEveryWorkVariable) {
+  for (uint32_t a = W::kSetupByte; a < W::kBufferBytes + 6; ++a) m.write8(a, 0xEE);
+  f_0603621c(2, 12, 5, kDataArea, 3);
+  struct Word {
+    uint32_t address, bytes, value;
+  };
+  const uint32_t buffer = 12 * 7;
+  const Word words[] = {
+      {W::kSetupByte, 1, 0},          {W::kFrontClock, 4, W::kClockRecordB},  {W::kHandOutByte, 1, 0},
+      {W::kClockHandedOut, 1, 0},     {W::kClockMode, 1, 1},                  {W::kRequestSize, 1, 8},
+      {W::kPortMark, 1, 0xF0},        {W::kBufferByte, 1, 0},                 {W::kMode, 1, 2},
+      {W::kInterval, 1, 3},           {W::kMostPads, 2, 12},                  {W::kEntrySize, 1, 5},
+      {W::kDataArea, 4, kDataArea},   {W::kPadsWritten, 4, 1},                {W::kIntervalCount, 4, 0},
+      {W::kFrontData, 4, kDataArea},  {W::kBackData, 4, kDataArea + buffer},  {W::kDataAreaEnd, 4, kDataArea + 2 * buffer},
+      {W::kClockWaiting, 1, 1},       {W::kBackClock, 4, W::kClockRecordA},   {W::kStatusB, 4, 0xF000F000},
+      {W::kFrontStatus, 4, W::kStatusB}, {W::kBackStatus, 4, W::kStatusA},   {W::kSetupWord, 4, 0},
+      {W::kBufferWords[0], 4, 0},     {W::kBufferWords[1], 4, 0},             {W::kBufferWords[2], 4, 0},
+      {W::kBufferBytes, 4, 0},        {W::kBufferBytes + 4, 2, 0},
+  };
+  for (const Word& w : words) {
+    const uint32_t value = w.bytes == 1 ? m.read8(w.address) : w.bytes == 2 ? m.read16(w.address) : m.read32(w.address);
+    EXPECT_EQ(value, w.value) << std::hex << "0x" << w.address;
+  }
+  f_0603621c(1, 2, 16, kDataArea, 0);
+  EXPECT_EQ(m.read8(W::kRequestSize), 88u);
+  EXPECT_EQ(m.read8(W::kClockMode), 0u);
+  EXPECT_EQ(m.read32(W::kDataAreaEnd), kDataArea + 2 * 2 * 18);
+}
+
 TEST_F(PeripheralTest, BuffersAlternateAndRefillAtEachHandOut) {
   set_up();
   hand_out();

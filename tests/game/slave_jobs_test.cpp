@@ -105,7 +105,11 @@ TEST_F(SlaveJobTest, SetUpInstallsTheSlaveVectorsAndAnIdleMailbox) {
   for (uint32_t i = 0; i < 7; ++i) m.write32(0x06017CE4 + 4 * i, 0xA0 + i);
   m.write32(SlaveMailbox::kJob, 0x06001234);
   m.write8(0xFFFFFE10, 0);
+  m.write16(0xFFFFFEE2, 0xFFFF);
+  m.write16(0xFFFFFE60, 0xFFFF);
   EXPECT_EQ(f_06017b28(), 0u);
+  EXPECT_EQ(m.read16(0xFFFFFEE2), 0u);
+  EXPECT_EQ(m.read16(0xFFFFFE60), 0u);
   EXPECT_EQ(m.read32(0x06000250), 0x06017AB0u);
   for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(m.read32(0x06000410 + 4 * i), 0xA0 + i);
   EXPECT_EQ(m.read32(0x0600042C), 0u);

@@ -102,14 +102,9 @@ uint32_t f_0600f154(uint32_t name, uint32_t destination, uint32_t parameter) {
 // deviation: a size that is a multiple of 2048 ends with a whole sector, but a size of 0 (or no
 // sectors at all) copies nothing instead of a stale buffer's 2048 bytes.
 void f_0600f274(uint32_t handle, uint32_t sectors, uint32_t destination, uint32_t size) {
-  orv::Machine& m = orv::Machine::instance();
   const int32_t count = int32_t(sectors);
   for (int32_t i = 0; i < count; ++i) {
-    const uint32_t buffer = sector_buffer(uint32_t(i));
-    set_load_stage(kStageRead);
-    m.write32(LoadProgress::kReadDestination, buffer);
-    m.write32(LoadProgress::kReadSize, kSectorBytes);
-    f_060377b0(handle, 1, buffer, kSectorBytes);
+    read_load_sector(handle, uint32_t(i));
     if (i > 0) {
       f_06035ba8(destination, sector_buffer(uint32_t(i) - 1), kSectorBytes);
       destination += kSectorBytes;

@@ -8,12 +8,6 @@
 namespace kelvarn::game {
 namespace {
 
-// deviation: the guest loops count down after the body and stop at 0, so a count of 0 would run
-// them 2^32 times; stop with a fatal error instead.
-void require_count(uint32_t routine, uint32_t count) {
-  if (count == 0) raise_port_fatal(routine, "slot count 0 (the SH-2 loop would run 2^32 times)");
-}
-
 // The first entry of the pool whose handler word is 0.
 uint32_t first_free_task(uint32_t routine) {
   orv::Machine& m = orv::Machine::instance();
@@ -27,7 +21,7 @@ uint32_t first_free_task(uint32_t routine) {
 
 // Runs each of count object slots whose handler word is not 0, with r5 = the slot.
 void f_0601bb02(uint32_t first, uint32_t count) {
-  require_count(0x0601bb02, count);
+  require_loop_count(0x0601bb02, count, "slot count");
   orv::Machine& m = orv::Machine::instance();
   uint32_t slot = first;
   do {
@@ -39,7 +33,7 @@ void f_0601bb02(uint32_t first, uint32_t count) {
 
 // Links count slots into one list with the handler, state 0 and indexes 0, 1, 2, ...
 void f_0601bb5c(uint32_t handler, uint32_t first, uint32_t count) {
-  require_count(0x0601bb5c, count);
+  require_loop_count(0x0601bb5c, count, "slot count");
   orv::Machine& m = orv::Machine::instance();
   uint32_t slot = first;
   uint32_t prev = 0;

@@ -15,17 +15,11 @@ constexpr uint32_t kSlaveArea = 0x060D1C00;   // the second CPU's
 constexpr uint32_t kCellRowPitch16 = 128;
 constexpr uint32_t kCellRowPitch32 = 256;
 
-// deviation: the guest loops count down after the body and stop at 0, so a count of 0 would run
-// them 2^32 times; stop with a fatal error instead.
-void require_count(uint32_t routine, uint32_t count) {
-  if (count == 0) raise_port_fatal(routine, "count 0 (the SH-2 loop would run 2^32 times)");
-}
-
 // Rows of KEX2 cells: each cell is base + the next source cell, row after row. The row count
 // runs down after each row (at least 1); a width of 0 or less writes nothing in a row.
 void write_cell_rows(uint32_t routine, uint32_t source, uint32_t destination, uint32_t base, int32_t width,
                      uint32_t rows, uint32_t cell_bytes) {
-  require_count(routine, rows);
+  require_loop_count(routine, rows, "count");
   if (width <= 0) return;  // the remaining rows would write nothing
   orv::Machine& m = orv::Machine::instance();
   const uint32_t pitch = cell_bytes == 2 ? kCellRowPitch16 : kCellRowPitch32;
@@ -101,7 +95,7 @@ uint32_t f_0601d644(uint32_t source, uint32_t destination, uint32_t words) {
 
 // Copies bytes upward; returns the last byte copied, sign-extended.
 uint32_t f_0601d674(uint32_t source, uint32_t destination, uint32_t bytes) {
-  require_count(0x0601d674, bytes);
+  require_loop_count(0x0601d674, bytes, "count");
   orv::Machine& m = orv::Machine::instance();
   uint32_t b = 0;
   do {
@@ -113,7 +107,7 @@ uint32_t f_0601d674(uint32_t source, uint32_t destination, uint32_t bytes) {
 
 // Copies 32-bit words upward; returns the last word copied.
 uint32_t f_0601d694(uint32_t source, uint32_t destination, uint32_t words) {
-  require_count(0x0601d694, words);
+  require_loop_count(0x0601d694, words, "count");
   orv::Machine& m = orv::Machine::instance();
   uint32_t w = 0;
   do {
@@ -127,7 +121,7 @@ uint32_t f_0601d694(uint32_t source, uint32_t destination, uint32_t words) {
 
 // Fills 32-bit words.
 void f_0601d6bc(uint32_t value, uint32_t destination, uint32_t words) {
-  require_count(0x0601d6bc, words);
+  require_loop_count(0x0601d6bc, words, "count");
   orv::Machine& m = orv::Machine::instance();
   do {
     m.write32(destination, value);
@@ -209,7 +203,7 @@ uint32_t f_0601d986(uint32_t value, uint32_t destination, uint32_t packed_size) 
 // Fills 32-bit cells; the row count runs down after each row.
 void f_0601d9a6(uint32_t value, uint32_t destination, uint32_t packed_size) {
   const uint32_t rows = uint32_t(orv::sext16(packed_size));
-  require_count(0x0601d9a6, rows);
+  require_loop_count(0x0601d9a6, rows, "count");
   fill_cell_rows(value, destination, orv::sext16(packed_size >> 16), rows, 4);
 }
 
@@ -229,7 +223,7 @@ uint32_t f_0601db20(uint32_t block, uint32_t b, uint32_t c) {
 
 // Blends count RGB555 colours of two tables by a 16.16 factor into a third.
 void f_0601db80(uint32_t table_a, uint32_t table_b, uint32_t destination, uint32_t count, uint32_t factor) {
-  require_count(0x0601db80, count);
+  require_loop_count(0x0601db80, count, "count");
   orv::Machine& m = orv::Machine::instance();
   for (uint32_t i = 0; count != 0; --count, i += 2)
     m.write16(destination + i, blend555(m.read16(table_a + i), m.read16(table_b + i), int32_t(factor)));

@@ -1,4 +1,4 @@
-// page_06036000.cpp: routines at 0x06036000-0x06036fff
+// page_06036000.cpp: routines at 0x06036000-0x06036fff.
 #include "game/port/page_06036000.h"
 
 #include "game/call_guest.h"
