@@ -16,13 +16,7 @@ uint32_t cd_request_position(uint32_t position, bool as_end, uint32_t fallback) 
 
 void cd_locate(orv::CdState& cd, uint32_t start) {
   cd.position = cd_request_position(start, false, cd.position);
-  for (uint32_t t = 99; t >= 1; --t) {
-    const orv::CdState::TocEntry& e = cd.toc[t];
-    if (e.end != 0 && e.start <= cd.position && cd.position < e.end) {
-      cd.track = uint8_t(t);
-      break;
-    }
-  }
+  orv::update_cd_track(cd);
   cd.index = 1;
   cd.fraction = 0;
 }

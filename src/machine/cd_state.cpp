@@ -32,11 +32,15 @@ void advance_cd_play(CdState& cd) {
       cd.position = cd.repeat_start;
     }
   }
+  update_cd_track(cd);
+}
+
+void update_cd_track(CdState& cd) {
   for (int t = 99; t >= 1; --t) {
     const CdState::TocEntry& e = cd.toc[size_t(t)];
     if (e.end != 0 && e.start <= cd.position && cd.position < e.end) {
       cd.track = uint8_t(t);
-      break;
+      return;
     }
   }
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "machine/format_text.h"
 #include "machine/machine.h"
 #include "machine/machine_test_support.h"
+#include "support/temp_dir.h"
 
 namespace kelvarn::orv {
 namespace {
@@ -86,15 +86,15 @@ TEST_F(RegistryTest, RaiseFatalThrowsTheExactMessageWhenAsked) {
 // The report carries the message and the machine's field and recent calls.
 TEST_F(RegistryTest, RaiseFatalEndsTheProcessWithCode3AndAReport) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child must share the folder made here
-  char folder[] = "/tmp/kelvarn-fatal-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  const kelvarn::test::TempDir temp;
+  const std::string folder = temp.path().string();
   m.add_handler(0x06004000, returns_one, "f_06004000");
   m.dispatch_call(0x06004000);
   m.field = 1234;
   throw_fatal_errors = false;
   EXPECT_EXIT(
       {
-        if (chdir(folder) != 0) _exit(99);  // the report goes under the working folder
+        if (chdir(folder.c_str()) != 0) _exit(99);  // the report goes under the working folder
         try {
           raise_fatal("port stack overflow");
         } catch (...) {
@@ -104,11 +104,10 @@ TEST_F(RegistryTest, RaiseFatalEndsTheProcessWithCode3AndAReport) {
       testing::ExitedWithCode(3), "port stack overflow");
 
   std::string report;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(folder) + "/local/logs")) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/local/logs")) {
     std::ifstream file(entry.path());
     report.assign(std::istreambuf_iterator<char>(file), {});
   }
-  std::filesystem::remove_all(folder);
   EXPECT_NE(report.find("port stack overflow"), std::string::npos) << report;
   EXPECT_NE(report.find("1234"), std::string::npos) << report;
   EXPECT_NE(report.find("06004000:f_06004000"), std::string::npos) << report;
