@@ -1,7 +1,7 @@
 // The CD audio voice: its levels from the sound processor's CD inputs, and the frames of the
 // track the drive plays, queued a few frames ahead of the drive's position.
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "app/cdda_levels.h"
 #include "app/faudio_audio.h"
@@ -19,9 +19,10 @@ constexpr uint32_t kCddaQueueLimit = FaudioAudio::kCddaBuffers - 1;
 void FaudioAudio::set_cdda_matrix(std::span<const uint8_t> registers) {
   const auto levels = cdda_levels(registers);
   if (!levels || output_channels_ < 2 || output_channels_ > 8) return;
-  std::vector<float> matrix(size_t(output_channels_) * 2, 0.0f);
+  // Two source columns per output row; rows beyond left and right stay silent.
+  std::array<float, 16> matrix{};
   std::copy(levels->begin(), levels->end(), matrix.begin());
-  cdda_voice_->set_matrix(matrix, output_channels_);
+  cdda_voice_->set_matrix(std::span(matrix).first(size_t(output_channels_) * 2), output_channels_);
 }
 
 void FaudioAudio::feed_cdda(const orv::CdState& cd) {

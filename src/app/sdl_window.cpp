@@ -2,6 +2,7 @@
 // connected, and full-screen and size changes waited for until the window system shows them.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -94,7 +95,15 @@ class SdlWindow final : public HostWindow {
 
   void set_fullscreen(bool on) override {
     SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    wait_until([this, on] { return is_fullscreen() == on; });
+    SDL_DisplayMode desktop{};
+    const bool known = on && SDL_GetDesktopDisplayMode(std::max(SDL_GetWindowDisplayIndex(window), 0), &desktop) == 0;
+    wait_until([&] {
+      if (is_fullscreen() != on) return false;
+      if (!known) return true;
+      int32_t w = 0, h = 0;
+      size(w, h);
+      return w == desktop.w && h == desktop.h;
+    });
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
   }
 

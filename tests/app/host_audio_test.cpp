@@ -191,5 +191,19 @@ TEST(HostAudioCddaMatrix, SetOnlyForTwoToEightOutputs) {
   EXPECT_EQ(fake.cdda->matrix_sets, 0u);
 }
 
+TEST(HostAudioCddaLevels, RegistersComeFromTheSoundChipOnceItIsThere) {
+  struct WithChip {
+    struct {
+      std::array<uint8_t, 0xEE4> regs{};
+    } chip;
+  } with_chip;
+  const auto regs = sound_registers(with_chip);
+  EXPECT_EQ(regs.data(), with_chip.chip.regs.data());
+  EXPECT_EQ(regs.size(), 0xEE4u);
+  struct WithoutChip {
+  } without_chip;
+  EXPECT_TRUE(sound_registers(without_chip).empty());
+}
+
 }  // namespace
 }  // namespace kelvarn::app

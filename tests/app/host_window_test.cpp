@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,15 @@ TEST_F(HostWindowDummy, HeldF1AndBackGiveOneSettingsPressEach) {
   key_down(SDLK_F2);
   EXPECT_TRUE(window->pump());
   EXPECT_FALSE(window->take_settings_key());
+}
+
+TEST_F(HostWindowDummy, TerminationSignalsEndPlayNormally) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    open();
+    std::raise(signal);
+    EXPECT_FALSE(window->pump()) << signal;
+    window.reset();
+  }
 }
 
 TEST_F(HostWindowDummy, QuitAndWindowCloseEndPlay) {

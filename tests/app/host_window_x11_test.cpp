@@ -51,6 +51,16 @@ TEST_F(HostWindowX11, OpensResizesAndRunsUntilQuit) {
 TEST_F(HostWindowX11, FullScreenOnAndOff) {
   window->set_fullscreen(true);
   EXPECT_TRUE(SDL_GetWindowFlags(static_cast<SDL_Window*>(window->native_handle())) & SDL_WINDOW_FULLSCREEN);
+  SDL_DisplayMode desktop{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+  int32_t full_w = 0, full_h = 0;
+  window->size(full_w, full_h);
+  EXPECT_EQ(full_w, desktop.w);
+  EXPECT_EQ(full_h, desktop.h);
+  // Asked sizes wait until full screen is left.
+  window->set_size(300, 200);
+  window->size(full_w, full_h);
+  EXPECT_EQ(full_w, desktop.w);
   window->set_fullscreen(false);
   EXPECT_FALSE(SDL_GetWindowFlags(static_cast<SDL_Window*>(window->native_handle())) & SDL_WINDOW_FULLSCREEN);
   int32_t w = 0, h = 0;
