@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "cd/chd_disc.h"
@@ -198,6 +199,18 @@ TEST_F(CddaFeed, TheStoredPregapPlaysBeforeTheTrack) {
   ASSERT_EQ(voice().submitted.size(), 3u);
   EXPECT_EQ(voice().submitted[0], image_frame(*track2_, 0));
   EXPECT_EQ(voice().submitted[2], image_frame(*track2_, kPregap));
+}
+
+TEST_F(CddaFeed, BuffersTakeTurnsSoNoQueuedOneIsRefilled) {
+  for (int field = 0; field < 30; ++field) {
+    fake->audio->feed_cdda(cd);
+    voice().play(1);
+    cd.position += 1;
+  }
+  const auto& addresses = voice().addresses;
+  ASSERT_GT(addresses.size(), 32u);
+  EXPECT_EQ(std::set<const uint8_t*>(addresses.begin(), addresses.end()).size(), 16u);
+  for (size_t k = 16; k < addresses.size(); ++k) EXPECT_EQ(addresses[k], addresses[k - 16]) << k;
 }
 
 TEST_F(CddaFeed, AFarPositionDoesNotWrap) {
