@@ -35,14 +35,14 @@ void advance_cd_play(CdState& cd) {
   update_cd_track(cd);
 }
 
-void update_cd_track(CdState& cd) {
+uint8_t cd_track_at(const CdState& cd, uint32_t fad) {
   for (int t = 99; t >= 1; --t) {
     const CdState::TocEntry& e = cd.toc[size_t(t)];
-    if (e.end != 0 && e.start <= cd.position && cd.position < e.end) {
-      cd.track = uint8_t(t);
-      return;
-    }
+    if (e.end != 0 && e.start <= fad && fad < e.end) return uint8_t(t);
   }
+  return cd.track;
 }
+
+void update_cd_track(CdState& cd) { cd.track = cd_track_at(cd, cd.position); }
 
 }  // namespace kelvarn::orv

@@ -49,6 +49,9 @@ std::array<CdState::TocEntry, 100> toc_from_tracks(std::span<const CdTrackLayout
 // range at its end and follows the track the position is in. Does nothing unless playing.
 void advance_cd_play(CdState& cd);
 
+// The last track whose frames hold the frame address; the current track when none does.
+uint8_t cd_track_at(const CdState& cd, uint32_t fad);
+
 // Sets the current track to the last track whose frames hold the position; unchanged when none does.
 void update_cd_track(CdState& cd);
 
