@@ -1,6 +1,7 @@
 #pragma once
 // A render-hook sink that records every call in order, with its name and arguments.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct HookCall {
 class RecordingHooks final : public game::RenderHooks {
  public:
   std::vector<HookCall> calls;
+  // Called with each call as it is recorded: a test can look at guest memory at that moment.
+  std::function<void(const HookCall&)> on_call;
 
   // The recorded calls of one hook.
   std::vector<HookCall> named(const std::string& name) const;
@@ -72,7 +75,10 @@ class RecordingHooks final : public game::RenderHooks {
   }
 
  private:
-  void add(const char* name, std::vector<int64_t> args) { calls.push_back({name, std::move(args)}); }
+  void add(const char* name, std::vector<int64_t> args) {
+    calls.push_back({name, std::move(args)});
+    if (on_call) on_call(calls.back());
+  }
 };
 
 }  // namespace kelvarn::test
