@@ -25,8 +25,12 @@ std::vector<uint32_t> walk_chain(uint32_t table) {
         n = link;
         break;
       default:
-        n = return_point.value_or(n + 4);
-        return_point.reset();
+        if (return_point) {
+          n = *return_point;
+          return_point.reset();
+        } else {
+          n += 4;
+        }
         break;
     }
   }

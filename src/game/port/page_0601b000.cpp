@@ -1,13 +1,16 @@
 // page_0601b000.cpp: routines at 0x0601b000-0x0601bfff.
 #include "game/port/page_0601b000.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "game/call_guest.h"
 #include "game/command_table.h"
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
+#include "game/guest_span.h"
 #include "game/half_step.h"
 #include "game/matrix_rotation.h"
 #include "game/port/page_06017000.h"
@@ -31,50 +34,91 @@ uint32_t first_free_task(uint32_t routine) {
   raise_port_fatal(routine, "no free task entry (the task pool is full)");
 }
 
-// The count words of one CPU's depth buckets, from the top one downwards; read through the host
-// bytes when they lie in one RAM image (the finish reads all 2048 of them every frame).
+// The command table, walked by every link of a finish.
+GuestSpan command_table() { return GuestSpan(kCommandTable, kCommandTableBytes); }
+
+[[noreturn]] void no_jump_command(uint32_t number) {
+  raise_port_fatal(0x0601b074,
+                   "no jump command from number " + std::to_string(number) + " to the end of the command table");
+}
+
+// Writes the link of the first command at or after the number whose skip or jump bits are set.
+void link_group(const GuestSpan& table, uint32_t number, uint32_t link) {
+  // deviation: the guest scan has no end and runs on through memory; it stops at the table's
+  // last command.
+  for (uint32_t n = number; n <= kLastCommandNumber; n += 4) {
+    if (table.read8(command_address(n) + Kex1Command::kControl) & kJumpBits) {
+      table.write16(command_address(n) + Kex1Command::kLink, link);
+      return;
+    }
+  }
+  no_jump_command(number);
+}
+
+// A run of zero bytes to compare count words with, 64 at a time.
+constexpr uint8_t kZeroWords[256] = {};
+
+// The count words of one CPU's depth buckets, word 0 the top one and the others below it; read
+// through the host bytes when they lie in one RAM image (the finish reads all 2048 of them every
+// frame, and most are zero).
 class CountWords {
  public:
   CountWords(uint32_t top, uint32_t words)
       : m_(orv::Machine::instance()),
         top_(top),
-        host_(m_.host_pointer(top - 4 * (words - 1), 4 * words)),
-        words_(words) {}
+        words_(words),
+        host_(m_.host_pointer(top - 4 * (words - 1), 4 * words)) {}
 
-  uint32_t read(uint32_t i) const {
-    return host_ ? orv::load_be32(host_ + 4 * (words_ - 1 - i)) : m_.read32(top_ - 4 * i);
+  uint32_t read(uint32_t i) const { return host_ ? orv::load_be32(at(i)) : m_.read32(top_ - 4 * i); }
+
+  // The first word from i on that is not zero, or the word count.
+  uint32_t next_nonzero(uint32_t i) const {
+    if (host_) {
+      while (i + 64 <= words_ && std::memcmp(at(i + 63), kZeroWords, sizeof kZeroWords) == 0) i += 64;
+      while (i + 4 <= words_ && std::memcmp(at(i + 3), kZeroWords, 16) == 0) i += 4;
+    }
+    while (i < words_ && read(i) == 0) ++i;
+    return i;
   }
-  void clear(uint32_t i) { m_.write32(top_ - 4 * i, 0); }
+
+  // Reads a word and clears it.
+  uint32_t take(uint32_t i) {
+    const uint32_t word = read(i);
+    if (host_) orv::store_be32(at(i), 0);
+    else m_.write32(top_ - 4 * i, 0);
+    return word;
+  }
 
  private:
+  uint8_t* at(uint32_t i) const { return host_ + 4 * (words_ - 1 - i); }
+
   orv::Machine& m_;
-  uint32_t top_;
-  const uint8_t* host_;
-  uint32_t words_;
+  uint32_t top_, words_;
+  uint8_t* host_;
 };
 
 // Links every listed command of the count words, farthest first, into two chains: the lists of
 // the byte positions (0 = least significant) set in second_bytes extend ends[1], the others
-// ends[0]. Each count is cleared as it is read.
+// ends[0]. Each count word is cleared as it is read.
 void link_bucket_lists(uint32_t routine, uint32_t (&ends)[2], uint32_t top_word, uint32_t top_list,
                        uint32_t stride, uint32_t words, uint32_t second_bytes) {
   require_loop_count(routine, words, "count word count");
-  orv::Machine& m = orv::Machine::instance();
   CountWords counts(top_word, words);
-  uint32_t list = top_list;
-  for (uint32_t i = 0; i < words; ++i) {
-    uint32_t word = counts.read(i);
-    if (word == 0) {
-      list -= 4 * stride;
-      continue;
-    }
-    counts.clear(i);
-    word >>= 1;  // each count byte held twice its entries
-    for (uint32_t byte = 0; byte < 4; ++byte, word >>= 8, list -= stride) {
+  const GuestSpan table = command_table();
+  const uint64_t span = uint64_t(stride) * (4ull * words - 1) + kBucketListStride;
+  const GuestSpan lists(uint32_t(top_list + kBucketListStride - span), span <= orv::kWramLSize ? uint32_t(span) : 0);
+  for (uint32_t i = counts.next_nonzero(0); i < words; i = counts.next_nonzero(i + 1)) {
+    uint32_t word = counts.take(i) >> 1;  // each count byte held twice its entries
+    const uint32_t list = top_list - 4 * stride * i;
+    while (word != 0) {
+      const uint32_t byte = uint32_t(std::countr_zero(word)) / 8;
+      const uint32_t entries = word >> 8 * byte & 0xFF;
+      word &= ~(0xFFu << 8 * byte);
       uint32_t& end = ends[(second_bytes >> byte) & 1];
-      for (uint32_t e = 0; e < (word & 0xFF); ++e) {
-        const uint32_t entry = m.read16(list + 2 * e);
-        f_0601b4d0(end, entry);
+      const uint32_t at = list - stride * byte;
+      for (uint32_t e = 0; e < entries; ++e) {
+        const uint32_t entry = lists.read16(at + 2 * e);
+        link_group(table, end, entry);
         end = entry;
       }
     }
@@ -87,7 +131,7 @@ uint32_t first_listed(uint32_t top_word, uint32_t top_list, uint32_t words, uint
                       uint32_t routine) {
   require_loop_count(routine, words, "count word count");
   const CountWords counts(top_word, words);
-  for (uint32_t i = 0; i < words; ++i) {
+  for (uint32_t i = counts.next_nonzero(0); i < words; i = counts.next_nonzero(i + 1)) {
     const uint32_t word = counts.read(i);
     for (uint32_t byte = 0; byte < 4; ++byte) {
       if ((bytes >> byte & 1) && (word >> 8 * byte & 0xFF) != 0)
@@ -274,19 +318,7 @@ void f_0601b458() {
 
 // Writes the link of the first command at or after the number that ends a group (skip or jump
 // bits set).
-void f_0601b4d0(uint32_t number, uint32_t link) {
-  orv::Machine& m = orv::Machine::instance();
-  // deviation: the guest scan has no end and runs on through memory; it stops at the table's
-  // last command.
-  for (uint32_t n = number; n <= kLastCommandNumber; n += 4) {
-    if (m.read8(command_address(n) + Kex1Command::kControl) & kJumpBits) {
-      m.write16(command_address(n) + Kex1Command::kLink, link);
-      return;
-    }
-  }
-  raise_port_fatal(0x0601b074,
-                   "no jump command from number " + std::to_string(number) + " to the end of the command table");
-}
+void f_0601b4d0(uint32_t number, uint32_t link) { link_group(command_table(), number, link); }
 
 // The first entry of the farthest non-empty list of either lane, or 44.
 uint32_t f_0601b4ec(uint32_t top_word, uint32_t top_list, uint32_t words) {
