@@ -1,7 +1,7 @@
 #pragma once
-// A span of guest memory read and written through its host bytes when it lies wholly in one RAM
-// image, else (and for addresses outside it) through the bus accessors. For the loops that walk
-// the same few kilobytes thousands of times a frame.
+// A span of guest memory read through its host bytes when it lies wholly in one RAM image, else
+// (and for addresses outside it) through the bus accessors. For the loops that walk the same few
+// kilobytes thousands of times a frame.
 #include <cstdint>
 
 #include "machine/machine.h"
@@ -13,22 +13,9 @@ class GuestSpan {
   GuestSpan(uint32_t base, uint32_t length)
       : m_(orv::Machine::instance()), base_(base), length_(length), host_(m_.host_pointer(base, length)) {}
 
-  uint32_t read8(uint32_t address) const {
-    const uint32_t o = address - base_;
-    return host_ && o < length_ ? host_[o] : m_.read8(address);
-  }
   uint32_t read16(uint32_t address) const {
     const uint32_t o = address - base_;
     return host_ && length_ >= 2 && o <= length_ - 2 ? orv::load_be16(host_ + o) : m_.read16(address);
-  }
-  uint32_t read32(uint32_t address) const {
-    const uint32_t o = address - base_;
-    return host_ && length_ >= 4 && o <= length_ - 4 ? orv::load_be32(host_ + o) : m_.read32(address);
-  }
-  void write16(uint32_t address, uint32_t value) const {
-    const uint32_t o = address - base_;
-    if (host_ && length_ >= 2 && o <= length_ - 2) orv::store_be16(host_ + o, value);
-    else m_.write16(address, value);
   }
 
  private:

@@ -64,7 +64,8 @@ void f_06017dbc(uint32_t m, uint32_t x, uint32_t y, uint32_t z) {
     const uint32_t r = m + Matrix34::element(row, 0);
     const int32_t moved = fx_sum3(int32_t(mm.read32(r)), int32_t(x), int32_t(mm.read32(r + 4)), int32_t(y),
                                   int32_t(mm.read32(r + 8)), int32_t(z));
-    mm.write32(r + 12, mm.read32(r + 12) + uint32_t(moved));
+    const uint32_t t = m + Matrix34::translation(row);
+    mm.write32(t, mm.read32(t) + uint32_t(moved));
   }
 }
 

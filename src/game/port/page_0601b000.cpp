@@ -1,6 +1,7 @@
 // page_0601b000.cpp: routines at 0x0601b000-0x0601bfff.
 #include "game/port/page_0601b000.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -34,8 +35,9 @@ uint32_t first_free_task(uint32_t routine) {
   raise_port_fatal(routine, "no free task entry (the task pool is full)");
 }
 
-// The command table, walked by every link of a finish.
-GuestSpan command_table() { return GuestSpan(kCommandTable, kCommandTableBytes); }
+// The host bytes of the command table, which every link of a finish walks; the table lies in
+// work RAM, which is one RAM image.
+uint8_t* command_table() { return orv::Machine::instance().host_pointer(kCommandTable, kCommandTableBytes); }
 
 [[noreturn]] void no_jump_command(uint32_t number) {
   raise_port_fatal(0x0601b074,
@@ -43,12 +45,13 @@ GuestSpan command_table() { return GuestSpan(kCommandTable, kCommandTableBytes);
 }
 
 // Writes the link of the first command at or after the number whose skip or jump bits are set.
-void link_group(const GuestSpan& table, uint32_t number, uint32_t link) {
+void link_group(uint8_t* table, uint32_t number, uint32_t link) {
   // deviation: the guest scan has no end and runs on through memory; it stops at the table's
   // last command.
   for (uint32_t n = number; n <= kLastCommandNumber; n += 4) {
-    if (table.read8(command_address(n) + Kex1Command::kControl) & kJumpBits) {
-      table.write16(command_address(n) + Kex1Command::kLink, link);
+    uint8_t* command = table + 8 * n;
+    if (command[Kex1Command::kControl] & kJumpBits) {
+      orv::store_be16(command + Kex1Command::kLink, link);
       return;
     }
   }
@@ -71,14 +74,20 @@ class CountWords {
 
   uint32_t read(uint32_t i) const { return host_ ? orv::load_be32(at(i)) : m_.read32(top_ - 4 * i); }
 
-  // The first word from i on that is not zero, or the word count.
+  // The first word from i on that is not zero, or the word count: word by word through short
+  // gaps, then 64 words at a time.
   uint32_t next_nonzero(uint32_t i) const {
-    if (host_) {
-      while (i + 64 <= words_ && std::memcmp(at(i + 63), kZeroWords, sizeof kZeroWords) == 0) i += 64;
-      while (i + 4 <= words_ && std::memcmp(at(i + 3), kZeroWords, 16) == 0) i += 4;
+    for (;;) {
+      for (const uint32_t stop = std::min(i + 8, words_); i < stop; ++i)
+        if (read(i) != 0) return i;
+      if (i == words_) return i;
+      const uint32_t before = i;
+      while (host_ && i + 64 <= words_ && std::memcmp(at(i + 63), kZeroWords, sizeof kZeroWords) == 0) i += 64;
+      if (i == before && (!host_ || i + 64 > words_)) {
+        while (i < words_ && read(i) == 0) ++i;
+        return i;
+      }
     }
-    while (i < words_ && read(i) == 0) ++i;
-    return i;
   }
 
   // Reads a word and clears it.
@@ -104,7 +113,7 @@ void link_bucket_lists(uint32_t routine, uint32_t (&ends)[2], uint32_t top_word,
                        uint32_t stride, uint32_t words, uint32_t second_bytes) {
   require_loop_count(routine, words, "count word count");
   CountWords counts(top_word, words);
-  const GuestSpan table = command_table();
+  uint8_t* const table = command_table();
   const uint64_t span = uint64_t(stride) * (4ull * words - 1) + kBucketListStride;
   const GuestSpan lists(uint32_t(top_list + kBucketListStride - span), span <= orv::kWramLSize ? uint32_t(span) : 0);
   for (uint32_t i = counts.next_nonzero(0); i < words; i = counts.next_nonzero(i + 1)) {
@@ -230,7 +239,7 @@ void apply_matrix(uint32_t m, uint32_t v, uint32_t output, bool translate) {
   for (uint32_t row = 0; row < 3; ++row) {
     const uint32_t r = m + Matrix34::element(row, 0);
     out[row] = fx_sum3(int32_t(mm.read32(r)), in.x, int32_t(mm.read32(r + 4)), in.y, int32_t(mm.read32(r + 8)), in.z);
-    if (translate) out[row] = wrap_add(out[row], int32_t(mm.read32(r + 12)));
+    if (translate) out[row] = wrap_add(out[row], int32_t(mm.read32(m + Matrix34::translation(row))));
   }
   write_vector(output, {out[0], out[1], out[2]});
 }
