@@ -85,6 +85,10 @@ TEST_F(MathsTest, ScalarRoutinesMatchTheReferenceOnSeededInputs) {
     ASSERT_EQ(int32_t(f_0601b7c0(uint32_t(a), uint32_t(b))), test::ref_angle(tables, a, b));
     ASSERT_EQ(int32_t(f_0601b794(uint32_t(a), uint32_t(b))), test::ref_angle_radians(tables, a, b));
     ASSERT_EQ(int32_t(f_0601b8cc(uint32_t(a))), test::ref_sqrt(a));
+    f_06018058(uint32_t(b), kOut);
+    const auto [s, c] = test::ref_table_turns(tables, uint32_t(b));
+    ASSERT_EQ(int32_t(m.read32(kOut)), s);
+    ASSERT_EQ(int32_t(m.read32(kOut + 4)), c);
   }
 }
 
@@ -152,7 +156,7 @@ TEST_F(MathsTest, MatrixRoutinesMatchTheReferenceOnSeededInputs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int i = 0; i < kSeeded / 10; ++i) {
+    for (int i = 0; i < kSeeded; ++i) {
       const RefMatrix r = matrix();
       const int32_t a = operand();
       put(kMatrix, r);
