@@ -70,7 +70,7 @@ class CountWords {
       : m_(orv::Machine::instance()),
         top_(top),
         words_(words),
-        host_(m_.host_pointer(top - 4 * (words - 1), 4 * words)) {}
+        host_(words <= orv::kWramHSize / 4 ? m_.host_pointer(top - 4 * (words - 1), 4 * words) : nullptr) {}
 
   uint32_t read(uint32_t i) const { return host_ ? orv::load_be32(at(i)) : m_.read32(top_ - 4 * i); }
 
