@@ -10,7 +10,7 @@ namespace {
 using GuestImageTest = PortTest;
 
 TEST_F(GuestImageTest, ModelsAndTheirStreams) {
-  test::ModelSpec model;
+  test::ModelData model;
   model.vertices = {{1, -2, 3}, {-4, 5, -6}, {7, 8, 9}};
   model.polygons = {{0x0020, 0x1234, {0, 16, 32, 16}, {0x4000, -1, 2}},  // a quadrilateral with a normal
                     {0x0001, 0x0008, {32, 16, 0, 0}, {}}};                // a triangle

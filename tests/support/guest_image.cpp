@@ -104,7 +104,7 @@ void plant_jump16(uint32_t table, uint32_t index, uint32_t base, uint32_t target
 
 void plant_jump32(uint32_t table, uint32_t index, uint32_t target) { m().write32(table + 4 * index, target); }
 
-uint32_t write_model(uint32_t at, const ModelSpec& model) {
+uint32_t write_model(uint32_t at, const ModelData& model) {
   uint32_t p = at + 20;
   const uint32_t vertices = p;
   for (const auto& v : model.vertices) {
@@ -115,7 +115,7 @@ uint32_t write_model(uint32_t at, const ModelSpec& model) {
   }
   p = (p + 3) & ~3u;
   const uint32_t stream = p;
-  for (const PolygonSpec& poly : model.polygons) {
+  for (const PolygonData& poly : model.polygons) {
     m().write16(p, poly.attribute);
     m().write16(p + 2, poly.colour);
     p += 4;
@@ -141,7 +141,7 @@ void write_model_list(uint32_t at, const std::vector<uint32_t>& models) {
   for (uint32_t i = 0; i < models.size(); ++i) m().write32(at + 4 * i, models[i]);
 }
 
-void write_texture_table(uint32_t at, const std::vector<TextureEntrySpec>& entries, uint16_t texture_base,
+void write_texture_table(uint32_t at, const std::vector<TextureEntryData>& entries, uint16_t texture_base,
                          uint16_t colour_base) {
   m().write16(at, uint32_t(entries.size()));
   m().write16(at + 2, 0);

@@ -46,28 +46,28 @@ void plant_jump16(uint32_t table, uint32_t index, uint32_t base, uint32_t target
 void plant_jump32(uint32_t table, uint32_t index, uint32_t target);
 
 // A polygon record of a model's stream.
-struct PolygonSpec {
+struct PolygonData {
   uint16_t attribute = 0;  // bit 0 triangle; bit 5 a face normal follows
   uint16_t colour = 0;
   std::array<int16_t, 4> vertices{};  // byte offsets into the ScreenVertex buffer (16 x index)
   std::array<int16_t, 3> normal{};    // written when attribute bit 5 is set
 };
-struct ModelSpec {
+struct ModelData {
   std::vector<std::array<int16_t, 3>> vertices;
-  std::vector<PolygonSpec> polygons;
+  std::vector<PolygonData> polygons;
   uint32_t texture_table = 0;
   int32_t normals = 0;  // vertex normal list address, or 0
 };
 // Writes the model at `at`, its vertex list and polygon stream right after it; returns the
 // first address after everything written.
-uint32_t write_model(uint32_t at, const ModelSpec& model);
+uint32_t write_model(uint32_t at, const ModelData& model);
 // A model list: the model addresses as u32.
 void write_model_list(uint32_t at, const std::vector<uint32_t>& models);
 
-struct TextureEntrySpec {
+struct TextureEntryData {
   uint16_t draw_mode, colour, source, size;
 };
-void write_texture_table(uint32_t at, const std::vector<TextureEntrySpec>& entries, uint16_t texture_base = 0,
+void write_texture_table(uint32_t at, const std::vector<TextureEntryData>& entries, uint16_t texture_base = 0,
                          uint16_t colour_base = 0);
 // A graphics list: the entries, then -1.
 void write_graphics_list(uint32_t at, const std::vector<uint32_t>& entries);
