@@ -1,6 +1,7 @@
 // The fixed-point maths routines against the slow reference, their results read from guest memory.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -12,6 +13,7 @@
 #include "game/port_test_support.h"
 #include "support/guest_image.h"
 #include "support/maths_reference.h"
+#include "support/temp_dir.h"
 
 namespace kelvarn::game {
 namespace {
@@ -339,8 +341,13 @@ TEST_F(MathsTest, CoefficientsAndTablesAreReadOnEveryCall) {
 }
 
 TEST_F(MathsTest, AQuirkReplacesOneComponentOfOneCrossProduct) {
-  m.write32(kRaceFrameCounter, 9);
-  quirk_state().entries.push_back({1, 9, 3, 2, 0x00030000});  // third call of frame 9, z component
+  m.write32(kRaceFrameCounter, 0x1A);
+  const test::TempDir dir;
+  {
+    std::ofstream(dir / "quirks.txt") << "# the third cross product of frame 0x1a, its z component\n1 1a 3 2 30000\n";
+  }
+  std::string error;
+  ASSERT_TRUE(read_quirks((dir / "quirks.txt").string(), error)) << error;
   const RefVec u{0x10000, 0x20000, 0x30000}, v{0x40000, 0x50000, 0x60000};
   put(kP, u);
   put(kQ, v);
