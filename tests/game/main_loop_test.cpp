@@ -114,6 +114,8 @@ TEST_F(MainLoopTest, ResumedMainLoopWaitsBeforeItsFirstFrame) {
 }
 
 TEST_F(MainLoopTest, LaterChampionshipCoursesKeepTheirSetUp) {
+  // The set loaders are ported; the disc here has none of their files.
+  m.add_handler(0x0601AB6C, recording_stub<0x0601AB6C>, "stub");
   for (uint16_t course : {0, 1}) {
     SCOPED_TRACE(course);
     stub_calls().clear();

@@ -1,6 +1,9 @@
 // page_06017000.cpp: routines at 0x06017000-0x06017fff.
 #include "game/port/page_06017000.h"
 
+#include "game/fixed_point.h"
+#include "game/geometry_records.h"
+#include "game/matrix_rotation.h"
 #include "game/slave_jobs.h"
 #include "machine/machine.h"
 
@@ -28,5 +31,87 @@ void f_06017b90(uint32_t job) {
 
 // Returns 0 and does nothing else. Also at 0x06038c4c.
 uint32_t f_06017bac() { return 0; }
+
+// Resets slot 0 of the running CPU's matrix stack (the view matrix) to identity.
+uint32_t f_06017d18() {
+  const uint32_t slot0 = running_matrix_stack();
+  f_06017d24(slot0);
+  return slot0;
+}
+
+// Identity: 1.0 at elements 0, 5 and 10, all else 0.
+void f_06017d24(uint32_t m) {
+  orv::Machine& mm = orv::Machine::instance();
+  for (uint32_t i = 0; i < 12; ++i) mm.write32(m + 4 * i, i % 5 == 0 ? 0x10000 : 0);
+}
+
+// Pushes: copies the matrix into the next slot of its stack.
+void f_06017d4c(uint32_t m) { f_06017d4e(m, m); }
+
+// Copies the source matrix into the slot after m.
+void f_06017d4e(uint32_t m, uint32_t source) { f_06017d88(source, m + Matrix34::kSize); }
+
+// Copies a matrix, 12 longs upward.
+void f_06017d88(uint32_t source, uint32_t destination) {
+  orv::Machine& mm = orv::Machine::instance();
+  for (uint32_t i = 0; i < 12; ++i) mm.write32(destination + 4 * i, mm.read32(source + 4 * i));
+}
+
+// Translates by (x, y, z) in the matrix's own frame: t[i] += (row i . (x, y, z)) >> 16.
+void f_06017dbc(uint32_t m, uint32_t x, uint32_t y, uint32_t z) {
+  orv::Machine& mm = orv::Machine::instance();
+  for (uint32_t row = 0; row < 3; ++row) {
+    const uint32_t r = m + Matrix34::element(row, 0);
+    const int32_t moved = fx_sum3(int32_t(mm.read32(r)), int32_t(x), int32_t(mm.read32(r + 4)), int32_t(y),
+                                  int32_t(mm.read32(r + 8)), int32_t(z));
+    const uint32_t t = m + Matrix34::translation(row);
+    mm.write32(t, mm.read32(t) + uint32_t(moved));
+  }
+}
+
+// Translates by the vector at an address.
+void f_06017dd0(uint32_t m, uint32_t vector) {
+  orv::Machine& mm = orv::Machine::instance();
+  f_06017dbc(m, mm.read32(vector + Vector3::kX), mm.read32(vector + Vector3::kY), mm.read32(vector + Vector3::kZ));
+}
+
+// Scales the three columns by sx, sy and sz.
+void f_06017ebc(uint32_t m, uint32_t sx, uint32_t sy, uint32_t sz) {
+  orv::Machine& mm = orv::Machine::instance();
+  const uint32_t scale[3] = {sx, sy, sz};
+  for (uint32_t row = 0; row < 3; ++row) {
+    for (uint32_t column = 0; column < 3; ++column) {
+      const uint32_t at = m + Matrix34::element(row, column);
+      mm.write32(at, uint32_t(orv::fx_mul(int32_t(mm.read32(at)), int32_t(scale[column]))));
+    }
+  }
+}
+
+// Mirrors in x: negates column 0.
+void f_06017f34(uint32_t m) {
+  orv::Machine& mm = orv::Machine::instance();
+  for (uint32_t row = 0; row < 3; ++row) {
+    const uint32_t at = m + Matrix34::element(row, 0);
+    mm.write32(at, orv::neg32(mm.read32(at)));
+  }
+}
+
+// Rotates about x by a 16.16 radian angle, from the sine table.
+void f_06017f70(uint32_t m, uint32_t radians) { f_06017f76(m, table_turns(radians)); }
+
+// Rotates about x by a turn-unit angle, from the sine table.
+void f_06017f76(uint32_t m, uint32_t turns) {
+  const SineCosine sc = table_sine_cosine(turn_offset(turns));
+  rotate_matrix_columns(m, sc.sine, sc.cosine, Axis::x);
+}
+
+// Rotates about y by radians, table.
+void f_06017fbc(uint32_t m, uint32_t radians) { f_06017fc2(m, table_turns(radians)); }
+
+// Rotates about y by turns, table.
+void f_06017fc2(uint32_t m, uint32_t turns) {
+  const SineCosine sc = table_sine_cosine(turn_offset(turns));
+  rotate_matrix_columns(m, sc.sine, sc.cosine, Axis::y);
+}
 
 }  // namespace kelvarn::game

@@ -1,8 +1,26 @@
 // page_0601b000.cpp: routines at 0x0601b000-0x0601bfff.
 #include "game/port/page_0601b000.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+
 #include "game/call_guest.h"
+#include "game/command_table.h"
+#include "game/fixed_point.h"
+#include "game/geometry_records.h"
+#include "game/guest_span.h"
+#include "game/half_step.h"
+#include "game/matrix_rotation.h"
+#include "game/port/page_06017000.h"
+#include "game/port_stack.h"
 #include "game/port_stop.h"
+#include "game/quirks.h"
+#include "game/render_hooks.h"
+#include "game/sh2_onchip.h"
+#include "game/slave_jobs.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -17,7 +35,476 @@ uint32_t first_free_task(uint32_t routine) {
   raise_port_fatal(routine, "no free task entry (the task pool is full)");
 }
 
+// The host bytes of the command table, which every link of a finish walks; the table lies in
+// work RAM, which is one RAM image.
+uint8_t* command_table() { return orv::Machine::instance().host_pointer(kCommandTable, kCommandTableBytes); }
+
+[[noreturn]] void no_jump_command(uint32_t number) {
+  raise_port_fatal(0x0601b074,
+                   "no jump command from number " + std::to_string(number) + " to the end of the command table");
+}
+
+// Writes the link of the first command at or after the number whose skip or jump bits are set.
+void link_group(uint8_t* table, uint32_t number, uint32_t link) {
+  // deviation: the guest scan has no end and runs on through memory; it stops at the table's
+  // last command.
+  for (uint32_t n = number; n <= kLastCommandNumber; n += 4) {
+    uint8_t* command = table + 8 * n;
+    if (command[Kex1Command::kControl] & kJumpBits) {
+      orv::store_be16(command + Kex1Command::kLink, link);
+      return;
+    }
+  }
+  no_jump_command(number);
+}
+
+// A run of zero bytes to compare count words with, 64 at a time.
+constexpr uint8_t kZeroWords[256] = {};
+
+// The count words of one CPU's depth buckets, word 0 the top one and the others below it; read
+// through the host bytes when they lie in one RAM image (the finish reads all 2048 of them every
+// frame, and most are zero).
+class CountWords {
+ public:
+  CountWords(uint32_t top, uint32_t words)
+      : m_(orv::Machine::instance()),
+        top_(top),
+        words_(words),
+        host_(words <= orv::kWramHSize / 4 ? m_.host_pointer(top - 4 * (words - 1), 4 * words) : nullptr) {}
+
+  uint32_t read(uint32_t i) const { return host_ ? orv::load_be32(at(i)) : m_.read32(top_ - 4 * i); }
+
+  // The first word from i on that is not zero, or the word count: word by word through short
+  // gaps, then 64 words at a time.
+  uint32_t next_nonzero(uint32_t i) const {
+    for (;;) {
+      for (const uint32_t stop = std::min(i + 8, words_); i < stop; ++i)
+        if (read(i) != 0) return i;
+      if (i == words_) return i;
+      const uint32_t before = i;
+      while (host_ && i + 64 <= words_ && std::memcmp(at(i + 63), kZeroWords, sizeof kZeroWords) == 0) i += 64;
+      if (i == before && (!host_ || i + 64 > words_)) {
+        while (i < words_ && read(i) == 0) ++i;
+        return i;
+      }
+    }
+  }
+
+  // Reads a word and clears it.
+  uint32_t take(uint32_t i) {
+    const uint32_t word = read(i);
+    if (host_) orv::store_be32(at(i), 0);
+    else m_.write32(top_ - 4 * i, 0);
+    return word;
+  }
+
+ private:
+  uint8_t* at(uint32_t i) const { return host_ + 4 * (words_ - 1 - i); }
+
+  orv::Machine& m_;
+  uint32_t top_, words_;
+  uint8_t* host_;
+};
+
+// Links every listed command of the count words, farthest first, into two chains: the lists of
+// the byte positions (0 = least significant) set in second_bytes extend ends[1], the others
+// ends[0]. Each count word is cleared as it is read.
+void link_bucket_lists(uint32_t routine, uint32_t (&ends)[2], uint32_t top_word, uint32_t top_list,
+                       uint32_t stride, uint32_t words, uint32_t second_bytes) {
+  require_loop_count(routine, words, "count word count");
+  CountWords counts(top_word, words);
+  uint8_t* const table = command_table();
+  const uint64_t span = uint64_t(stride) * (4ull * words - 1) + kBucketListStride;
+  const GuestSpan lists(uint32_t(top_list + kBucketListStride - span), span <= orv::kWramLSize ? uint32_t(span) : 0);
+  for (uint32_t i = counts.next_nonzero(0); i < words; i = counts.next_nonzero(i + 1)) {
+    uint32_t word = counts.take(i) >> 1;  // each count byte held twice its entries
+    const uint32_t list = top_list - 4 * stride * i;
+    while (word != 0) {
+      const uint32_t byte = uint32_t(std::countr_zero(word)) / 8;
+      const uint32_t entries = word >> 8 * byte & 0xFF;
+      word &= ~(0xFFu << 8 * byte);
+      uint32_t& end = ends[(second_bytes >> byte) & 1];
+      const uint32_t at = list - stride * byte;
+      for (uint32_t e = 0; e < entries; ++e) {
+        const uint32_t entry = lists.read16(at + 2 * e);
+        link_group(table, end, entry);
+        end = entry;
+      }
+    }
+  }
+}
+
+// The first entry of the farthest non-empty list among the byte positions set in bytes, or the
+// default. The counts are left as they are.
+uint32_t first_listed(uint32_t top_word, uint32_t top_list, uint32_t words, uint32_t bytes, uint32_t none,
+                      uint32_t routine) {
+  require_loop_count(routine, words, "count word count");
+  const CountWords counts(top_word, words);
+  for (uint32_t i = counts.next_nonzero(0); i < words; i = counts.next_nonzero(i + 1)) {
+    const uint32_t word = counts.read(i);
+    for (uint32_t byte = 0; byte < 4; ++byte) {
+      if ((bytes >> byte & 1) && (word >> 8 * byte & 0xFF) != 0)
+        return orv::Machine::instance().read16(top_list - kBucketListStride * (4 * i + byte));
+    }
+  }
+  return none;
+}
+
+constexpr uint32_t kAllBytes = 0b1111;
+constexpr uint32_t kLane1Bytes = 0b0101;  // the odd count bytes W+3 and W+1
+constexpr uint32_t kLane0Bytes = 0b1010;  // the even count bytes W+2 and W+0
+
+// A command's control word and link.
+void write_jump(uint32_t number, uint32_t control, uint32_t link) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write16(command_address(number) + Kex1Command::kControl, control);
+  m.write16(command_address(number) + Kex1Command::kLink, link);
+}
+
+// The system clip of number 0 with the screen's lower-right corner.
+void write_system_clip() {
+  orv::Machine& m = orv::Machine::instance();
+  m.write16(command_address(0) + Kex1Command::kControl, kControlSystemClip);
+  m.write32(command_address(0) + Kex1Command::kPointC, kScreenCorner);
+}
+
+// Polynomial sine of a 16.16 radian angle.
+int32_t polynomial_sine(int32_t a) {
+  if (a == 0) return 0;
+  constexpr uint32_t kPi = 205887, kTwoPi = 411775;
+  uint32_t r = uint32_t(a);
+  if (a > int32_t(kPi)) r -= ((r - (kPi + 1)) / kTwoPi + 1) * kTwoPi;
+  else if (a < -int32_t(kPi)) r += ((0u - (kPi + 1) - r) / kTwoPi + 1) * kTwoPi;
+  const int32_t reduced = int32_t(r);
+  const int32_t h = (reduced < 0 ? -reduced : reduced) - 102944;
+  const int32_t h2 = orv::fx_mul(h, h);
+  const int32_t p4 = orv::fx_mul(h2, h2);
+  const int32_t p6 = orv::fx_mul(p4, h2);
+  const int32_t p8 = orv::fx_mul(p6, h2);
+  const int32_t p10 = orv::fx_mul(p8, h2);
+  const int32_t p12 = orv::fx_mul(p10, h2);
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t powers[5] = {p12, p10, p8, p6, p4};
+  uint64_t sum = 0;
+  for (uint32_t i = 0; i < 5; ++i) sum += mac_term(int32_t(m.read32(kSineCoefficients + 4 * i)), powers[i]);
+  const int32_t poly = mac_shift(sum, 32);
+  const int32_t half = h2 >> 1;
+  return reduced >= 0 ? wrap_add(wrap_sub(poly, half), 0x10000) : wrap_sub(wrap_sub(half, poly), 0x10000);
+}
+
+// floor(sqrt(v)) for v below 2^48: the double root is within one of it, then corrected exactly.
+uint32_t integer_root(uint64_t v) {
+  uint64_t r = uint64_t(std::sqrt(double(v)));
+  while (r * r > v) --r;
+  while ((r + 1) * (r + 1) <= v) ++r;
+  return uint32_t(r);
+}
+
+// The guest's root iteration on a positive 16.16 value with signed division and comparison: it
+// is floor(sqrt(s << 16)) unless x + q passes 2^31 - 1 (s from 0x7FFF0000), where it wraps.
+int32_t signed_root(int32_t s) {
+  if (s < 0x7FFF0000) return int32_t(integer_root(uint64_t(s) << 16));
+  int32_t x = s;
+  for (;;) {
+    const int32_t q = div_saturate(int64_t(s) * 0x10000, x);
+    const int32_t n = wrap_add(x, q) >> 1;
+    if (n >= x) return x;
+    x = n;
+  }
+}
+
+// The sine-table entry's sine (16.16).
+uint32_t table_sine(uint32_t entry) { return uint32_t(table_sine_cosine(4 * entry).sine); }
+
+// A guest vector's three components.
+struct Vec {
+  int32_t x, y, z;
+};
+Vec read_vector(uint32_t v) {
+  orv::Machine& m = orv::Machine::instance();
+  return {int32_t(m.read32(v + Vector3::kX)), int32_t(m.read32(v + Vector3::kY)), int32_t(m.read32(v + Vector3::kZ))};
+}
+void write_vector(uint32_t v, Vec value) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(v + Vector3::kX, uint32_t(value.x));
+  m.write32(v + Vector3::kY, uint32_t(value.y));
+  m.write32(v + Vector3::kZ, uint32_t(value.z));
+}
+
+// The rows of m applied to v, with or without the translation column.
+void apply_matrix(uint32_t m, uint32_t v, uint32_t output, bool translate) {
+  orv::Machine& mm = orv::Machine::instance();
+  const Vec in = read_vector(v);
+  int32_t out[3];
+  for (uint32_t row = 0; row < 3; ++row) {
+    const uint32_t r = m + Matrix34::element(row, 0);
+    out[row] = fx_sum3(int32_t(mm.read32(r)), in.x, int32_t(mm.read32(r + 4)), in.y, int32_t(mm.read32(r + 8)), in.z);
+    if (translate) out[row] = wrap_add(out[row], int32_t(mm.read32(m + Matrix34::translation(row))));
+  }
+  write_vector(output, {out[0], out[1], out[2]});
+}
+
+
 }  // namespace
+
+// Links one CPU's depth buckets, farthest first, into one chain from the start number; returns
+// the last number linked.
+uint32_t f_0601b074(uint32_t start, uint32_t top_word, uint32_t top_list, uint32_t stride, uint32_t words) {
+  uint32_t ends[2] = {start, start};
+  link_bucket_lists(0x0601b074, ends, top_word, top_list, stride, words, 0);
+  return ends[0];
+}
+
+// Links lane 0 into the chain from start1 and lane 1 into the chain from start2; returns the
+// last numbers, the first chain's in the low half.
+uint32_t f_0601b148(uint32_t start1, uint32_t start2, uint32_t top_word, uint32_t top_list, uint32_t stride,
+                    uint32_t words) {
+  uint32_t ends[2] = {start1, start2};
+  link_bucket_lists(0x0601b148, ends, top_word, top_list, stride, words, kLane1Bytes);
+  return (ends[1] & 0xFFFF) << 16 | (ends[0] & 0xFFFF);
+}
+
+// Command-table finish for one view: the head and view list, then the slave's buckets from head
+// 40 and the master's from 60, the master's last returning at 44 and the slave's last leading to
+// the master's farthest command.
+void f_0601b284() {
+  orv::Machine& m = orv::Machine::instance();
+  render_hooks().capture_frame_end(0);
+  purge_cache();
+  f_0601b594();
+  f_0601b604(kViewList1, kOneViewWindow);
+  m.write32(SlaveMailbox::kParam0, kView1Head);
+  f_06017b90(0x0601B328);
+  const uint32_t farthest = f_0601b4ec(kMasterTopCountWord, kMasterTopList, kCountWords);
+  f_0601b4d0(f_0601b074(kView1MasterHead, kMasterTopCountWord, kMasterTopList, kBucketListStride, kCountWords),
+             kView1Return);
+  purge_cache();
+  f_0601b4d0(m.read32(SlaveMailbox::kParam0), farthest);
+}
+
+// Slave job of the one-view finish: links the slave's buckets from the number in the mailbox and
+// leaves its last number there.
+void f_0601b328() {
+  SlaveScope slave;
+  purge_cache();
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(SlaveMailbox::kParam0, f_0601b074(m.read32(SlaveMailbox::kParam0), kSlaveTopCountWord, kSlaveTopList,
+                                              kBucketListStride, kCountWords));
+}
+
+// Command-table finish for two views: lane 0 drawn in view 1, lane 1 in view 2.
+void f_0601b370() {
+  orv::Machine& m = orv::Machine::instance();
+  render_hooks().capture_frame_end(1);
+  purge_cache();
+  f_0601b5b8();
+  f_0601b604(kViewList1, kFirstViewWindow);
+  f_0601b604(kViewList2, kSecondViewWindow);
+  f_0601b63a(kSharedList);
+  m.write32(SlaveMailbox::kParam0, kView1Head);
+  m.write32(SlaveMailbox::kParam1, kView2Head);
+  f_06017b90(0x0601B458);
+  const uint32_t farthest = f_0601b528(kMasterTopCountWord, kMasterTopList, kCountWords);
+  const uint32_t last = f_0601b148(kView1MasterHead, kView2MasterHead, kMasterTopCountWord, kMasterTopList,
+                                   kBucketListStride, kCountWords);
+  f_0601b4d0(last & 0xFFFF, kView1Return);
+  f_0601b4d0(last >> 16, kView2Return);
+  purge_cache();
+  f_0601b4d0(m.read32(SlaveMailbox::kParam0), farthest & 0xFFFF);
+  f_0601b4d0(m.read32(SlaveMailbox::kParam1), farthest >> 16);
+}
+
+// Slave job of the two-view finish: both lanes of the slave's buckets from the mailbox's numbers.
+void f_0601b458() {
+  SlaveScope slave;
+  purge_cache();
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t last = f_0601b148(m.read32(SlaveMailbox::kParam0), m.read32(SlaveMailbox::kParam1),
+                                   kSlaveTopCountWord, kSlaveTopList, kBucketListStride, kCountWords);
+  m.write32(SlaveMailbox::kParam0, last & 0xFFFF);
+  m.write32(SlaveMailbox::kParam1, last >> 16);
+}
+
+// Writes the link of the first command at or after the number that ends a group (skip or jump
+// bits set).
+void f_0601b4d0(uint32_t number, uint32_t link) { link_group(command_table(), number, link); }
+
+// The first entry of the farthest non-empty list of either lane, or 44.
+uint32_t f_0601b4ec(uint32_t top_word, uint32_t top_list, uint32_t words) {
+  return first_listed(top_word, top_list, words, kAllBytes, kView1Return, 0x0601b4ec);
+}
+
+// The first entries of the farthest non-empty lane-0 list (low half, else 44) and lane-1 list
+// (high half, else 76).
+uint32_t f_0601b528(uint32_t top_word, uint32_t top_list, uint32_t words) {
+  const uint32_t lane0 = first_listed(top_word, top_list, words, kLane0Bytes, kView1Return, 0x0601b528);
+  const uint32_t lane1 = first_listed(top_word, top_list, words, kLane1Bytes, kView2Return, 0x0601b528);
+  return lane1 << 16 | lane0;
+}
+
+// The one-view head: system clip, a call of view list 1, the end.
+void f_0601b594() {
+  write_system_clip();
+  write_jump(4, kControlSkipCall, kViewList1Number);
+  orv::Machine::instance().write16(command_address(8) + Kex1Command::kControl, kControlEnd);
+}
+
+// The two-view head: system clip, a call of the shared list, the two views in the order the
+// view-order byte gives (it is complemented for the next frame), the end.
+void f_0601b5b8() {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t order = m.read8(kViewOrder);
+  m.write8(kViewOrder, ~order);
+  write_system_clip();
+  write_jump(4, kControlSkipCall, kSharedListNumber);
+  const bool first_view_first = (order & 1) != 0;
+  write_jump(8, kControlSkipCall, first_view_first ? kViewList1Number : kViewList2Number);
+  write_jump(12, kControlSkipCall, first_view_first ? kViewList2Number : kViewList1Number);
+  m.write16(command_address(16) + Kex1Command::kControl, kControlEnd);
+}
+
+// A view list: user clip and local origin from the ViewWindow, the chain head (link 0), the
+// return, and the head from which the master's buckets are linked.
+void f_0601b604(uint32_t list, uint32_t window) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write16(list + Kex1Command::kControl, kControlUserClip);
+  m.write32(list + Kex1Command::kPointA, m.read32(window + 0));
+  m.write32(list + Kex1Command::kPointC, m.read32(window + 4));
+  m.write16(list + 32 + Kex1Command::kControl, kControlLocalOrigin);
+  m.write32(list + 32 + Kex1Command::kPointA, m.read32(window + 8));
+  m.write16(list + 64 + Kex1Command::kControl, kControlSkipAssign);
+  m.write16(list + 64 + Kex1Command::kLink, 0);
+  m.write16(list + 96 + Kex1Command::kControl, kControlSkipReturn);
+  m.write16(list + 224 + Kex1Command::kControl, kControlSkipAssign);
+}
+
+// The shared list of the two-view screen: whole-screen clip, origin (0, 0), the divider, return.
+void f_0601b63a(uint32_t list) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write16(list + Kex1Command::kControl, kControlUserClip);
+  m.write32(list + Kex1Command::kPointA, 0);
+  m.write32(list + Kex1Command::kPointC, kScreenCorner);
+  m.write16(list + 32 + Kex1Command::kControl, kControlLocalOrigin);
+  m.write32(list + 32 + Kex1Command::kPointA, 0);
+  for (uint32_t i = 0; i < 8; i += 4) m.write32(list + 64 + i, m.read32(kDividerHead + i));
+  for (uint32_t i = 0; i < 16; i += 4) m.write32(list + 64 + Kex1Command::kPointA + i, m.read32(kDividerPoints + i));
+  m.write16(list + 96 + Kex1Command::kControl, kControlSkipReturn);
+}
+
+// Cosine by polynomial: the sine a quarter turn on.
+uint32_t f_0601b6b0(uint32_t radians) { return f_0601b6b4(radians + 102944); }
+
+// Sine by polynomial of a 16.16 radian angle, its coefficients read from the game's code.
+uint32_t f_0601b6b4(uint32_t radians) { return uint32_t(polynomial_sine(int32_t(radians))); }
+
+// Sine from the table of a 16.16 radian angle.
+uint32_t f_0601b764(uint32_t radians) {
+  return table_sine(uint32_t(uint64_t(int64_t(int32_t(radians)) * 0x0A2F9837 >> 34)) & 0xFFF);
+}
+
+// Sine from the table of a turn-unit angle.
+uint32_t f_0601b76c(uint32_t turns) { return table_sine((turns & 0xFFFF) >> 4); }
+
+// The angle of (x, y) in 16.16 radians.
+uint32_t f_0601b794(uint32_t x, uint32_t y) {
+  return uint32_t(mac_shift(mac_term(int32_t(f_0601b7c0(x, y)), 411775), 16));
+}
+
+// The angle of (x, y) in turn units, from the atan table of the smaller to the larger component.
+uint32_t f_0601b7c0(uint32_t x, uint32_t y) {
+  if (x == 0 && y == 0) return 0;
+  // deviation: the guest takes |0x80000000| as a negative magnitude, and its ratio then indexes far
+  // outside the atan table; magnitudes here are unsigned, which is the same for every other input.
+  const uint32_t mx = int32_t(x) < 0 ? 0u - x : x;
+  const uint32_t my = int32_t(y) < 0 ? 0u - y : y;
+  const bool steep = mx < my;
+  const uint32_t lo = steep ? mx : my, hi = steep ? my : mx;
+  const uint32_t ratio = uint32_t((uint64_t(lo) << 16) / hi);  // 0 to 0x10000
+  const int32_t d = orv::sext16(orv::Machine::instance().read16(kAtanTable + 2 * (ratio >> 7)));
+  const uint32_t octant = (int32_t(y) < 0 ? 4u : 0u) + (int32_t(x) < 0 ? 8u : 0u) + (steep ? 2u : 0u);
+  int32_t angle = 0;
+  switch (octant) {
+    case 0: angle = d; break;
+    case 2: angle = 0x4000 - d; break;
+    case 4: angle = -d; break;
+    case 6: angle = d - 0x4000; break;
+    case 8: angle = 0x8000 - d; break;
+    case 10: angle = d + 0x4000; break;
+    case 12: angle = d - 0x8000; break;
+    default: angle = -d - 0x4000; break;  // 14
+  }
+  return uint32_t(angle);
+}
+
+// The distance between two 3-D points.
+uint32_t f_0601b8a4(uint32_t p, uint32_t q) {
+  const Vec a = read_vector(p), b = read_vector(q);
+  const int32_t dx = wrap_sub(a.x, b.x), dy = wrap_sub(a.y, b.y), dz = wrap_sub(a.z, b.z);
+  const int32_t s = mac_shift(mac_term(dx, dx) + mac_term(dy, dy) + mac_term(dz, dz), 16);
+  if (s < 0) return 0xFFFF0000;
+  if (s == 0) return 0;
+  return uint32_t(signed_root(s));
+}
+
+// The square root of a 16.16 value; -1.0 for a negative one. The guest's iteration from
+// max(value, 1.0) always ends at floor(sqrt(value << 16)), which is computed directly.
+uint32_t f_0601b8cc(uint32_t value) {
+  if (int32_t(value) < 0) return 0xFFFF0000;
+  if (value == 0) return 0;
+  return integer_root(uint64_t(value) << 16);
+}
+
+// The dot product of two vectors.
+uint32_t f_0601b910(uint32_t u, uint32_t v) {
+  const Vec a = read_vector(u), b = read_vector(v);
+  return uint32_t(fx_sum3(a.x, b.x, a.y, b.y, a.z, b.z));
+}
+
+// The cross product u x v; the quirks table may replace one negated factor of a chosen call.
+void f_0601b924(uint32_t u, uint32_t v, uint32_t output) {
+  const int32_t call = next_quirk_call();
+  const Vec a = read_vector(u), b = read_vector(v);
+  write_vector(output, {fx_sum2(a.y, b.z, quirk_value(call, 0, wrap_neg(a.z)), b.y),
+                        fx_sum2(a.z, b.x, quirk_value(call, 1, wrap_neg(a.x)), b.z),
+                        fx_sum2(a.x, b.y, quirk_value(call, 2, wrap_neg(a.y)), b.x)});
+}
+
+// m applied to v, with its translation.
+void f_0601b97c(uint32_t m, uint32_t v, uint32_t output) { apply_matrix(m, v, output, true); }
+
+// The rotation part of m applied to v.
+void f_0601b9c4(uint32_t m, uint32_t v, uint32_t output) { apply_matrix(m, v, output, false); }
+
+// The four cubic B-spline weights at t (16.16).
+void f_0601ba04(uint32_t t, uint32_t output) {
+  orv::Machine& m = orv::Machine::instance();
+  constexpr int32_t kSixth = 0x2AAAAAAA;  // 2^32 / 6
+  const int32_t tt = int32_t(t);
+  const int32_t u = wrap_sub(0x10000, tt);
+  const int32_t u3 = orv::fx_mul(orv::fx_mul(u, u), u);
+  const int32_t t2 = orv::fx_mul(tt, tt);
+  const int32_t t3 = orv::fx_mul(tt, t2);
+  m.write32(output + 0, uint32_t(orv::dmuls_hi(u3, kSixth)));
+  m.write32(output + 4, uint32_t(wrap_add(wrap_sub(t3 >> 1, t2), 43690)));
+  m.write32(output + 8, uint32_t(wrap_add(wrap_add(wrap_add(tt >> 1, t2 >> 1), wrap_neg(t3) >> 1), 10922)));
+  m.write32(output + 12, uint32_t(orv::dmuls_hi(t3, kSixth)));
+}
+
+// Heading from p to q (less a quarter turn) to the output; returns minus the pitch. The
+// horizontal distance is taken between the halved points.
+uint32_t f_0601ba6c(uint32_t p, uint32_t q, uint32_t output) {
+  orv::Machine& m = orv::Machine::instance();
+  const Vec a = read_vector(p), b = read_vector(q);
+  const uint32_t heading = f_0601b7c0(uint32_t(wrap_sub(b.x, a.x)), uint32_t(wrap_sub(b.z, a.z)));
+  const PortStackFrame frame(2 * Vector3::kSize);
+  const uint32_t from = frame.address(), to = frame.address() + Vector3::kSize;
+  write_vector(from, {a.x >> 1, 0, a.z >> 1});
+  write_vector(to, {b.x >> 1, 0, b.z >> 1});
+  const uint32_t distance = f_0601b8a4(from, to);
+  const uint32_t pitch = f_0601b7c0(distance, uint32_t(wrap_sub(a.y, b.y) >> 1));
+  m.write32(output, heading - 0x4000);
+  return 0u - pitch;
+}
 
 // Runs each of count object slots whose handler word is not 0, with r5 = the slot.
 void f_0601bb02(uint32_t first, uint32_t count) {

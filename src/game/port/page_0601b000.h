@@ -22,11 +22,51 @@ struct TaskEntry {
   static constexpr uint32_t kPrev = 8;     // u32: previous entry, 0 for the first
 };
 
+// The view-order byte of the two-view screen: each two-view finish stores its complement.
+inline constexpr uint32_t kViewOrder = 0x060D0088;
+// ViewWindow records in the game's code: u32 user-clip corner A, u32 corner C, u32 local origin.
+inline constexpr uint32_t kOneViewWindow = 0x0601B364;
+inline constexpr uint32_t kFirstViewWindow = 0x0601B4B8;
+inline constexpr uint32_t kSecondViewWindow = 0x0601B4C4;
+// The divider between the two views: 8 bytes of command head, then its four points.
+inline constexpr uint32_t kDividerHead = 0x0601B698;
+inline constexpr uint32_t kDividerPoints = 0x0601B6A0;
+// The polynomial sine's coefficients of h^12, h^10, h^8, h^6 and h^4 (s32, game code).
+inline constexpr uint32_t kSineCoefficients = 0x0601B750;
+
 inline constexpr uint32_t kTaskPool = 0x060E4000;
 inline constexpr uint32_t kTaskPoolEnd = 0x06100000;  // the end of work RAM high
 inline constexpr uint32_t kTaskHead = 0x060D0078;
 inline constexpr uint32_t kTaskTail = 0x060D007C;
 
+uint32_t f_0601b074(uint32_t start, uint32_t top_word, uint32_t top_list, uint32_t stride, uint32_t words);
+uint32_t f_0601b148(uint32_t start1, uint32_t start2, uint32_t top_word, uint32_t top_list, uint32_t stride,
+                    uint32_t words);
+void f_0601b284();
+void f_0601b328();
+void f_0601b370();
+void f_0601b458();
+void f_0601b4d0(uint32_t number, uint32_t link);
+uint32_t f_0601b4ec(uint32_t top_word, uint32_t top_list, uint32_t words);
+uint32_t f_0601b528(uint32_t top_word, uint32_t top_list, uint32_t words);
+void f_0601b594();
+void f_0601b5b8();
+void f_0601b604(uint32_t list, uint32_t window);
+void f_0601b63a(uint32_t list);
+uint32_t f_0601b6b0(uint32_t radians);
+uint32_t f_0601b6b4(uint32_t radians);
+uint32_t f_0601b764(uint32_t radians);
+uint32_t f_0601b76c(uint32_t turns);
+uint32_t f_0601b794(uint32_t x, uint32_t y);
+uint32_t f_0601b7c0(uint32_t x, uint32_t y);
+uint32_t f_0601b8a4(uint32_t p, uint32_t q);
+uint32_t f_0601b8cc(uint32_t value);
+uint32_t f_0601b910(uint32_t u, uint32_t v);
+void f_0601b924(uint32_t u, uint32_t v, uint32_t output);
+void f_0601b97c(uint32_t m, uint32_t v, uint32_t output);
+void f_0601b9c4(uint32_t m, uint32_t v, uint32_t output);
+void f_0601ba04(uint32_t t, uint32_t output);
+uint32_t f_0601ba6c(uint32_t p, uint32_t q, uint32_t output);
 void f_0601bb02(uint32_t first, uint32_t count);
 void f_0601bb5c(uint32_t handler, uint32_t first, uint32_t count);
 void f_0601bbdc();
