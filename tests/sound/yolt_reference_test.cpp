@@ -1,0 +1,140 @@
+// The chip's decoded fast loop against the plain read-on-use model, over random registers and
+// sound RAM, and the chip's determinism across copies.
+#include <random>
+#include <utility>
+
+#include "sound/yolt_fixture.h"
+#include "sound/yolt_reference.h"
+
+namespace kelvarn::sound::testing {
+namespace {
+
+bool same_slots(const YoltChip& a, const YoltChip& b, std::string& where) {
+  for (uint32_t s = 0; s < 32; ++s) {
+    const SlotState &x = a.slots[s], &y = b.slots[s];
+    if (x.state != y.state || x.level != y.level || x.rate_acc != y.rate_acc || x.attack_alt != y.attack_alt ||
+        x.stopped != y.stopped || x.reverse != y.reverse || x.pos != y.pos || x.frac != y.frac ||
+        x.lfo_phase != y.lfo_phase || x.lfo_count != y.lfo_count || x.lfo_noise != y.lfo_noise) {
+      where = "slot " + std::to_string(s);
+      return false;
+    }
+    if (a.stack[0][s] != b.stack[0][s] || a.stack[1][s] != b.stack[1][s]) {
+      where = "stack " + std::to_string(s);
+      return false;
+    }
+  }
+  return true;
+}
+
+class YoltReference : public YoltFixture {
+ protected:
+  std::mt19937 random{25};
+  YoltChip model{ram.data()};
+
+  uint8_t byte() { return uint8_t(random()); }
+  void write(uint32_t offset, uint8_t value) {
+    chip.write_reg8(offset, value);
+    reference_write_reg8(model, offset, value);
+  }
+  // A random slot register byte; key-on bytes get the execute bit now and then.
+  void random_slot_write() {
+    const uint32_t offset = random() % 0x400;
+    uint8_t value = byte();
+    if (offset % 32 == 0) value = uint8_t((value & ~0x10) | (random() % 4 == 0 ? 0x10 : 0));
+    write(offset, value);
+  }
+};
+
+TEST_F(YoltReference, DecodedLoopMatchesThePlainModel) {
+  for (uint8_t& b : ram) b = byte();
+  for (uint32_t round = 0; round < 12; ++round) {
+    for (uint32_t offset = 0; offset < 0x400; ++offset) {
+      uint8_t value = byte();
+      if (offset % 32 == 12) value &= round % 3 == 0 ? 0x03 : 0x02;  // direct slots in some rounds
+      if (offset % 32 == 14 && round % 2) value |= 0x50;             // modulation in odd rounds
+      if (offset % 32 == 0) value &= 0xEF;
+      write(offset, value);
+    }
+    for (uint32_t offset = 0x700; offset < 0x800; ++offset) write(offset, byte());
+    write(0x401, byte());
+    write(0x402, byte());
+    write(0x403, byte());
+    chip.dsp.kind = model.dsp.kind = uint8_t(round % 5);
+    chip.effects_on = model.effects_on = round % 4 != 3;
+    write(32 * (round % 32), 0x18);  // key on everything with the key on bit
+    for (uint32_t n = 0; n < 3000; ++n) {
+      if (n % 50 == 0) random_slot_write();
+      if (n % 700 == 0) write(32 * (random() % 32), uint8_t(0x18 | (byte() & 0x07)));
+      const StereoSample fast = chip.yolt_sample();
+      const StereoSample plain = reference_sample(model);
+      ASSERT_EQ(fast.left, plain.left) << "round " << round << " sample " << n;
+      ASSERT_EQ(fast.right, plain.right) << "round " << round << " sample " << n;
+      std::string where;
+      ASSERT_TRUE(same_slots(chip, model, where)) << where << " round " << round << " sample " << n;
+    }
+    ASSERT_EQ(chip.regs, model.regs);
+    ASSERT_EQ(chip.noise, model.noise);
+  }
+}
+
+// A sounding chip: looping slots with LFOs, modulation and an effect program.
+class YoltDeterminism : public YoltFixture {
+ protected:
+  void SetUp() override {
+    std::mt19937 random(7);
+    for (uint8_t& b : ram) b = uint8_t(random());
+    configure(chip);
+  }
+  static void configure(YoltChip& c) {
+    for (uint32_t s = 0; s < 32; ++s) {
+      const uint32_t r = 32 * s;
+      const uint32_t start = 0x1000 * s;
+      c.write_reg32(r, 0x08u << 24 | ((1 + s % 3) << 5 | start >> 16) << 16 | (start & 0xFFFF));
+      c.write_reg32(r + 4, 0x100u << 16 | (0x2000 + 0x40 * s));
+      c.write_reg16(r + 10, 0x3C00 | 0x0F);
+      if (s % 4 == 1) c.write_reg16(r + 14, uint16_t(0x7000 | (s * 3 % 64) << 6 | (s * 5 % 64)));
+      c.write_reg16(r + 16, uint16_t((s % 5) << 11 | (s * 37) % 0x400));
+      c.write_reg16(r + 18, uint16_t((s % 32) << 10 | (s % 4) << 8 | 3 << 5 | (s % 4) << 3 | 2));
+      c.write_reg8(r + 21, uint8_t((s % 6) << 3 | 5));
+      c.write_reg16(r + 22, uint16_t((0xA0 | s % 32) << 8 | 0xC0 | s % 32));
+    }
+    c.write_reg8(0, 0x18 | c.regs[0]);
+    c.write_reg8(YoltChip::kMasterVolume, 15);
+    for (uint32_t k = 0; k < 64; ++k) c.write_reg16(0x700 + 2 * k, uint16_t((k * 977 + 301) << 3));
+    c.dsp.kind = 2;
+  }
+  // A digest of the samples' sequence.
+  static uint64_t sum(YoltChip& c, uint32_t samples) {
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < samples; ++i) {
+      const StereoSample out = c.yolt_sample();
+      total = total * 31 + uint16_t(out.left) * 7u + uint16_t(out.right);
+    }
+    return total;
+  }
+};
+
+TEST_F(YoltDeterminism, SameWritesGiveTheSameSamples) {
+  YoltChip other(ram.data());
+  configure(other);
+  EXPECT_EQ(sum(chip, 20000), sum(other, 20000));
+}
+
+TEST_F(YoltDeterminism, CopiesTakenMidwayContinueIdentically) {
+  int64_t silent = 0;
+  for (uint32_t i = 0; i < 10000; ++i) silent |= chip.yolt_sample().left;
+  EXPECT_NE(silent, 0);
+  EXPECT_NE(chip.dsp.work, std::vector<int32_t>(DspState::kWorkEntries));
+  YoltChip copy(chip);
+  YoltChip assigned(ram.data());
+  assigned = chip;
+  YoltChip moved_from(chip);
+  YoltChip moved(std::move(moved_from));
+  const uint64_t expected = sum(chip, 10000);
+  EXPECT_EQ(sum(copy, 10000), expected);
+  EXPECT_EQ(sum(assigned, 10000), expected);
+  EXPECT_EQ(sum(moved, 10000), expected);
+}
+
+}  // namespace
+}  // namespace kelvarn::sound::testing
