@@ -72,7 +72,7 @@ class YoltChip {
  private:
   void key_on_execute();
   void decode_all();
-  int32_t slot_value(uint32_t s);
+  int32_t slot_value(uint32_t s, int32_t noise_sample);
 };
 
 }  // namespace kelvarn::sound

@@ -24,9 +24,10 @@ SendMix decode_send(uint8_t byte) {
   m.shift = uint8_t(7 - m.level);
   const uint8_t pan = byte & 0x1F;
   m.far_shift = (pan & 15) >> 1;
-  m.far_silent = (pan & 15) == 15;
-  m.three_quarters = (pan & 1) != 0;
-  m.far_left = (pan & 0x10) == 0;
+  m.keep = m.level > 0 ? -1 : 0;
+  m.far_keep = (pan & 15) == 15 ? 0 : -1;
+  m.three_quarters = (pan & 1) ? -1 : 0;
+  m.far_left = (pan & 0x10) ? 0 : -1;
   return m;
 }
 
@@ -40,6 +41,9 @@ SlotParams decode_slot(const uint8_t* r) {
   p.start = uint32_t(r[1] & 0x0F) << 16 | be16(r + 2);
   p.loop_start = be16(r + 4);
   p.loop_end = be16(r + 6);
+  p.loop_start_fixed = int64_t(p.loop_start) << 14;
+  p.loop_end_fixed = int64_t(p.loop_end) << 14;
+  p.kind = p.source == 0 ? (p.pcm8 ? kRam8 : kRam16) : p.source == 1 ? kNoise : kSilent;
 
   p.rate[0] = r[9] & 0x1F;
   p.rate[1] = uint8_t((be16(r + 8) >> 6) & 0x1F);
@@ -64,6 +68,7 @@ SlotParams decode_slot(const uint8_t* r) {
   p.no_stack = (r[12] & 0x02) != 0;
   p.direct = (r[12] & 0x01) != 0;
   p.total_level = r[13];
+  p.total_attenuation = 4 * p.total_level;
   p.mod_level = r[14] >> 4;
   p.mod_x = uint8_t((be16(r + 14) >> 6) & 0x3F);
   p.mod_y = r[15] & 0x3F;
@@ -79,9 +84,16 @@ SlotParams decode_slot(const uint8_t* r) {
   p.pitch_depth = uint8_t((be16(r + 18) >> 5) & 7);
   p.amp_wave = (r[19] >> 3) & 3;
   p.amp_depth = r[19] & 7;
+  p.pitch_shift = p.pitch_depth ? uint8_t(7 - p.pitch_depth) : 0;
+  p.pitch_keep = p.pitch_depth ? -1 : 0;
+  p.amp_shift = p.amp_depth ? uint8_t(7 - p.amp_depth) : 8;
+  p.pitch_noise = p.pitch_wave == 3 ? -1 : 0;
+  p.amp_noise = p.amp_wave == 3 ? -1 : 0;
 
   p.effect_input = (r[21] >> 3) & 0x0F;
   p.effect_level = r[21] & 7;
+  p.effect_shift = uint8_t(7 - p.effect_level);
+  p.effect_keep = p.effect_level ? -1 : 0;
   p.direct_send = decode_send(r[22]);
   p.effect_return = decode_send(r[23]);
   return p;

@@ -22,22 +22,28 @@
 namespace kelvarn::sound {
 
 // How a send of level l (1-7) and pan p reaches the two sides: the near side gets v >> (7 - l),
-// the far side that value further halved per pan step (three quarters of it for odd pans).
+// the far side that value further halved per pan step (three quarters of it for odd pans). The
+// choices are kept as all-ones or all-zero masks so that mixing a send takes no branch.
 struct SendMix {
   uint8_t level = 0;        // 0: no send
-  uint8_t shift = 0;        // 7 - level
+  uint8_t shift = 7;        // 7 - level
   uint8_t far_shift = 0;    // (p AND 15) >> 1
-  bool far_silent = false;  // (p AND 15) = 15
-  bool three_quarters = false;
-  bool far_left = false;  // pan bit 4 clear: the left side is the far one
+  int32_t keep = 0;         // level > 0
+  int32_t far_keep = -1;    // (p AND 15) is not 15
+  int32_t three_quarters = 0;  // odd pan
+  int32_t far_left = -1;    // pan bit 4 clear: the left side is the far one
 };
 
 SendMix decode_send(uint8_t byte);
 
+enum SampleKind : uint8_t { kRam16, kRam8, kNoise, kSilent };
+
 struct SlotParams {
   // Sample source and loop.
+  SampleKind kind = kRam16;
   uint32_t start = 0;
   uint32_t loop_start = 0, loop_end = 0;
+  int64_t loop_start_fixed = 0, loop_end_fixed = 0;  // in 1/16,384 samples
   uint16_t sign_xor = 0;
   uint8_t source = 0;
   uint8_t loop_mode = 0;
@@ -55,6 +61,7 @@ struct SlotParams {
   bool no_stack = false;
   bool direct = false;
   uint8_t total_level = 0;
+  int32_t total_attenuation = 0;  // 4 x total level
   // Modulation.
   uint8_t mod_level = 0;
   uint8_t mod_x = 0, mod_y = 0;
@@ -67,9 +74,15 @@ struct SlotParams {
   uint16_t lfo_reload = 0;  // the count after each phase step
   uint8_t pitch_wave = 0, pitch_depth = 0;
   uint8_t amp_wave = 0, amp_depth = 0;
+  uint8_t pitch_shift = 0;   // 7 - depth
+  int32_t pitch_keep = 0;    // depth > 0
+  uint8_t amp_shift = 8;     // 7 - depth; 8 (nothing of 0..254 left) without the LFO
+  int32_t pitch_noise = 0, amp_noise = 0;  // waveform 3: the noise byte instead of the table
   // Sends.
   uint8_t effect_input = 0;
   uint8_t effect_level = 0;
+  uint8_t effect_shift = 7;  // 7 - level
+  int32_t effect_keep = 0;   // level > 0
   SendMix direct_send;
   SendMix effect_return;  // of effect output s (slots 0-15)
 };

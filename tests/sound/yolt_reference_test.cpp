@@ -5,6 +5,7 @@
 
 #include "sound/yolt_fixture.h"
 #include "sound/yolt_reference.h"
+#include "support/busy_sound_chip.h"
 
 namespace kelvarn::sound::testing {
 namespace {
@@ -77,31 +78,11 @@ TEST_F(YoltReference, DecodedLoopMatchesThePlainModel) {
   }
 }
 
-// A sounding chip: looping slots with LFOs, modulation and an effect program.
 class YoltDeterminism : public YoltFixture {
  protected:
   void SetUp() override {
-    std::mt19937 random(7);
-    for (uint8_t& b : ram) b = uint8_t(random());
-    configure(chip);
-  }
-  static void configure(YoltChip& c) {
-    for (uint32_t s = 0; s < 32; ++s) {
-      const uint32_t r = 32 * s;
-      const uint32_t start = 0x1000 * s;
-      c.write_reg32(r, 0x08u << 24 | ((1 + s % 3) << 5 | start >> 16) << 16 | (start & 0xFFFF));
-      c.write_reg32(r + 4, 0x100u << 16 | (0x2000 + 0x40 * s));
-      c.write_reg16(r + 10, 0x3C00 | 0x0F);
-      if (s % 4 == 1) c.write_reg16(r + 14, uint16_t(0x7000 | (s * 3 % 64) << 6 | (s * 5 % 64)));
-      c.write_reg16(r + 16, uint16_t((s % 5) << 11 | (s * 37) % 0x400));
-      c.write_reg16(r + 18, uint16_t((s % 32) << 10 | (s % 4) << 8 | 3 << 5 | (s % 4) << 3 | 2));
-      c.write_reg8(r + 21, uint8_t((s % 6) << 3 | 5));
-      c.write_reg16(r + 22, uint16_t((0xA0 | s % 32) << 8 | 0xC0 | s % 32));
-    }
-    c.write_reg8(0, 0x18 | c.regs[0]);
-    c.write_reg8(YoltChip::kMasterVolume, 15);
-    for (uint32_t k = 0; k < 64; ++k) c.write_reg16(0x700 + 2 * k, uint16_t((k * 977 + 301) << 3));
-    c.dsp.kind = 2;
+    test::fill_sound_ram(ram);
+    test::make_busy(chip);
   }
   // A digest of the samples' sequence.
   static uint64_t sum(YoltChip& c, uint32_t samples) {
@@ -116,7 +97,7 @@ class YoltDeterminism : public YoltFixture {
 
 TEST_F(YoltDeterminism, SameWritesGiveTheSameSamples) {
   YoltChip other(ram.data());
-  configure(other);
+  test::make_busy(other);
   EXPECT_EQ(sum(chip, 20000), sum(other, 20000));
 }
 
