@@ -213,7 +213,7 @@ StereoSample YoltChip::yolt_sample() {
     for (uint32_t k = 0; k < DspState::kChannels; ++k) {
       regs[kEffectOutputs + 2 * k] = uint8_t(uint32_t(out[k]) >> 8);
       regs[kEffectOutputs + 2 * k + 1] = uint8_t(out[k]);
-      send(params[k].effect_return, out[k], left, right);
+      if (params[k].effect_return.level > 0) send(params[k].effect_return, out[k], left, right);
     }
   }
   ++sample_count;
