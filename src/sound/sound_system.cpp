@@ -13,14 +13,17 @@ constexpr std::array<uint8_t, 8> kStartValues = {0x00, 0x07, 0xF0, 0x00, 0x00, 0
 
 }  // namespace
 
-SoundSystem::SoundSystem(uint8_t* ram) : ram(ram) {}
+SoundSystem::SoundSystem(uint8_t* ram) : ram(ram), chip(ram) {}
 
 void SoundSystem::sound_driver_start() {
   std::memcpy(ram + kStartBytes, kStartValues.data(), kStartValues.size());
   running = true;
 }
 
-void SoundSystem::sound_driver_stop() { running = false; }
+void SoundSystem::sound_driver_stop() {
+  running = false;
+  chip.yolt_reset();
+}
 
 void SoundSystem::sound_driver_service() {
   if (!running) return;
@@ -36,7 +39,15 @@ void SoundSystem::sound_driver_service() {
 }
 
 void SoundSystem::sound_field_step(uint32_t count) {
-  out.insert(out.end(), size_t(count) * 2, int16_t(0));
+  if (!running) {
+    out.insert(out.end(), size_t(count) * 2, int16_t(0));
+  } else {
+    for (uint32_t i = 0; i < count; ++i) {
+      const StereoSample sample = chip.yolt_sample();
+      out.push_back(sample.left);
+      out.push_back(sample.right);
+    }
+  }
   if (!keep_all && out.size() > kKeptValues) out.erase(out.begin(), out.end() - kKeptValues);
 }
 

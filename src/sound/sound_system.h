@@ -1,11 +1,14 @@
 #pragma once
 // The console's sound side as one value: the sound processor and the native sound driver that
 // serves the game's command slots in sound RAM. This form keeps what the game can see of the
-// driver (the start bytes, the served command slots, the handshake bit) and produces silence.
+// driver (the start bytes, the served command slots, the handshake bit); the chip plays what its
+// registers say (nothing, until a driver keys slots on).
 // Every member is plain data or a standard container, so a snapshot copies it whole.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "sound/yolt_chip.h"
 
 namespace kelvarn::sound {
 
@@ -37,9 +40,13 @@ class SoundSystem {
 
   // Points the system at another sound RAM image of the same size (a snapshot copied over a
   // Machine keeps that Machine's image).
-  void set_ram(uint8_t* ram) { this->ram = ram; }
+  void set_ram(uint8_t* ram) {
+    this->ram = ram;
+    chip.ram = ram;
+  }
 
   uint8_t* ram;
+  YoltChip chip;
   bool running = false;
   bool keep_all = false;     // never trim the output buffer (a whole song rendered to a file)
   std::vector<int16_t> out;  // interleaved left, right

@@ -81,5 +81,49 @@ TEST_F(SoundSystemTest, TakeSamplesMovesWhatIsBufferedOldestFirst) {
   EXPECT_EQ(sound.take_samples(dest, 10), 0u);
 }
 
+TEST_F(SoundSystemTest, RunningSystemPlaysTheChipOnePairAFrame) {
+  sound.sound_driver_start();
+  sound.sound_field_step(735);
+  EXPECT_EQ(sound.out, std::vector<int16_t>(1470));  // every slot released: silence
+  EXPECT_EQ(sound.chip.sample_count, 735u);
+
+  for (uint32_t i = 0; i < 64; ++i) ram[0x2000 + 2 * i] = 0x30;  // a looping 16-bit sample
+  YoltChip& chip = sound.chip;
+  chip.write_reg8(0x401, 15);
+  chip.write_reg16(0x02, 0x2000);
+  chip.write_reg16(0x06, 60);
+  chip.write_reg8(0x01, 0x20);
+  chip.write_reg8(0x0C, 0x01);
+  chip.write_reg8(0x16, 0xE0);
+  chip.write_reg8(0x00, 0x18);
+  YoltChip expected = chip;
+  sound.out.clear();
+  sound.sound_field_step(10);
+  ASSERT_EQ(sound.out.size(), 20u);
+  for (uint32_t i = 0; i < 10; ++i) {
+    const StereoSample pair = expected.yolt_sample();
+    EXPECT_EQ(sound.out[2 * i], pair.left);
+    EXPECT_EQ(sound.out[2 * i + 1], pair.right);
+  }
+  EXPECT_EQ(sound.out[0], 0x3000);
+
+  // Stopped: silence again, and the chip is reset.
+  sound.sound_driver_stop();
+  EXPECT_EQ(chip.regs[0], 0);
+  EXPECT_EQ(chip.slots[0].state, kRelease);
+  sound.sound_field_step(5);
+  EXPECT_EQ(chip.sample_count, 0u);
+  for (size_t i = 20; i < sound.out.size(); ++i) EXPECT_EQ(sound.out[i], 0);
+}
+
+TEST_F(SoundSystemTest, ACopyFollowsItsOwnRamOnceRepointed) {
+  std::vector<uint8_t> other(SoundSystem::kRamSize);
+  SoundSystem copy = sound;
+  copy.set_ram(other.data());
+  EXPECT_EQ(copy.ram, other.data());
+  EXPECT_EQ(copy.chip.ram, other.data());
+  EXPECT_EQ(sound.chip.ram, ram.data());
+}
+
 }  // namespace
 }  // namespace kelvarn::sound
