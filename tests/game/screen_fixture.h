@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame_fixture.h"
+#include "game/frame_words.h"
 #include "game/port/page_06005000.h"
 #include "machine/machine.h"
 
@@ -77,7 +78,8 @@ class ScreenTest : public FrameTest {
   }
 
   // A pad script: the pad word of port 1 and port 2 for each field from now on (the last one
-  // held after the script ends). Each field the game's own pad read takes them in.
+  // held after the script ends). Each field, while the blank handlers read the pads (bit 0 of
+  // scene_flags), the game's own pad read takes them into pad_held and pad_pressed.
   void pad_script(std::vector<std::pair<uint16_t, uint16_t>> fields) {
     script_ = std::move(fields);
     next_ = 0;
@@ -86,6 +88,7 @@ class ScreenTest : public FrameTest {
       const auto& p = script_[next_ < script_.size() ? next_ : script_.size() - 1];
       ++next_;
       mm.pads = {p.first, p.second};
+      if (mm.read8(kSceneFlags) & kScenePads) f_06005a18();
     };
   }
 
