@@ -247,5 +247,42 @@ TEST_F(MenuFrameworkTest, SelectFormStepsAt60HzAndEndsAtTheFirstPassWithoutAFade
   EXPECT_EQ(m.read32(MenuWork::kState), 0x060F8000u);
 }
 
+int menu_passes = 0;
+uint32_t exit_on_second_pass(uint32_t, uint32_t, uint32_t, uint32_t) {
+  orv::Machine& m = orv::Machine::instance();
+  screen_calls().push_back({0x060F8100, {m.read16(kPadPressed1), 0, 0, 0}});
+  if (++menu_passes == 2) m.write16(MenuWork::kExit, 1);
+  m.write16(MenuWork::kAnimating, 1);  // the colour cycle stops from the next pass
+  return 0;
+}
+
+std::vector<uint32_t> pressed_at_draw;
+void draw_step() { pressed_at_draw.push_back(orv::Machine::instance().read16(kPadPressed1)); }
+
+TEST_F(MenuFrameworkTest, MenuFormRunsItsStepsInOrderOncePerFrame) {
+  stub(0x060F8100, exit_on_second_pass);
+  menu_passes = 0;
+  pressed_at_draw.clear();
+  m.write16(MenuWork::kExit, 2);  // only 1 ends the main menu's form
+  m.write16(kPadPressed1, 0x0400);
+  MenuLoop loop;
+  loop.first_state = 0x060F8100;
+  loop.second_cpu_jobs = true;
+  loop.colour_cycle = 0x060E5980;
+  loop.draw = draw_step;
+  const uint64_t field = m.field;
+  EXPECT_EQ(fatal_text([&] { run_menu_loop(loop); }), "<no fatal error>");
+  EXPECT_EQ(menu_passes, 2);
+  EXPECT_EQ(m.field - field, 2u);
+  std::vector<uint32_t> order;
+  for (const ScreenCall& c : screen_calls()) order.push_back(c.address);
+  EXPECT_EQ(order, (std::vector<uint32_t>{0x06018634, 0x0601864A, 0x0602EF68, 0x060F8100, 0x06017580, 0x0601B284,
+                                          0x06018634, 0x0601864A, 0x060F8100, 0x06017580, 0x0601B284}));
+  EXPECT_EQ(calls_to(0x0602EF68).front()[0], 0x060E5980u);
+  EXPECT_EQ(calls_to(0x060F8100).front()[0], 0x0400u);  // the state sees the press
+  EXPECT_EQ(pressed_at_draw, (std::vector<uint32_t>{0, 0}));  // cleared before the drawing
+  EXPECT_FALSE(m.read8(kSceneFlags) & kSceneEnd);
+}
+
 }  // namespace
 }  // namespace kelvarn::game

@@ -107,7 +107,12 @@ class ScreenTest : public FrameTest {
     return out;
   }
 
-  // A guest jump table of 32-bit entries.
+  // A guest switch's table entry for a case word: the signed 16-bit displacement of the target
+  // from the switch's base, at table + case word (as jump_target reads it).
+  void jump_table_entry(uint32_t table, uint32_t case_word, uint32_t base, uint32_t target) {
+    m.write16(table + case_word, target - base);
+  }
+  // A guest table of 32-bit entries (routine addresses, sprite descriptors, positions).
   void write_longs(uint32_t at, std::initializer_list<uint32_t> values) {
     for (uint32_t v : values) {
       m.write32(at, v);
