@@ -1,4 +1,6 @@
 // KEX2 set-ups, the scroll and window copies and the backdrop from the camera.
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "game/frame_words.h"
@@ -7,6 +9,7 @@
 #include "game/port/page_06013000.h"
 #include "game/port/page_06015000.h"
 #include "game/port/page_06016000.h"
+#include "machine/device.h"
 #include "screen_fixture.h"
 
 namespace kelvarn::game {
@@ -158,6 +161,25 @@ TEST_F(Kex2BackdropTest, ScrollAndWindowShadowsReachTheRegisters) {
   EXPECT_EQ(m.read16(0x25F800D6), 0x1Bu);
   f_06015fbc();
   EXPECT_EQ(m.read32(0x060B9044), m.read32(0x060AA9F8));
+}
+
+// A Jov whose level-2 busy bit never clears.
+class StuckJov : public orv::Device {
+ public:
+  StuckJov() : Device("JOV", 0x100) {}
+  uint32_t read(uint32_t offset, int32_t) override { return offset == 0x7C ? 0x1000 : 0; }
+  void write(uint32_t, uint32_t, uint32_t) override {}
+};
+
+TEST_F(Kex2BackdropTest, StuckLevelTwoCopyStopsInsteadOfSpinning) {
+  auto jov = std::make_unique<StuckJov>();
+  orv::MemoryRegion stuck = *std::find_if(m.regions.begin(), m.regions.end(),
+                                          [&](const orv::MemoryRegion& r) { return r.device == m.device_at(0x25FE0000); });
+  stuck.device = jov.get();
+  m.regions.insert(m.regions.begin(), stuck);
+  EXPECT_EQ(fatal_text([] { f_06015e40(); }), "0x06015e40: Jov DMA level 2 still busy");
+  EXPECT_EQ(fatal_text([] { f_06015b80(); }), "0x06015b80: Jov DMA level 2 still busy");
+  m.regions.erase(m.regions.begin());
 }
 
 }  // namespace
