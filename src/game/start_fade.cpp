@@ -6,18 +6,6 @@
 namespace kelvarn::game {
 namespace {
 
-// FadeState in work RAM (u16 words).
-constexpr uint32_t kFadeTimer = 0x060AA88A;
-constexpr uint32_t kFadePeriod = 0x060AA88C;
-constexpr uint32_t kFadeCurrent = 0x060AA88E;  // R, G, B
-constexpr uint32_t kFadeTarget = 0x060AA894;
-constexpr uint32_t kFadeStep = 0x060AA89A;
-
-// KEX2 colour offset registers.
-constexpr uint32_t kOffsetEnable = 0x25F80110;
-constexpr uint32_t kOffsetSelect = 0x25F80112;
-constexpr uint32_t kOffsetRgb = 0x25F80114;  // R, G, B
-
 void write_colour(orv::Machine& m, uint32_t at, FadeColour c) {
   m.write16(at, c.r);
   m.write16(at + 2, c.g);
@@ -31,12 +19,12 @@ void start_fade(uint16_t period, FadeColour start, FadeColour target, FadeColour
   m.write16(kOffsetEnable, 127);
   m.write16(kOffsetSelect, 0);
   m.write8(kSceneFlags, m.read8(kSceneFlags) | kSceneFade);
-  m.write16(kFadeTimer, period);
-  m.write16(kFadePeriod, period);
-  write_colour(m, kFadeCurrent, start);
+  m.write16(FadeState::kTimer, period);
+  m.write16(FadeState::kPeriod, period);
+  write_colour(m, FadeState::kCurrent, start);
   write_colour(m, kOffsetRgb, start);
-  write_colour(m, kFadeTarget, target);
-  write_colour(m, kFadeStep, step);
+  write_colour(m, FadeState::kTarget, target);
+  write_colour(m, FadeState::kStep, step);
 }
 
 }  // namespace kelvarn::game

@@ -6,6 +6,18 @@
 
 namespace kelvarn::game {
 
+// FadeState in work RAM (u16 words), and the KEX2 colour-offset registers the fade writes.
+struct FadeState {
+  static constexpr uint32_t kTimer = 0x060AA88A;
+  static constexpr uint32_t kPeriod = 0x060AA88C;
+  static constexpr uint32_t kCurrent = 0x060AA88E;  // R, G, B (signed)
+  static constexpr uint32_t kTarget = 0x060AA894;
+  static constexpr uint32_t kStep = 0x060AA89A;
+};
+inline constexpr uint32_t kOffsetEnable = 0x25F80110;
+inline constexpr uint32_t kOffsetSelect = 0x25F80112;
+inline constexpr uint32_t kOffsetRgb = 0x25F80114;  // offset A: R, G, B
+
 struct FadeColour {
   uint16_t r, g, b;
 };

@@ -106,12 +106,14 @@ TEST_P(FieldCompletionTest, StoresItsWordAndCompletesTheFieldOnlyAt60Hz) {
   m.write8(kSceneFlags, c.scene_pads ? kScenePads : 0);
   m.write32(0x060AA9A8, 0xDEADBEEF);
   m.write16(kKex1FrameChange, 0);
+  m.write32(0x060AA864, 0x0123ABCD);  // NBG0 horizontal scroll shadow, 16.16
+  m.write32(0x25F80070, 0);
   f_06004ed4();
   EXPECT_EQ(m.read8(kFrameWait), 0u);
   EXPECT_EQ(m.read8(kBlankOutWait), c.completes ? 0u : 6u);
   EXPECT_EQ(m.read16(kKex1FrameChange), c.completes ? 2u : 0u);
   EXPECT_EQ(m.read32(0x060AA9A8) != 0xDEADBEEF, c.reads_pads);
-  EXPECT_EQ(calls_of(0x060159DC), 1u);  // the refresh runs in every case
+  EXPECT_EQ(m.read32(0x25F80070), 0x01230000u);  // the scroll refresh runs in every case
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldCompletionTest,

@@ -84,17 +84,6 @@ void set_colour_buffer_ends() {
   machine().write16(kColourBuffer + 10, 0x7FFF);
 }
 
-// A Jov level set up for a transfer that starts at once when started (mode 7), read and write
-// addresses advancing, enabled but not yet started.
-void program_jov_level(uint32_t level, uint32_t read, uint32_t write, uint32_t count) {
-  orv::Machine& m = machine();
-  m.write32(level + kJovRead, read);
-  m.write32(level + kJovWrite, write);
-  m.write32(level + kJovCount, count);
-  m.write32(level + kJovAdd, 0x101);
-  m.write32(level + kJovMode, 7);
-  m.write32(level + kJovEnable, 0x100);
-}
 
 // Jov level 1 from the colour buffer into colour RAM, run at once and waited for.
 void copy_colour_buffer(uint32_t routine) {
@@ -164,6 +153,18 @@ void race_refresh_at_60hz(uint32_t blend, uint32_t routine) {
 }
 
 }  // namespace
+
+// A Jov level set up for a transfer that starts at once when started (mode 7), read and write
+// addresses advancing, enabled but not yet started.
+void program_jov_level(uint32_t level, uint32_t read, uint32_t write, uint32_t count) {
+  orv::Machine& m = machine();
+  m.write32(level + kJovRead, read);
+  m.write32(level + kJovWrite, write);
+  m.write32(level + kJovCount, count);
+  m.write32(level + kJovAdd, 0x101);
+  m.write32(level + kJovMode, 7);
+  m.write32(level + kJovEnable, 0x100);
+}
 
 // ----- entry, main loop and set-up -----
 

@@ -84,6 +84,9 @@ void start_colour_copy();
 void end_drawing_and_copy();
 // Both selectors in one 16-bit write: frame_wait the high byte, blank_out_wait the low byte.
 void store_frame_word(uint16_t word);
+// A Jov level set up for a transfer that starts at once when started (mode 7), read and write
+// addresses advancing, enabled but not yet started.
+void program_jov_level(uint32_t level, uint32_t read, uint32_t write, uint32_t count);
 // The game spins on the Jov status until a level is idle; the DMA runs at once, so a busy bit
 // could never clear: that stops the run naming the routine instead of hanging without a field.
 void wait_jov_idle(uint32_t routine, uint32_t busy_bit);

@@ -5,5 +5,10 @@
 namespace kelvarn::game {
 
 void f_0600602c();
+// Backdrop handlers the race frame calls with (0, record).
+void f_06006bbc(uint32_t unused, uint32_t record);  // from player 1's camera
+void f_06006bc4(uint32_t unused, uint32_t record);  // the same, then kept as the second record
+void f_06006bd4(uint32_t unused, uint32_t record);  // the second record's view of player 1
+void f_06006bdc(uint32_t unused, uint32_t record);  // from player 2's camera
 
 }  // namespace kelvarn::game

@@ -9,4 +9,30 @@ uint32_t f_06015870(uint32_t source, uint32_t destination, uint32_t parameter);
 // Runs up to four unpacking jobs of the game's job table, one per byte of the word (low byte first).
 uint32_t f_06015978(uint32_t jobs);
 
+// ----- KEX2 race display and backdrops -----
+// BackdropState: one per view, the handler and the backdrop's position and rotation.
+struct BackdropState {
+  static constexpr uint32_t kPlayer1 = 0x060AA9F0, kPlayer2 = 0x060AAAA4, kSecond = 0x060AAAE0;
+  static constexpr uint32_t kHandler = 0;   // u32
+  static constexpr uint32_t kPosition = 8;  // u32, 16.16 with a 10-bit integer part
+  static constexpr uint32_t kCos = 12;      // s32, 16.16
+  static constexpr uint32_t kMinusSin = 16;
+  static constexpr uint32_t kSin = 20;
+  static constexpr uint32_t kOffset = 24;   // u32: added to the camera's heading
+};
+inline constexpr uint32_t kCamera1 = 0x060AA9B0, kCamera2 = 0x060AAA64;  // CameraState: +22 heading, +24 roll
+
+void f_060159dc();  // scroll shadows into the scroll registers
+void f_06015b08();  // window shadows into the window registers
+void f_06015b80();  // KEX2 set-up of a race by the game mode
+void f_06015e40();  // KEX2 set-up of the front-end screens
+void f_06015f6c(uint32_t record);
+void f_06015f6e(uint32_t camera, uint32_t record);
+void f_06015fbc();
+void f_06015fc8();
+void f_06015fd4(uint32_t record);
+// Moves a rotation parameter table (its address + 0x1C) half way toward a backdrop record.
+void blend_backdrop_scroll(uint32_t table_part, uint32_t record);
+void f_06015fec();
+
 }  // namespace kelvarn::game

@@ -1,0 +1,253 @@
+// page_06026000.cpp: routines at 0x06026000-0x06026fff.
+#include "game/port/page_06026000.h"
+
+#include "game/call_guest.h"
+#include "game/half_step.h"
+#include "game/menu_work.h"
+#include "game/port/page_06017000.h"
+#include "game/port_stop.h"
+#include "game/sh2_onchip.h"
+#include "machine/guest_math.h"
+#include "machine/machine.h"
+
+namespace kelvarn::game {
+namespace {
+
+orv::Machine& machine() { return orv::Machine::instance(); }
+
+constexpr uint32_t kScreenOffset = 0x060186E4;   // the running CPU's geometry-area word +160
+constexpr uint32_t kDrawCar = 0x060104F4;        // (view block, flags, view)
+constexpr uint32_t kDrawCarParts = 0x060104FC;   // (matrix stack, draw kind, view)
+constexpr uint32_t kMasterViews = 0x060D1000, kSlaveViews = 0x060D1800;
+constexpr uint32_t kCar1 = 0x060AA80A, kCar2 = 0x060AA813;
+constexpr uint32_t kModelSprite2 = 0x060A883C;
+
+void add_turn(uint32_t view, int32_t step) {
+  orv::Machine& m = machine();
+  m.write32(view + CarModelView::kTurn, m.read32(view + CarModelView::kTurn) + uint32_t(step));
+}
+
+// While the main menu's panel scrolls, the model moves with it.
+void follow_panel(uint32_t sprite_word) {
+  orv::Machine& m = machine();
+  if (m.read16(MenuWork::kSliding) != 1) return;
+  m.write32(sprite_word, m.read32(sprite_word) - uint32_t(orv::sext16(m.read16(MenuWork::kPanelStep))));
+}
+
+void reset_view(uint32_t view, uint32_t tilt, uint32_t turn) {
+  orv::Machine& m = machine();
+  m.write8(view + CarModelView::kCar, 0);
+  m.write32(view + CarModelView::kAngle4, 0);
+  m.write32(view + CarModelView::kHeight, 0);
+  m.write32(view + CarModelView::kDistance, 0x78000);
+  m.write32(view + CarModelView::kTilt, tilt);
+  m.write32(view + CarModelView::kTurn, turn);
+  m.write32(view + CarModelView::kAngle3, 0);
+}
+
+uint32_t entry_address(uint32_t table, uint32_t entry) { return table + 4 * entry; }
+
+void set_entries(uint32_t routine, uint32_t table, uint32_t first, uint32_t count, uint32_t value) {
+  require_loop_count(routine, count, "line-scroll entry count");
+  for (uint32_t i = 0; i < count; ++i) machine().write16(entry_address(table, first - i), value);
+}
+
+// Each entry moves by d, but never past the limit in the direction of travel.
+uint8_t step_entries(uint32_t routine, uint32_t table, bool up, uint32_t first, uint32_t count, uint32_t step,
+                     uint32_t limit) {
+  orv::Machine& m = machine();
+  require_loop_count(routine, count, "line-scroll entry count");
+  const int32_t l = orv::sext16(limit);
+  int32_t last = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t at = entry_address(table, first - i);
+    const int32_t v = orv::sext16(m.read16(at) + step);
+    last = up ? (v < l ? v : l) : (v > l ? v : l);
+    m.write16(at, uint32_t(last));
+  }
+  return last == l;
+}
+
+// The new x is kept while it is on the near side of the limit; else x = the limit, written as
+// L x 0x10000 plus the sign-extended y (so a negative y leaves L - 1).
+uint8_t move_sprite(bool up, uint32_t step, uint32_t sprite_word, uint32_t limit) {
+  orv::Machine& m = machine();
+  const uint32_t word = m.read32(sprite_word);
+  const int32_t x = orv::sext16((word >> 16) + step);
+  const int32_t l = orv::sext16(limit);
+  if (up ? x < l : x > l) {
+    m.write32(sprite_word, uint32_t(x) << 16 | (word & 0xFFFF));
+    return 0;
+  }
+  m.write32(sprite_word, (uint32_t(l) << 16) + uint32_t(orv::sext16(word)));
+  return 1;
+}
+
+LineStepper nbg1_stepper(bool up) { return up ? f_060267c6 : f_06026808; }
+
+// One row of two entries stepped repeats times; its limit result of the last repeat.
+uint8_t step_row(LineStepper stepper, uint32_t first, uint32_t width, int32_t step, int32_t limit) {
+  const uint32_t repeats = machine().read16(MenuWork::kRepeats);
+  uint8_t reached = 0;
+  for (uint32_t r = 0; r < repeats; ++r) reached = stepper(first, width, uint32_t(step), uint32_t(limit));
+  return reached;
+}
+
+// Rows k = 0 .. rows - 1 at first + k x spacing, each `width` entries, stepped s + k x c.
+uint32_t step_rows(LineStepper stepper, uint32_t first, uint32_t spacing, uint32_t width, int32_t s, int32_t c,
+                   int32_t limit, uint32_t rows) {
+  uint32_t any = 0, last = 0;
+  for (uint32_t k = 0; k < rows; ++k) {
+    last = step_row(stepper, first + k * spacing, width, s + int32_t(k) * c, limit);
+    any |= last;
+  }
+  return any << 8 | last;
+}
+
+uint32_t active_rows() { return machine().read16(MenuWork::kActiveRows); }
+int32_t panel_step() { return orv::sext16(machine().read16(MenuWork::kPanelStep)); }
+
+}  // namespace
+
+uint32_t f_06026510() {
+  reset_view(CarModelView::kMenuPlayer1, 3840, 0);
+  reset_view(CarModelView::kMenuPlayer2, 3584, 0x8000);
+  return 0;
+}
+
+// Player 1's model turns and is drawn here; player 2's is the second CPU's job.
+void f_06026574() {
+  orv::Machine& m = machine();
+  add_turn(CarModelView::kMenuPlayer1, 128);
+  follow_panel(MenuWork::kModelSprite);
+  call_guest(kScreenOffset, m.read32(MenuWork::kModelSprite));
+  call_guest(kDrawCar, kMasterViews, 0, CarModelView::kMenuPlayer1);
+  f_06017b90(0x060265BA);
+}
+
+// Player 2's model is drawn only on the two-player entry.
+void f_060265ba() {
+  orv::Machine& m = machine();
+  purge_cache();
+  add_turn(CarModelView::kMenuPlayer2, -128);
+  follow_panel(kModelSprite2);
+  call_guest(kScreenOffset, m.read32(kModelSprite2));
+  if (orv::sext16(m.read16(MenuWork::kCursor)) == 2) call_guest(kDrawCar, kMasterViews, 0, CarModelView::kMenuPlayer2);
+}
+
+void f_060266fc(uint32_t view, uint32_t step, uint32_t sprite_word) {
+  orv::Machine& m = machine();
+  add_turn(view, int32_t(step));
+  call_guest(kScreenOffset, m.read32(sprite_word));
+  const bool slave = m.read16(kBcr1) & kBcr1Slave;
+  call_guest(kDrawCar, slave ? kSlaveViews : kMasterViews, 0, view);
+}
+
+void f_0602672c(uint32_t view) { machine().write8(view + CarModelView::kCar, machine().read8(kCar1)); }
+
+void f_06026734(uint32_t view) { machine().write8(view + CarModelView::kCar, machine().read8(kCar2)); }
+
+void f_0602674c() {
+  f_060266fc(CarModelView::kMenuPlayer1, 128, MenuWork::kModelSprite);
+  f_06017b90(0x06026780);
+}
+
+void f_06026780() {
+  purge_cache();
+  f_060266fc(CarModelView::kMenuPlayer2, uint32_t(-128), kModelSprite2);
+}
+
+void f_060267a8(uint32_t first, uint32_t count, uint32_t value) {
+  set_entries(0x060267a8, kNbg1LineScroll, first, count, value);
+}
+
+void f_060267b4(uint32_t first, uint32_t count, uint32_t value) {
+  set_entries(0x060267b4, kNbg0LineScroll, first, count, value);
+}
+
+uint8_t f_060267c6(uint32_t first, uint32_t count, uint32_t step, uint32_t limit) {
+  return step_entries(0x060267c6, kNbg1LineScroll, true, first, count, step, limit);
+}
+
+uint8_t f_060267d8(uint32_t first, uint32_t count, uint32_t step, uint32_t limit) {
+  return step_entries(0x060267d8, kNbg0LineScroll, true, first, count, step, limit);
+}
+
+uint8_t f_06026808(uint32_t first, uint32_t count, uint32_t step, uint32_t limit) {
+  return step_entries(0x06026808, kNbg1LineScroll, false, first, count, step, limit);
+}
+
+uint8_t f_06026818(uint32_t first, uint32_t count, uint32_t step, uint32_t limit) {
+  return step_entries(0x06026818, kNbg0LineScroll, false, first, count, step, limit);
+}
+
+uint8_t f_06026848(uint32_t step, uint32_t sprite_word, uint32_t limit) {
+  return move_sprite(true, step, sprite_word, limit);
+}
+
+uint8_t f_0602686e(uint32_t step, uint32_t sprite_word, uint32_t limit) {
+  return move_sprite(false, step, sprite_word, limit);
+}
+
+// Rows of the main panel: NBG1 entries 13 + 2k and 12 + 2k.
+uint32_t step_menu_panel_rows(bool up, int32_t limit, int32_t per_row) {
+  return step_rows(nbg1_stepper(up), 13, 2, 2, panel_step(), per_row, limit, active_rows());
+}
+
+// The panel's head, NBG1 entries 10 and 9, then its rows.
+uint32_t step_menu_panel(bool up, int32_t limit, int32_t per_row) {
+  const uint32_t head = step_row(nbg1_stepper(up), 10, 2, panel_step(), limit);
+  return step_menu_panel_rows(up, limit, per_row) | head << 8;
+}
+
+uint32_t step_setting_panel_rows(bool up, uint32_t first, int32_t step, int32_t per_row, int32_t limit) {
+  return step_rows(nbg1_stepper(up), first, 2, 2, step, per_row, limit, active_rows());
+}
+
+uint32_t step_panel_row_pairs(LineStepper stepper, uint32_t first, int32_t step, int32_t per_row, int32_t limit,
+                              uint32_t rows) {
+  return step_rows(stepper, first, 2, 2, step, per_row, limit, rows);
+}
+
+// Row k is the `width` entries from 12 + k x width downwards.
+uint32_t step_panel_rows_from(LineStepper stepper, uint32_t width, int32_t step, int32_t per_row, int32_t limit) {
+  return step_rows(stepper, 12, width, width, step, per_row, limit, active_rows());
+}
+
+void advance_panel_slide(uint32_t result, bool always) {
+  orv::Machine& m = machine();
+  const uint32_t rows = active_rows();
+  if (!always && rows <= 2) {
+    m.write16(MenuWork::kActiveRows, rows + 1);
+    return;
+  }
+  if ((result >> 8 & 0xFF) == 0) m.write16(MenuWork::kPanelStep, uint32_t(panel_step() - 1));
+  m.write16(MenuWork::kActiveRows, rows >= 3 ? 4 : rows + 1);
+}
+
+void start_panel_slide(uint32_t state) {
+  orv::Machine& m = machine();
+  m.write32(MenuWork::kState, state);
+  m.write16(MenuWork::kPanelStep, uint32_t(-panel_step()));
+  m.write16(MenuWork::kActiveRows, 1);
+}
+
+void init_model_view(uint32_t view, uint32_t kind, uint32_t turn) {
+  orv::Machine& m = machine();
+  m.write8(view + CarModelView::kCar, kind);
+  m.write32(view + CarModelView::kAngle4, 0);
+  m.write32(view + CarModelView::kHeight, uint32_t(-0x40000));
+  m.write32(view + CarModelView::kDistance, 0x100000);
+  m.write32(view + CarModelView::kTilt, 0);
+  m.write32(view + CarModelView::kAngle3, 0);
+  m.write32(view + CarModelView::kTurn, turn);
+}
+
+void turn_model_view(uint32_t view, bool current, int32_t step, uint32_t position, uint32_t matrix_stack) {
+  machine().write8(view + CarModelView::kNotChosen, current ? 0 : 1);
+  add_turn(view, half_step(step));
+  call_guest(kScreenOffset, position);
+  call_guest(kDrawCarParts, matrix_stack, 0, view);
+}
+
+}  // namespace kelvarn::game

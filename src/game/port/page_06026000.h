@@ -1,0 +1,68 @@
+#pragma once
+// page_06026000: routines at 0x06026000-0x06026fff: the menus' car models, line-scroll steppers
+// and sprite movers.
+#include <cstdint>
+
+namespace kelvarn::game {
+
+// CarModelView, a car model display record.
+struct CarModelView {
+  static constexpr uint32_t kMenuPlayer1 = 0x060E5180, kMenuPlayer2 = 0x060E5580;
+  static constexpr uint32_t kTilt = 12;      // s32
+  static constexpr uint32_t kTurn = 16;      // s32, turn units
+  static constexpr uint32_t kAngle3 = 20;    // s32
+  static constexpr uint32_t kAngle4 = 24;    // s32
+  static constexpr uint32_t kHeight = 28;    // s32, 16.16
+  static constexpr uint32_t kDistance = 32;  // s32, 16.16
+  static constexpr uint32_t kCar = 92;       // byte: car model kind
+  static constexpr uint32_t kNotChosen = 94; // byte: 1 when the view's car is not the current choice
+};
+
+// Line-scroll tables of the menu panels: one long per line, the high half written.
+inline constexpr uint32_t kNbg0LineScroll = 0x25E7FC00, kNbg1LineScroll = 0x25E7FE00;
+
+uint32_t f_06026510();  // both menu car views to their start values
+void f_06026574();      // the main menu's car models
+void f_060265ba();      // second-CPU job: the main menu's second car model
+// Turns a car view by a step and draws it at the sprite word's position.
+void f_060266fc(uint32_t view, uint32_t step, uint32_t sprite_word);
+void f_0602672c(uint32_t view);  // player 1's car into the view
+void f_06026734(uint32_t view);  // player 2's car into the view
+void f_0602674c();               // both players' car models
+void f_06026780();               // second-CPU job: player 2's car model
+
+// Line-scroll entries a, a - 1, ..., a - n + 1 of NBG1 (f_060267a8) or NBG0 (f_060267b4) set.
+void f_060267a8(uint32_t first, uint32_t count, uint32_t value);
+void f_060267b4(uint32_t first, uint32_t count, uint32_t value);
+// The same entries stepped by d up (f_060267c6 NBG1, f_060267d8 NBG0) or down (f_06026808,
+// f_06026818) without passing the limit; 1 when the last entry then equals it.
+uint8_t f_060267c6(uint32_t first, uint32_t count, uint32_t step, uint32_t limit);
+uint8_t f_060267d8(uint32_t first, uint32_t count, uint32_t step, uint32_t limit);
+uint8_t f_06026808(uint32_t first, uint32_t count, uint32_t step, uint32_t limit);
+uint8_t f_06026818(uint32_t first, uint32_t count, uint32_t step, uint32_t limit);
+// A sprite word's x moved by d up (f_06026848) or down (f_0602686e) toward a limit; 1 when clamped.
+uint8_t f_06026848(uint32_t step, uint32_t sprite_word, uint32_t limit);
+uint8_t f_0602686e(uint32_t step, uint32_t sprite_word, uint32_t limit);
+
+// ----- panel row steppers (player 1's panel words) -----
+// Each returns 16 bits: the high byte 1 when some row reached its limit, the low byte 1 when the
+// last row stepped did.
+using LineStepper = uint8_t (*)(uint32_t first, uint32_t count, uint32_t step, uint32_t limit);
+uint32_t step_menu_panel_rows(bool up, int32_t limit, int32_t per_row);
+uint32_t step_menu_panel(bool up, int32_t limit, int32_t per_row);
+uint32_t step_setting_panel_rows(bool up, uint32_t first, int32_t step, int32_t per_row, int32_t limit);
+uint32_t step_panel_row_pairs(LineStepper stepper, uint32_t first, int32_t step, int32_t per_row, int32_t limit,
+                              uint32_t rows);
+uint32_t step_panel_rows_from(LineStepper stepper, uint32_t width, int32_t step, int32_t per_row, int32_t limit);
+// The end of a slide frame: the step slows while no row has arrived and one more row moves.
+void advance_panel_slide(uint32_t result, bool always);
+// A slide back: the state, the step negated and one row moving.
+void start_panel_slide(uint32_t state);
+
+// A car view to its start values: kind, turn angle, the other angles 0, height and distance.
+void init_model_view(uint32_t view, uint32_t kind, uint32_t turn);
+// One pass of a car view: shown as chosen or not, turned by this field's share of the step, and
+// drawn at the position word with the given matrix stack.
+void turn_model_view(uint32_t view, bool current, int32_t step, uint32_t position, uint32_t matrix_stack);
+
+}  // namespace kelvarn::game

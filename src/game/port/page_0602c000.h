@@ -1,0 +1,22 @@
+#pragma once
+// page_0602c000: routines at 0x0602c000-0x0602cfff: the digit and time writers.
+#include <cstdint>
+
+namespace kelvarn::game {
+
+// One glyph (0-9 digits, 10 and 11 the separators) through the digit writer of that guest
+// address; the cell pointer moves on by the writer's advance.
+// A writer that is none of the game's seven: "0x0602caf8: digit writer not ported".
+void call_digit_writer(uint32_t writer, uint32_t& pointer, uint32_t glyph, int32_t flag, int32_t sign);
+// A BcdTime as minutes (the tens only when not 0), seconds and hundredths with their separators.
+void write_time_digits(uint32_t pointer, uint32_t time, uint32_t writer, int32_t flag, int32_t sign);
+// The same with flag 0 and sign -1.
+void f_0602caf8(uint32_t pointer, uint32_t time, uint32_t writer);
+// The digit writer 0x0602CB62: 32-bit cells for a flag above 0, else 16-bit cells with the
+// highlight palette for a negative sign; the advanced pointer.
+uint32_t f_0602cb62(uint32_t pointer, uint32_t glyph, uint32_t flag, uint32_t sign);
+// Large 3 x 2 glyphs of 16-bit (f_0602cbd8) or 32-bit (f_0602cc0a) cells.
+void f_0602cbd8(uint32_t pointer, uint32_t glyph);
+void f_0602cc0a(uint32_t pointer, uint32_t glyph);
+
+}  // namespace kelvarn::game
