@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "gfx/captured_frame.h"
@@ -77,27 +78,18 @@ Captured3DFrame filled_frame() {
   return f;
 }
 
+// Every field but the polygons.
+auto other_fields(const Captured3DFrame& f) {
+  return std::tie(f.width, f.extra_columns, f.hud, f.modern, f.renderer_count, f.serial, f.replaced, f.insert_before,
+                  f.insert_after, f.reclipped, f.replacing, f.hidden_boxes, f.planes_over_sprites, f.plane_covers,
+                  f.hud_regions, f.hud_grid, f.anchor_counts);
+}
+
 // Compares every field; polygons byte for byte, so that NaN centres compare too.
 void expect_same_frame(const Captured3DFrame& a, const Captured3DFrame& b) {
-  EXPECT_EQ(a.width, b.width);
-  EXPECT_EQ(a.extra_columns, b.extra_columns);
-  EXPECT_EQ(a.hud, b.hud);
-  EXPECT_EQ(a.modern, b.modern);
+  EXPECT_TRUE(other_fields(a) == other_fields(b));
   ASSERT_EQ(a.polygons.size(), b.polygons.size());
   for (size_t i = 0; i < a.polygons.size(); ++i) EXPECT_EQ(bytes_of(a.polygons[i]), bytes_of(b.polygons[i])) << i;
-  EXPECT_EQ(a.renderer_count, b.renderer_count);
-  EXPECT_EQ(a.serial, b.serial);
-  EXPECT_EQ(a.replaced, b.replaced);
-  EXPECT_EQ(a.insert_before, b.insert_before);
-  EXPECT_EQ(a.insert_after, b.insert_after);
-  EXPECT_EQ(a.reclipped, b.reclipped);
-  EXPECT_EQ(a.replacing, b.replacing);
-  EXPECT_EQ(a.hidden_boxes, b.hidden_boxes);
-  EXPECT_EQ(a.planes_over_sprites, b.planes_over_sprites);
-  EXPECT_EQ(a.plane_covers, b.plane_covers);
-  EXPECT_EQ(a.hud_regions, b.hud_regions);
-  EXPECT_EQ(a.hud_grid, b.hud_grid);
-  EXPECT_EQ(a.anchor_counts, b.anchor_counts);
 }
 
 TEST(CapturedFrameTest, FreshFrameCopyHoldsOnlyTheWidth) {
