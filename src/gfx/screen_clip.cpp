@@ -93,7 +93,7 @@ uint32_t emit_in_second_window(ClipWork& w, uint32_t n) {
 
 // Starts the clip from a corner on the window: the first of A to D whose clip code lacks the
 // off-window bit, else the nearest by the game's rule.
-void rotate_to_first_corner(ClipWork& w, uint32_t n, std::array<uint8_t, 4>& codes) {
+void rotate_to_first_corner(ClipWork& w, uint32_t n, std::array<uint8_t, 4>& corner_outcodes) {
   uint32_t choice = 0;
   if (w.codes[w.order[0]] & kClipOffWindow) {
     if (!(w.codes[w.order[1]] & kClipOffWindow)) {
@@ -108,10 +108,10 @@ void rotate_to_first_corner(ClipWork& w, uint32_t n, std::array<uint8_t, 4>& cod
     }
   }
   if (choice == 0) return;
-  const std::array<uint8_t, 4> order = w.order, old_codes = codes;
+  const std::array<uint8_t, 4> order = w.order, old_outcodes = corner_outcodes;
   for (size_t i = 0; i < 4; ++i) {
     w.order[i] = order[kRotations[choice][i]];
-    codes[i] = old_codes[kRotations[choice][i]];
+    corner_outcodes[i] = old_outcodes[kRotations[choice][i]];
   }
   w.out[w.pos + 1] ^= kRotationFlip[choice];
 }
@@ -179,17 +179,18 @@ uint32_t emit_split(ClipWork& w, std::span<const std::array<uint8_t, 4>> rows, i
 }
 
 uint32_t full_clip(ClipWork& w, uint32_t n, int32_t wx, int32_t wy) {
-  std::array<uint8_t, 4> codes{};
-  for (uint32_t i = 0; i < n; ++i) codes[i] = outcode(w.points[w.order[i]], wx, wy);
+  std::array<uint8_t, 4> corner_outcodes{};
+  for (uint32_t i = 0; i < n; ++i) corner_outcodes[i] = outcode(w.points[w.order[i]], wx, wy);
   if (n == 3) {
-    codes[3] = codes[2];
+    corner_outcodes[3] = corner_outcodes[2];
     w.order[3] = w.order[2];
   }
-  rotate_to_first_corner(w, n, codes);
-  w.outcodes = uint32_t(codes[0]) << 24 | uint32_t(codes[1]) << 16 | uint32_t(codes[2]) << 8 | codes[3];
+  rotate_to_first_corner(w, n, corner_outcodes);
+  w.outcodes = uint32_t(corner_outcodes[0]) << 24 | uint32_t(corner_outcodes[1]) << 16 |
+               uint32_t(corner_outcodes[2]) << 8 | corner_outcodes[3];
 
   w.input = {};
-  for (size_t i = 0; i < 4; ++i) w.input.push({w.points[w.order[i]], codes[i]});
+  for (size_t i = 0; i < 4; ++i) w.input.push({w.points[w.order[i]], corner_outcodes[i]});
   w.input.push(w.input.entries[0]);
 
   w.first_pass = {};
@@ -205,6 +206,7 @@ uint32_t full_clip(ClipWork& w, uint32_t n, int32_t wx, int32_t wy) {
   // wrap, can leave more points than the game's split table has rows for; it draws nothing.
   if (k == 0 || k > kMostClipPoints) return 0;
 
+  // The rows for 5 and 6 points depend on whether B (after the rotation) lay off the window.
   const bool b_out = (w.outcodes >> 16 & 0xFF) != 0;
   using Rows = std::array<uint8_t, 4>;
   switch (case_word(kSplitCases, k)) {
