@@ -1,0 +1,62 @@
+#include "gfx/capture_state.h"
+
+#include <utility>
+
+#include "gfx/host_reset.h"
+
+namespace kelvarn::gfx {
+namespace {
+
+CaptureState g_capture;
+
+}  // namespace
+
+void CaptureState::close_frame() {
+  frame.serial = next_frame_serial++;
+  ring.insert(ring.begin(), std::move(frame));
+  if (ring.size() > kCaptureRingFrames) ring.pop_back();
+  frame = FrameCapture{};
+}
+
+CaptureState& capture_state() { return g_capture; }
+
+void reset_capture_for_tests() { g_capture = CaptureState{}; }
+
+void set_capture(bool on) {
+  CaptureState& s = g_capture;
+  s.enabled = on;
+  s.frame = FrameCapture{};
+  s.ring.clear();
+  s.has_pending = false;
+  s.selections = {};
+  // deviation: the table is zeroed on every switch on, also from on to on, so that a lookup never
+  // gives a vertex written before the switch.
+  s.vertices.reset(on);
+  s.cut_serial = 0;
+  reset_host_drawing();
+}
+
+bool capture_enabled() { return g_capture.enabled; }
+
+const std::vector<FrameCapture>& capture_ring() { return g_capture.ring; }
+
+const CaptureCounters& capture_counters() { return g_capture.counters; }
+
+int capture_model_class() {
+  if (g_capture.part_model) return 2;
+  return g_capture.point_list ? 1 : 0;
+}
+
+uint32_t capture_model_address() { return g_capture.model_address; }
+
+uint32_t capture_model_serial() { return g_capture.model_serial; }
+
+CaptureVertex find_capture_vertex(uint32_t address) { return g_capture.vertices.find(address); }
+
+bool lookup_capture_vertex(uint32_t address, CaptureVertex& out) {
+  if (!g_capture.enabled) return false;
+  out = find_capture_vertex(address);
+  return true;
+}
+
+}  // namespace kelvarn::gfx

@@ -1,0 +1,74 @@
+#pragma once
+// The process's one capture: the modern renderer's record of what the game's 3D pipeline drew. The
+// hooks in the ported drawing routines fill the current frame while the capture is on; the close
+// of the game's command table moves it into a ring of the four newest frames, newest first, where
+// the picture build and run's tracer find it. Nothing of it is saved in snapshots.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "gfx/capture_records.h"
+#include "gfx/vertex_store.h"
+
+namespace kelvarn::gfx {
+
+inline constexpr size_t kCaptureRingFrames = 4;
+
+struct CaptureState {
+  bool enabled = false;      // the recording hooks do nothing while this is off
+  bool in_side_run = false;  // a side run is drawing
+
+  // The model being drawn; the model hooks keep it even while the capture is off.
+  bool part_model = false;
+  bool point_list = false;
+  bool point_drawn = false;
+  uint32_t model_serial = 0;  // counts model draws
+  uint32_t model_address = 0;
+
+  CapturePolygon pending;     // the clipped polygon waiting for its emit
+  bool has_pending = false;
+
+  // The near-plane cut in progress.
+  uint32_t cut_serial = 0;    // 0: none
+  uint32_t next_cut_serial = 1;
+  std::array<CaptureVertex, 4> uncut_vertices{};
+  CornerPattern uncut_pattern = kPlainPattern;
+
+  std::array<BlockSelection, 2> selections{};  // by view
+  VertexStore vertices;
+
+  FrameCapture frame;                // the frame being filled
+  std::vector<FrameCapture> ring;    // newest first, at most kCaptureRingFrames
+  uint64_t next_frame_serial = 1;
+  CaptureCounters counters;
+
+  // Gives the current frame its serial, moves it to the front of the ring, dropping the oldest
+  // beyond four, and starts an empty frame.
+  void close_frame();
+};
+
+// The one capture, for its hooks.
+CaptureState& capture_state();
+// Tests: the capture as at start, off and empty, every serial back at its first value.
+void reset_capture_for_tests();
+
+// Switches the capture on or off. Either way the current frame, the ring, the pending polygon, the
+// block selections and the vertex store are emptied (the vertex table holds zeros when on and is
+// freed when off) and no cut is in progress; then host drawing is reset.
+void set_capture(bool on);
+bool capture_enabled();
+const std::vector<FrameCapture>& capture_ring();
+const CaptureCounters& capture_counters();
+
+// 2 while a car part is drawn, else 1 for a point-object list, else 0.
+int capture_model_class();
+uint32_t capture_model_address();
+uint32_t capture_model_serial();
+
+// The vertex stored for a ScreenVertex address, zeros when none.
+CaptureVertex find_capture_vertex(uint32_t address);
+// False while the capture is off, leaving `out` alone; else `out` gets find_capture_vertex.
+bool lookup_capture_vertex(uint32_t address, CaptureVertex& out);
+
+}  // namespace kelvarn::gfx
