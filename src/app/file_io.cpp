@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,26 +58,35 @@ bool sync_folder(const std::filesystem::path& folder, const std::string& path, s
 
 }  // namespace
 
-bool read_file(const std::string& path, std::string& out, std::string& error) {
-  int fd = open_file(path, O_RDONLY);
+bool read_file(const std::string& path, std::size_t limit, std::string& out, std::string& error) {
+  // Opened without blocking, so that a pipe without a writer is refused instead of waited on.
+  int fd = open_file(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
-    error = "cannot open " + path + ": " + errno_text(errno);
+    error = errno_text(errno);
     return false;
   }
+  const std::string too_large = "larger than " + std::to_string(limit) + " bytes";
+  struct stat status;
+  std::string refusal;
+  if (::fstat(fd, &status) != 0) refusal = errno_text(errno);
+  else if (!S_ISREG(status.st_mode)) refusal = "not a regular file";
+  else if (uint64_t(status.st_size) > limit) refusal = too_large;
   std::string bytes;
   char chunk[65536];
-  for (;;) {
+  while (refusal.empty()) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "cannot read " + path + ": " + errno_text(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(chunk, std::size_t(n));
+    if (n < 0) refusal = errno_text(errno);
+    if (n <= 0) break;
+    // A file that grows while it is read is held to the same limit.
+    if (std::size_t(n) > limit - bytes.size()) refusal = too_large;
+    else bytes.append(chunk, std::size_t(n));
   }
   ::close(fd);
+  if (!refusal.empty()) {
+    error = std::move(refusal);
+    return false;
+  }
   out = std::move(bytes);
   return true;
 }

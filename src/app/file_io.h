@@ -7,8 +7,12 @@
 
 namespace kelvarn::app {
 
-// Reads every byte of the file into out. On failure, error names the file and the cause.
-bool read_file(const std::string& path, std::string& out, std::string& error);
+// Reads every byte of the file into out. Only a regular file of at most limit bytes is read: a
+// device, a pipe or a folder is refused before anything is read from it (a pipe without a writer
+// would block for ever, a device may never end), and so is a file that holds or grows to more.
+// On failure, error is the cause alone ("No such file or directory", "not a regular file", "larger
+// than N bytes"): the caller names the file in its own words.
+bool read_file(const std::string& path, std::size_t limit, std::string& out, std::string& error);
 
 // Creates or truncates the file, writes the bytes, forces them to the disk and closes it.
 bool write_whole_file(const std::string& path, const void* data, std::size_t size, std::string& error);

@@ -127,9 +127,9 @@ bool parse_input_script(std::string_view text, const std::string& path, InputScr
 }
 
 bool read_input_script(const std::string& path, InputScript& script, std::string& error) {
-  std::string text, reason;
-  if (!read_file(path, text, reason)) {
-    error = "cannot open input script " + path;
+  std::string text, cause;
+  if (!read_file(path, kInputScriptLimit, text, cause)) {
+    error = "cannot open input script " + path + ": " + cause;
     return false;
   }
   return parse_input_script(text, path, script, error);

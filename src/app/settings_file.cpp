@@ -68,7 +68,11 @@ bool load_settings(const std::string& path, Settings& settings, std::vector<std:
   settings = init_settings();
   if (file_is_missing(path)) return write_file_atomically(path, write_default_settings(settings, {}), error);
   std::string text;
-  if (!read_file(path, text, error)) return false;
+  std::string cause;
+  if (!read_file(path, kSettingsFileLimit, text, cause)) {
+    error = "cannot read " + path + ": " + cause;
+    return false;
+  }
   std::vector<IniError> errors;
   IniDocument doc = parse_ini(text, errors);
   for (const IniError& e : errors) warnings.push_back(path + ":" + std::to_string(e.line) + ": " + e.message);

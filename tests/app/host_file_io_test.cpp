@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,21 +98,32 @@ TEST_F(FileIo, WholeFileWriteTruncatesInPlace) {
   EXPECT_EQ(error, "cannot open " + path("none/dump.bin") + " to write: No such file or directory");
 }
 
-TEST_F(FileIo, ReadFileResults) {
-  std::string out = "stale", error;
-  EXPECT_FALSE(read_file(path("missing.ini"), out, error));
-  EXPECT_EQ(error, "cannot open " + path("missing.ini") + ": No such file or directory");
-  EXPECT_FALSE(read_file(root_.string(), out, error));
-  EXPECT_EQ(error, "cannot read " + root_.string() + ": Is a directory");
-  EXPECT_EQ(out, "stale");
-
-  put(path("empty"), "");
-  ASSERT_TRUE(read_file(path("empty"), out, error));
-  EXPECT_EQ(out, "");
+TEST_F(FileIo, ReadFileReadsOnlyRegularFilesWithinTheLimit) {
   const std::string bytes(100000, '\0');
+  put(path("empty"), "");
   put(path("big"), bytes + "end");
-  ASSERT_TRUE(read_file(path("big"), out, error));
-  EXPECT_EQ(out, bytes + "end");
+  put(path("over"), bytes + "end!");
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);  // no writer: an open that waits never returns
+  struct Case {
+    std::string file;
+    bool read;
+    std::string result;  // the bytes, or the cause
+  };
+  const Case cases[] = {
+      {path("empty"), true, ""},
+      {path("big"), true, bytes + "end"},  // exactly the limit
+      {path("over"), false, "larger than 100003 bytes"},
+      {path("missing.ini"), false, "No such file or directory"},
+      {root_.string(), false, "not a regular file"},
+      {path("fifo"), false, "not a regular file"},
+      {"/dev/zero", false, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "stale", error;
+    EXPECT_EQ(read_file(c.file, 100003, out, error), c.read) << c.file;
+    EXPECT_EQ(c.read ? out : error, c.result) << c.file;
+    if (!c.read) EXPECT_EQ(out, "stale") << c.file;
+  }
 }
 
 }  // namespace

@@ -72,8 +72,12 @@ TEST_F(RunCommandTest, RefusalsHaveTheirTextsAndCodes) {
       {{"--aspect", "16:9"}, 1, "kelvarn: run: --aspect: pictures are not built yet\n"},
       {{"--pairtest", "100"}, 1, "kelvarn: run: --pairtest: the pair test is not built yet\n"},
       {{"--autodrive", "a.txt"}, 1, "kelvarn: run: --autodrive: the automatic driver is not built yet\n"},
-      {{"--input", "/nonexistent/pads.txt"}, 1, "kelvarn: cannot open input script /nonexistent/pads.txt\n"},
-      {{"--input-align", "/nonexistent/scenes.tsv"}, 1, "kelvarn: cannot read /nonexistent/scenes.tsv\n"},
+      {{"--input", "/nonexistent/pads.txt"}, 1,
+       "kelvarn: cannot open input script /nonexistent/pads.txt: No such file or directory\n"},
+      {{"--input", "/dev/zero"}, 1, "kelvarn: cannot open input script /dev/zero: not a regular file\n"},
+      {{"--input-align", "/nonexistent/scenes.tsv"}, 1,
+       "kelvarn: cannot read /nonexistent/scenes.tsv: No such file or directory\n"},
+      {{"--input-align", "/dev/zero"}, 1, "kelvarn: cannot read /dev/zero: not a regular file\n"},
   };
   for (const Case& c : cases) {
     SetUp();
