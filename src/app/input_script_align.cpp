@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 
 namespace kelvarn::app {
 
@@ -14,7 +14,7 @@ namespace {
 template <class Take>
 bool read_log_lines(const std::filesystem::path& path, int words, std::string& cause, Take take) {
   std::string text;
-  if (!read_file(path.string(), kAlignLogLimit, text, cause)) return false;
+  if (!files::read_file(path.string(), kAlignLogLimit, text, cause)) return false;
   std::istringstream file(text);
   std::string line;
   std::getline(file, line);

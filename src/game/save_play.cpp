@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 #include "game/save_file.h"
 #include "game/save_host_files.h"
 #include "game/save_side_file.h"
@@ -36,7 +36,7 @@ bool open_play_saves(const std::string& save_path, const std::string& baseline_p
 void write_saves(const std::string& save_path) {
   std::vector<uint8_t> image;
   std::string error;
-  if (!build_save_image(image, error) || !app::write_file_atomically(save_path, image.data(), image.size(), error))
+  if (!build_save_image(image, error) || !files::write_file_atomically(save_path, image.data(), image.size(), error))
     std::fprintf(stderr, "play: saves not written: %s\n", error.c_str());
 }
 

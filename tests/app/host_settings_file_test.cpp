@@ -2,7 +2,7 @@
 
 #include "app/settings_file.h"
 #include "host_default_ini.h"
-#include "host_temp_folder.h"
+#include "support/host_temp_folder.h"
 
 namespace kelvarn::app {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "app/crash_report.h"
 #include "app/run_command.h"
 #include "machine/machine.h"
 #include "run_fixture.h"
@@ -148,6 +149,7 @@ TEST_F(RunCommandTest, AFatalErrorLeavesTheCrashContext) {
       {
         // The crash report goes to local/logs of the working folder.
         if (chdir(work.c_str()) != 0) std::_Exit(9);
+        install_machine_crash_reports();  // as the program's main does
         run_command(*d.disc, *d.files, {"run", "--out", "out", "--saveram", "none.bin"}, synthetic_game(7));
         std::_Exit(8);
       },

@@ -1,4 +1,4 @@
-#include "app/file_io.h"
+#include "files/file_io.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace kelvarn::app {
+namespace kelvarn::files {
 namespace {
 
 std::string errno_text(int code) { return std::generic_category().message(code); }
@@ -155,4 +155,4 @@ std::string executable_folder() {
   return std::filesystem::path(target).parent_path().string();
 }
 
-}  // namespace kelvarn::app
+}  // namespace kelvarn::files

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "app/file_io.h"
-#include "host_temp_folder.h"
+#include "files/file_io.h"
+#include "support/host_temp_folder.h"
 
-namespace kelvarn::app {
+namespace kelvarn::files {
 namespace {
 
 using FileIo = HostTempFolder;
@@ -127,4 +127,4 @@ TEST_F(FileIo, ReadFileReadsOnlyRegularFilesWithinTheLimit) {
 }
 
 }  // namespace
-}  // namespace kelvarn::app
+}  // namespace kelvarn::files

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelvarn::app {
+namespace kelvarn::files {
 
 // Reads every byte of the file into out. Only a regular file of at most limit bytes is read: a
 // device, a pipe or a folder is refused before anything is read from it (a pipe without a writer
@@ -35,4 +35,4 @@ bool write_fully(int fd, std::string_view bytes);
 // The folder of the running executable; empty when the system cannot tell.
 std::string executable_folder();
 
-}  // namespace kelvarn::app
+}  // namespace kelvarn::files
