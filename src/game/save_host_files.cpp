@@ -25,6 +25,11 @@ FileRead read_file_start(const std::string& path, size_t limit, std::vector<uint
     error = path + ": is a folder, not a file";
     return FileRead::failed;
   }
+  // A pipe would block the open until a writer comes, a device may never end.
+  if (!fs::is_regular_file(path, ec)) {
+    error = path + ": is not a regular file";
+    return FileRead::failed;
+  }
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) {
     error = path + ": cannot be read (" + std::strerror(errno) + ")";

@@ -11,7 +11,8 @@ namespace kelvarn::game {
 enum class FileRead { missing, read, failed };
 
 // Reads at most limit bytes of the file at path into bytes. missing: nothing exists at path (bytes
-// empty). failed: something exists but cannot be read (a folder, no permission, a read error); error
+// empty). failed: something exists but cannot be read (a folder, a pipe or a device, no permission,
+// a read error); error
 // names the path and the cause.
 FileRead read_file_start(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, std::string& error);
 

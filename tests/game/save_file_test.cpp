@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
 
 #include "game/save_file.h"
 #include "save_fixture.h"
@@ -58,6 +58,9 @@ TEST_F(SaveFile, OnlyAMissingFileMeansNoSave) {
   std::filesystem::create_directory(path("folder.sav"));
   EXPECT_EQ(read_save_file(path("folder.sav"), error), SaveFileLoad::unreadable);
   EXPECT_EQ(error.rfind(path("folder.sav") + ": ", 0), 0u) << error;
+  ASSERT_EQ(::mkfifo(path("pipe.sav").c_str(), 0600), 0);  // no writer: an open would wait for ever
+  EXPECT_EQ(read_save_file(path("pipe.sav"), error), SaveFileLoad::unreadable);
+  EXPECT_EQ(error, path("pipe.sav") + ": is not a regular file");
 }
 
 TEST_F(SaveFile, ACartridgeImageOfZerosLeavesTheCartridgeAbsent) {
