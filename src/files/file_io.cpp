@@ -56,6 +56,31 @@ bool sync_folder(const std::filesystem::path& folder, const std::string& path, s
   return ok;
 }
 
+// The first half of both atomic writes: the folders of the path, then the bytes in a fresh
+// temporary file beside it, on the disk. On failure no temporary file is left.
+bool write_temporary(const std::string& path, const void* data, std::size_t size, std::string& temp,
+                     std::string& error) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = "cannot make the folder of " + path + ": " + ec.message();
+    return false;
+  }
+  if (!temporary_path(path, temp, error)) return false;
+  // Created exclusively: an existing file or link of that name is never written through.
+  int fd = open_file(temp, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0) {
+    error = "cannot open " + temp + " to write: " + errno_text(errno);
+    return false;
+  }
+  if (!fill_and_close(fd, temp, data, size, error)) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool read_file(const std::string& path, std::size_t limit, std::string& out, std::string& error) {
@@ -101,31 +126,29 @@ bool write_whole_file(const std::string& path, const void* data, std::size_t siz
 }
 
 bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error) {
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code ec;
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    error = "cannot make the folder of " + path + ": " + ec.message();
-    return false;
-  }
   std::string temp;
-  if (!temporary_path(path, temp, error)) return false;
-  // Created exclusively: an existing file or link of that name is never written through.
-  int fd = open_file(temp, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0) {
-    error = "cannot open " + temp + " to write: " + errno_text(errno);
-    return false;
-  }
-  if (!fill_and_close(fd, temp, data, size, error)) {
-    ::unlink(temp.c_str());
-    return false;
-  }
+  if (!write_temporary(path, data, size, temp, error)) return false;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     error = "cannot replace " + path + ": " + errno_text(errno);
     ::unlink(temp.c_str());
     return false;
   }
-  return sync_folder(folder, path, error);
+  return sync_folder(std::filesystem::path(path).parent_path(), path, error);
+}
+
+NewFile write_new_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error) {
+  std::string temp;
+  if (!write_temporary(path, data, size, temp, error)) return NewFile::failed;
+  // A hard link is made only where no name exists: an older file is never replaced.
+  const bool linked = ::link(temp.c_str(), path.c_str()) == 0;
+  const int code = errno;
+  ::unlink(temp.c_str());
+  if (!linked && code == EEXIST) return NewFile::exists;
+  if (!linked) {
+    error = "cannot create " + path + ": " + errno_text(code);
+    return NewFile::failed;
+  }
+  return sync_folder(std::filesystem::path(path).parent_path(), path, error) ? NewFile::written : NewFile::failed;
 }
 
 bool write_fully(int fd, std::string_view bytes) {

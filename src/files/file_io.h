@@ -28,6 +28,11 @@ inline bool write_file_atomically(const std::string& path, std::string_view byte
   return write_file_atomically(path, bytes.data(), bytes.size(), error);
 }
 
+// The same for a file that must not exist yet: the bytes appear at path whole or not at all, and
+// a file already there is never replaced (exists, nothing written). On failure error says why.
+enum class NewFile { written, exists, failed };
+NewFile write_new_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error);
+
 // Writes every byte to an open file descriptor, going on after interruptions; false with errno set
 // when it cannot. Async-signal-safe, so the crash reporter writes through it too.
 bool write_fully(int fd, std::string_view bytes);

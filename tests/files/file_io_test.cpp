@@ -98,6 +98,15 @@ TEST_F(FileIo, WholeFileWriteTruncatesInPlace) {
   EXPECT_EQ(error, "cannot open " + path("none/dump.bin") + " to write: No such file or directory");
 }
 
+TEST_F(FileIo, ANewFileIsWrittenWholeAndNeverOverAnOlderOne) {
+  std::string error;
+  EXPECT_EQ(write_new_file_atomically(path("copy.bad"), "first", 5, error), NewFile::written) << error;
+  EXPECT_EQ(write_new_file_atomically(path("copy.bad"), "second", 6, error), NewFile::exists);
+  EXPECT_EQ(contents(path("copy.bad")), "first");
+  EXPECT_EQ(write_new_file_atomically(path("none/sub/copy.bad"), "x", 1, error), NewFile::written) << error;
+  EXPECT_EQ(names_in(root_.string()), (std::vector<std::string>{"copy.bad", "none"}));  // no temporary file left
+}
+
 TEST_F(FileIo, ReadFileReadsOnlyRegularFilesWithinTheLimit) {
   const std::string bytes(100000, '\0');
   put(path("empty"), "");
