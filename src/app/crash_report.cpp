@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "app/crash_stack.h"
-#include "app/crash_text.h"
-#include "app/file_io.h"
+#include "files/file_io.h"
+#include "machine/crash_context.h"
+#include "machine/fatal.h"
+#include "machine/fixed_text.h"
 
 namespace kelvarn::app {
 namespace {
@@ -49,7 +51,7 @@ void refresh_utc_offset() {
 }
 
 // "%Y%m%d-%H%M%S" of the local time, from the cached offset: localtime itself takes a lock.
-void add_local_time(FixedText& text) {
+void add_local_time(orv::FixedText& text) {
   int64_t t = int64_t(::time(nullptr)) + state().utc_offset.load();
   int64_t days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
   int64_t seconds = t - days * 86400;
@@ -103,15 +105,15 @@ void write_context(int fd, CrashSite site) {
   CrashState& s = state();
   if (!site.in_signal && s.context) {
     try {
-      write_fully(fd, s.context());
+      files::write_fully(fd, s.context());
     } catch (...) {
-      write_fully(fd, "(context unavailable)\n");
+      files::write_fully(fd, "(context unavailable)\n");
     }
     return;
   }
   if (CrashContextWriter writer = s.writer.load()) {
     static char buffer[16384];
-    write_fully(fd, std::string_view(buffer, writer(buffer, sizeof buffer)));
+    files::write_fully(fd, std::string_view(buffer, writer(buffer, sizeof buffer)));
   }
 }
 
@@ -120,7 +122,7 @@ void write_context(int fd, CrashSite site) {
   uintptr_t first_pc = site.fault_pc ? site.fault_pc : reinterpret_cast<uintptr_t>(__builtin_return_address(0));
   lock_report();
   CrashState& s = state();
-  FixedText base(s.path.data(), s.path.size() - 5);  // room for ".txt" and the terminator
+  orv::FixedText base(s.path.data(), s.path.size() - 5);  // room for ".txt" and the terminator
   base.add(s.folder);
   s.path[base.size()] = '\0';
   make_folders(s.path.data());
@@ -132,19 +134,19 @@ void write_context(int fd, CrashSite site) {
 
   int fd = ::open(s.path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd >= 0) {
-    write_fully(fd, "reason: ");
-    write_fully(fd, reason);
-    write_fully(fd, "\n");
+    files::write_fully(fd, "reason: ");
+    files::write_fully(fd, reason);
+    files::write_fully(fd, "\n");
     write_context(fd, site);
-    write_fully(fd, "stack:\n");
+    files::write_fully(fd, "stack:\n");
     write_stack(fd, first_pc, !site.in_signal);
     ::close(fd);
   }
-  write_fully(STDERR_FILENO, "kelvarn: ");
-  write_fully(STDERR_FILENO, reason);
-  write_fully(STDERR_FILENO, "\ncrash report: ");
-  write_fully(STDERR_FILENO, std::string_view(s.path.data(), base_size));
-  write_fully(STDERR_FILENO, ".txt\n");
+  files::write_fully(STDERR_FILENO, "kelvarn: ");
+  files::write_fully(STDERR_FILENO, reason);
+  files::write_fully(STDERR_FILENO, "\ncrash report: ");
+  files::write_fully(STDERR_FILENO, std::string_view(s.path.data(), base_size));
+  files::write_fully(STDERR_FILENO, ".txt\n");
 }
 
 const char* signal_name(int signal) {
@@ -174,7 +176,7 @@ uintptr_t faulting_pc(const void* context) {
 // instruction for SIGILL and SIGFPE); none for a signal sent by a process, as abort() does.
 void on_fatal_signal(int signal, siginfo_t* info, void* context) {
   char reason[96];
-  FixedText text(reason, sizeof reason);
+  orv::FixedText text(reason, sizeof reason);
   text.add("unhandled signal ").add_decimal(uint64_t(signal)).add(" (").add(signal_name(signal)).add(')');
   if (info->si_code > 0) text.add(" at 0x").add_hex(reinterpret_cast<uintptr_t>(info->si_addr), 16);
   write_crash_report(text.view(), {true, faulting_pc(context)});
@@ -214,6 +216,11 @@ void crash_exit(const std::string& message) {
   write_crash_report(message, {false, 0});
   std::fflush(stdout);
   std::exit(3);
+}
+
+void install_machine_crash_reports() {
+  orv::set_fatal_reporter(crash_exit);
+  set_crash_context_writer(orv::write_machine_context);
 }
 
 }  // namespace kelvarn::app

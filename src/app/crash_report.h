@@ -27,4 +27,8 @@ void set_crash_context_writer(CrashContextWriter writer);
 // exit code 3 through the normal exit path.
 [[noreturn]] void crash_exit(const std::string& message);
 
+// The program's main, first: the machine's fatal errors become crash reports (crash_exit), and
+// every report carries the machine's context (the field and the recent guest calls).
+void install_machine_crash_reports();
+
 }  // namespace kelvarn::app

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "app/crash_text.h"
-#include "app/file_io.h"
+#include "files/file_io.h"
+#include "machine/fixed_text.h"
 
 namespace kelvarn::app {
 namespace {
@@ -18,7 +18,7 @@ constexpr int kMaxSkipped = 16;  // frames of the reporter and of the signal del
 
 void write_frame(int fd, void* pc, bool may_allocate) {
   char line[512];
-  FixedText text(line, sizeof line - 1);
+  orv::FixedText text(line, sizeof line - 1);
   uintptr_t address = reinterpret_cast<uintptr_t>(pc);
   Dl_info info{};
   text.add("  ");
@@ -35,7 +35,7 @@ void write_frame(int fd, void* pc, bool may_allocate) {
     text.add("0x").add_hex(address, 16, false);
   }
   text.add('\n');
-  write_fully(fd, text.view());
+  files::write_fully(fd, text.view());
 }
 
 }  // namespace

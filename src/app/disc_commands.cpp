@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/dispatch.h"
-#include "app/file_io.h"
 #include "cd/sha1.h"
+#include "files/file_io.h"
 #include "machine/cd_state.h"
 
 namespace kelvarn::app {
@@ -81,7 +81,7 @@ int extract_command(const cd::Iso9660& volume, const std::string& name, const st
   std::vector<uint8_t> bytes;
   if (!read_disc_file(volume, name, entry, bytes)) return 1;
   std::string error;
-  if (!write_whole_file(output_path, bytes.data(), bytes.size(), error)) return report_error("cannot write " + output_path);
+  if (!files::write_whole_file(output_path, bytes.data(), bytes.size(), error)) return report_error("cannot write " + output_path);
   std::fprintf(out, "%s: %u bytes -> %s\n", entry->path.c_str(), entry->size, output_path.c_str());
   return 0;
 }

@@ -9,10 +9,10 @@
 #include "app/default_settings.h"
 #include "app/disc_commands.h"
 #include "app/disc_search.h"
-#include "app/file_io.h"
 #include "app/run_command.h"
 #include "cd/chd_disc.h"
 #include "cd/iso9660.h"
+#include "files/file_io.h"
 
 namespace kelvarn::app {
 
@@ -40,7 +40,7 @@ std::string environment(const char* name) {
 
 // The commands that need the disc image opened and, except for a track hash, mounted.
 int run_disc_command(const std::vector<std::string>& words, const std::string& disc_option) {
-  const std::string path = command_disc_path(disc_option, environment("KELVARN_DISC"), executable_folder());
+  const std::string path = command_disc_path(disc_option, environment("KELVARN_DISC"), files::executable_folder());
   std::string error;
   std::unique_ptr<cd::ChdDisc> disc = cd::open_chd(path, error);
   if (!disc) return report_error(error);

@@ -2,19 +2,19 @@
 
 #include <sstream>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 
 namespace kelvarn::app {
 
 namespace {
 
 // Calls take(field, words) for every line after the first that starts with a number and has at
-// least `words` more words; other lines are skipped. False when the file cannot be read (a
-// folder opens as a stream but reads nothing, so the whole file is read first).
+// least `words` more words; other lines are skipped. False with the cause when the file cannot
+// be read.
 template <class Take>
-bool read_log_lines(const std::filesystem::path& path, int words, Take take) {
-  std::string text, error;
-  if (!read_file(path.string(), text, error)) return false;
+bool read_log_lines(const std::filesystem::path& path, int words, std::string& cause, Take take) {
+  std::string text;
+  if (!files::read_file(path.string(), kAlignLogLimit, text, cause)) return false;
   std::istringstream file(text);
   std::string line;
   std::getline(file, line);
@@ -32,20 +32,22 @@ bool read_log_lines(const std::filesystem::path& path, int words, Take take) {
 }  // namespace
 
 bool read_run_tsv(const std::filesystem::path& path, const std::string& prefix,
-                  std::map<std::string, std::vector<uint64_t>>& events) {
-  return read_log_lines(path, 2, [&](uint64_t field, const std::string& key) {
+                  std::map<std::string, std::vector<uint64_t>>& events, std::string& cause) {
+  return read_log_lines(path, 2, cause, [&](uint64_t field, const std::string& key) {
     events[prefix + key].push_back(field);
   });
 }
 
 bool align_input_script(InputAlign& align, const std::string& path, std::string& error) {
-  if (!read_run_tsv(path, "", align.earlier)) {
-    error = "cannot read " + path;
+  std::string cause;
+  if (!read_run_tsv(path, "", align.earlier, cause)) {
+    error = "cannot read " + path + ": " + cause;
     return false;
   }
+  // The logs beside it are optional: one that is missing or refused adds no events.
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  read_run_tsv(folder / "handlers.tsv", "h:", align.earlier);
-  read_log_lines(folder / "counters.tsv", 1, [&](uint64_t field, const std::string& key) {
+  read_run_tsv(folder / "handlers.tsv", "h:", align.earlier, cause);
+  read_log_lines(folder / "counters.tsv", 1, cause, [&](uint64_t field, const std::string& key) {
     align.earlier[key].push_back(field);
   });
   align.valid = true;

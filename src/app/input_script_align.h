@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -17,14 +18,18 @@ struct InputAlign {
   int64_t offset = 0;                                    // added to the field for the script lookup
 };
 
+// The largest log read for an alignment: a log line for every event of hours of play.
+constexpr std::size_t kAlignLogLimit = std::size_t(256) << 20;
+
 // Reads an earlier run's log (normally its scenes.tsv) and the handlers.tsv and counters.tsv
-// beside it. False with "cannot read PATH" when the given log cannot be read.
+// beside it. False with "cannot read PATH: CAUSE" when the given log cannot be read (also when it
+// is not a regular file or is over kAlignLogLimit).
 bool align_input_script(InputAlign& align, const std::string& path, std::string& error);
 
 // Appends the field of every "FIELD OLD NEW" line after the header to the list of prefix + NEW.
-// False when the file cannot be opened.
+// False with the cause when the file cannot be read.
 bool read_run_tsv(const std::filesystem::path& path, const std::string& prefix,
-                  std::map<std::string, std::vector<uint64_t>>& events);
+                  std::map<std::string, std::vector<uint64_t>>& events, std::string& cause);
 
 // Counts an event of this run at a field and moves the offset to the earlier run's occurrence.
 void align_event(InputAlign& align, const std::string& key, uint64_t field);

@@ -3,9 +3,9 @@
 #include <limits>
 #include <vector>
 
-#include "app/file_io.h"
 #include "app/pad_word.h"
 #include "app/run_items.h"
+#include "files/file_io.h"
 
 namespace kelvarn::app {
 
@@ -127,9 +127,9 @@ bool parse_input_script(std::string_view text, const std::string& path, InputScr
 }
 
 bool read_input_script(const std::string& path, InputScript& script, std::string& error) {
-  std::string text, reason;
-  if (!read_file(path, text, reason)) {
-    error = "cannot open input script " + path;
+  std::string text, cause;
+  if (!files::read_file(path, kInputScriptLimit, text, cause)) {
+    error = "cannot open input script " + path + ": " + cause;
     return false;
   }
   return parse_input_script(text, path, script, error);

@@ -90,7 +90,9 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
   InputAlign align;
   std::string error;
   if (!read_inputs(options, script, align, error)) return report_error(error);
-  if (!game::load_save_file(options.saveram, error)) return report_error(error);
+  std::vector<std::string> dropped;
+  if (!game::load_save_file(options.saveram, error, dropped)) return report_error(error);
+  for (const std::string& line : dropped) std::fprintf(stderr, "run: %s\n", line.c_str());
   std::error_code made;
   std::filesystem::create_directories(options.out, made);
   if (made || !std::filesystem::is_directory(options.out))

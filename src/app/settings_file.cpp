@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/file_io.h"
 #include "app/ini.h"
 #include "app/settings_values.h"
+#include "files/file_io.h"
 
 namespace kelvarn::app {
 
@@ -59,16 +59,20 @@ std::string set_keys(const Settings& settings, std::string_view base, Wanted wan
 }  // namespace
 
 std::string settings_path() {
-  std::string folder = executable_folder();
+  std::string folder = files::executable_folder();
   return folder.empty() ? "kelvarn.ini" : folder + "/kelvarn.ini";
 }
 
 bool load_settings(const std::string& path, Settings& settings, std::vector<std::string>& warnings,
                    std::string& error) {
   settings = init_settings();
-  if (file_is_missing(path)) return write_file_atomically(path, write_default_settings(settings, {}), error);
+  if (file_is_missing(path)) return files::write_file_atomically(path, write_default_settings(settings, {}), error);
   std::string text;
-  if (!read_file(path, text, error)) return false;
+  std::string cause;
+  if (!files::read_file(path, kSettingsFileLimit, text, cause)) {
+    error = "cannot read " + path + ": " + cause;
+    return false;
+  }
   std::vector<IniError> errors;
   IniDocument doc = parse_ini(text, errors);
   for (const IniError& e : errors) warnings.push_back(path + ":" + std::to_string(e.line) + ": " + e.message);

@@ -14,11 +14,16 @@ constexpr uint32_t kDescriptorSector = 16;
 constexpr uint32_t kMaxDepth = 8;
 constexpr uint8_t kDirectoryFlag = 0x02;
 constexpr size_t kMinRecordBytes = 34;
+// Far above any CD's file system, far below what a crafted image could make the list cost: a
+// directory of identical sectors compresses to nothing but lists files without end.
+constexpr size_t kMaxFiles = 65536;
+constexpr size_t kMaxPathBytes = size_t(16) << 20;
 
 // The directory tree, walked depth-first. Directories are read one sector at a time, so that a
 // claimed size costs nothing before its sectors are really there, and every directory sector is
 // walked once at most: a tree that lists a directory again (under itself or anywhere else) is
-// damaged and fails instead of growing without end.
+// damaged and fails instead of growing without end. The list itself is bounded in files and in
+// bytes of paths, and the walk stops as soon as either bound is passed.
 class DirectoryWalk {
  public:
   DirectoryWalk(SectorSource& source, std::vector<IsoEntry>& entries)
@@ -28,11 +33,27 @@ class DirectoryWalk {
 
  private:
   bool load(uint32_t sector, uint8_t* into, const std::string& prefix, std::string& error);
+  bool add_file(std::string path, uint32_t extent, uint32_t size, std::string& error);
 
   SectorSource& source_;
   std::vector<IsoEntry>& entries_;
   std::vector<bool> walked_;
+  size_t path_bytes_ = 0;
 };
+
+bool DirectoryWalk::add_file(std::string path, uint32_t extent, uint32_t size, std::string& error) {
+  if (entries_.size() == kMaxFiles) {
+    error = "more than " + std::to_string(kMaxFiles) + " files in the volume";
+    return false;
+  }
+  path_bytes_ += path.size();
+  if (path_bytes_ > kMaxPathBytes) {
+    error = "more than " + std::to_string(kMaxPathBytes) + " bytes of file paths in the volume";
+    return false;
+  }
+  entries_.push_back({std::move(path), extent, size});
+  return true;
+}
 
 // The sectors of one directory as its records are visited in order: the current sector and, for
 // a record that reaches past its end, the next one.
@@ -119,8 +140,8 @@ bool DirectoryWalk::walk(uint32_t extent, uint32_t size, const std::string& pref
       const uint32_t child_size = load_le32(record + 10);
       if (record[25] & kDirectoryFlag) {
         if (!walk(child_extent, child_size, full, depth + 1, error)) return false;
-      } else {
-        entries_.push_back({std::move(full), child_extent, child_size});
+      } else if (!add_file(std::move(full), child_extent, child_size, error)) {
+        return false;
       }
     }
     offset += n;

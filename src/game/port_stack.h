@@ -15,7 +15,7 @@ void restore_port_stack(uint32_t saved);
 // restores the pointer on every exit, the normal one and the unwinding by an exception.
 class PortStackFrame {
  public:
-  explicit PortStackFrame(uint32_t bytes);
+  explicit PortStackFrame(uint64_t bytes);
   ~PortStackFrame() { restore_port_stack(saved_); }
   PortStackFrame(const PortStackFrame&) = delete;
   PortStackFrame& operator=(const PortStackFrame&) = delete;
@@ -28,7 +28,8 @@ class PortStackFrame {
   uint32_t address_;
 };
 
-// A frame of a count of 32-bit words.
-inline PortStackFrame port_stack_frame(uint32_t words) { return PortStackFrame(words * 4); }
+// A frame of a count of 32-bit words (the byte count is formed in 64 bits, so that a huge count
+// is an overflow instead of a small frame).
+inline PortStackFrame port_stack_frame(uint32_t words) { return PortStackFrame(uint64_t(words) * 4); }
 
 }  // namespace kelvarn::game

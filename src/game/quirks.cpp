@@ -1,10 +1,11 @@
 #include "game/quirks.h"
 
 #include <charconv>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
+#include "files/file_io.h"
 #include "machine/machine.h"
 #include "machine/state_value.h"
 
@@ -51,11 +52,12 @@ QuirkState& quirk_state() {
 }
 
 bool read_quirks(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
+  std::string contents, cause;
+  if (!files::read_file(path, kQuirksFileLimit, contents, cause)) {
+    error = "cannot read " + path + ": " + cause;
     return false;
   }
+  std::istringstream in(contents);
   std::string text;
   while (std::getline(in, text)) {
     std::string_view line = text;

@@ -2,6 +2,7 @@
 // The quirks table: for chosen calls of the cross product f_0601b924, a value to use in place of one
 // factor the port computes. A call is named by its scene (epoch), the game's race frame counter, its
 // ordinal within that frame and the component.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,7 +32,10 @@ struct QuirkState {
 
 // quirks.cpp
 QuirkState& quirk_state();
-// Appends the file's entries to the table; false with a message naming the file and the bad line.
+// The largest quirks file read: a line for each listed cross product of a long run.
+constexpr size_t kQuirksFileLimit = size_t(16) << 20;
+// Appends the file's entries to the table; false with a message naming the file and the bad line
+// ("cannot read PATH: CAUSE" also for a file that is not a regular file or is over the limit).
 bool read_quirks(const std::string& path, std::string& error);
 void register_quirk_state();
 // Counts one cross product; its ordinal within the current frame, or 0 when the table is empty.

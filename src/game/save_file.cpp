@@ -22,7 +22,7 @@ SaveTrailer& save_trailer() {
   return trailer;
 }
 
-bool parse_save_image(std::span<const uint8_t> image, std::string& error) {
+bool parse_save_image(std::span<const uint8_t> image, std::string& error, std::vector<std::string>& dropped) {
   if (image.size() < kSaveRamSize) {
     error = "shorter than a save-RAM image (32 KB + 512 KB)";
     return false;
@@ -30,28 +30,17 @@ bool parse_save_image(std::span<const uint8_t> image, std::string& error) {
   auto& devices = save_devices();
   for (Device& d : devices) d.saves.clear();
   devices[kCartridgeDevice].kept_blocks.clear();
-  // Both devices are read into copies and taken over only when the whole image is accepted.
-  Device internal = devices[kInternalDevice];
-  Device cartridge = devices[kCartridgeDevice];
-  std::string why;
-  switch (parse_partition(image.first(kInternalImageSize), internal, why)) {
-    case PartitionLoad::unformatted:
-      error = "the internal backup memory is not formatted";
-      return false;
-    case PartitionLoad::refused:
-      error = std::string(device_label(kInternalDevice)) + ": " + why;
-      return false;
-    case PartitionLoad::loaded:
-      break;
-  }
-  const PartitionLoad cart = parse_partition(image.subspan(kInternalImageSize, kCartridgeImageSize), cartridge, why);
-  if (cart == PartitionLoad::refused) {
-    error = std::string(device_label(kCartridgeDevice)) + ": " + why;
+  std::vector<std::string> internal_dropped, cartridge_dropped;
+  if (parse_partition(image.first(kInternalImageSize), devices[kInternalDevice], internal_dropped) ==
+      PartitionLoad::unformatted) {
+    error = "the internal backup memory is not formatted";
     return false;
   }
-  cartridge.present = cart == PartitionLoad::loaded;
-  devices[kInternalDevice] = std::move(internal);
-  devices[kCartridgeDevice] = std::move(cartridge);
+  const PartitionLoad cart =
+      parse_partition(image.subspan(kInternalImageSize, kCartridgeImageSize), devices[kCartridgeDevice], cartridge_dropped);
+  devices[kCartridgeDevice].present = cart == PartitionLoad::loaded;
+  for (const std::string& line : internal_dropped) dropped.push_back(std::string(device_label(kInternalDevice)) + ": " + line);
+  for (const std::string& line : cartridge_dropped) dropped.push_back(std::string(device_label(kCartridgeDevice)) + ": " + line);
   SaveTrailer& trailer = save_trailer();
   trailer.fill(0);
   const auto tail = image.subspan(kSaveRamSize);
@@ -74,9 +63,9 @@ bool build_save_image(std::vector<uint8_t>& image, std::string& error) {
   return true;
 }
 
-SaveFileLoad read_save_file(const std::string& path, std::string& error) {
-  std::vector<uint8_t> image;
-  switch (read_file_start(path, kSaveFileSize, image, error)) {
+SaveFileLoad read_save_file(const std::string& path, std::string& error, SaveFileRead& read) {
+  read = {};
+  switch (read_file_start(path, kSaveFileSize, read.image, error)) {
     case FileRead::missing:
       return SaveFileLoad::nothing_there;
     case FileRead::failed:
@@ -85,15 +74,18 @@ SaveFileLoad read_save_file(const std::string& path, std::string& error) {
       break;
   }
   std::string why;
-  if (!parse_save_image(image, why)) {
+  if (!parse_save_image(read.image, why, read.dropped)) {
     error = path + ": " + why;
     return SaveFileLoad::refused;
   }
+  for (std::string& line : read.dropped) line = path + ": " + line + "; it is dropped, the other saves load";
   return SaveFileLoad::loaded;
 }
 
-bool load_save_file(const std::string& path, std::string& error) {
-  const SaveFileLoad result = read_save_file(path, error);
+bool load_save_file(const std::string& path, std::string& error, std::vector<std::string>& dropped) {
+  SaveFileRead read;
+  const SaveFileLoad result = read_save_file(path, error, read);
+  dropped = std::move(read.dropped);
   return result == SaveFileLoad::nothing_there || result == SaveFileLoad::loaded;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <system_error>
 
+#include "files/file_io.h"
+
 namespace kelvarn::game {
 
 namespace fs = std::filesystem;
@@ -23,6 +25,11 @@ FileRead read_file_start(const std::string& path, size_t limit, std::vector<uint
   }
   if (fs::is_directory(path, ec)) {
     error = path + ": is a folder, not a file";
+    return FileRead::failed;
+  }
+  // A pipe would block the open until a writer comes, a device may never end.
+  if (!fs::is_regular_file(path, ec)) {
+    error = path + ": is not a regular file";
     return FileRead::failed;
   }
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
@@ -47,10 +54,22 @@ FileRead read_file_start(const std::string& path, size_t limit, std::vector<uint
   return FileRead::read;
 }
 
+namespace {
+
+constexpr int kMaxAsideNames = 1000;
+
+// path + ".bad", ".bad2", ".bad3" ... for n = 1, 2, 3 ...
+std::string aside_name(const std::string& path, int n) { return path + ".bad" + (n == 1 ? "" : std::to_string(n)); }
+
+std::string all_aside_names_taken(const std::string& path) {
+  return "every name up to " + aside_name(path, kMaxAsideNames) + " is taken";
+}
+
+}  // namespace
+
 bool set_file_aside(const std::string& path, std::string& kept_as, std::string& error) {
-  constexpr int kMaxNames = 1000;
-  for (int n = 1; n <= kMaxNames; ++n) {
-    const std::string candidate = path + ".bad" + (n == 1 ? "" : std::to_string(n));
+  for (int n = 1; n <= kMaxAsideNames; ++n) {
+    const std::string candidate = aside_name(path, n);
     std::error_code ec;
     if (fs::symlink_status(candidate, ec).type() != fs::file_type::not_found) continue;
     fs::rename(path, candidate, ec);
@@ -61,7 +80,27 @@ bool set_file_aside(const std::string& path, std::string& kept_as, std::string& 
     kept_as = candidate;
     return true;
   }
-  error = "cannot rename " + path + ": every name up to " + path + ".bad" + std::to_string(kMaxNames) + " is taken";
+  error = "cannot rename " + path + ": " + all_aside_names_taken(path);
+  return false;
+}
+
+bool keep_copy_aside(const std::string& path, std::span<const uint8_t> bytes, std::string& kept_as,
+                     std::string& error) {
+  for (int n = 1; n <= kMaxAsideNames; ++n) {
+    const std::string candidate = aside_name(path, n);
+    std::error_code ec;
+    if (fs::symlink_status(candidate, ec).type() != fs::file_type::not_found) continue;
+    switch (files::write_new_file_atomically(candidate, bytes.data(), bytes.size(), error)) {
+      case files::NewFile::written:
+        kept_as = candidate;
+        return true;
+      case files::NewFile::exists:
+        continue;
+      case files::NewFile::failed:
+        return false;
+    }
+  }
+  error = "cannot keep a copy of " + path + ": " + all_aside_names_taken(path);
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/save_bytes.h"
+#include "machine/format_text.h"
 
 namespace kelvarn::game {
 namespace {
@@ -33,50 +34,57 @@ class SaveStream {
   const std::vector<uint32_t>& list_;
 };
 
-std::string at_block(uint32_t first, const std::string& what) {
-  return "the save at block " + std::to_string(first) + " " + what;
+// The save's name as its first block gives it, made safe to print.
+std::string name_in_first_block(std::span<const uint8_t> image, size_t block_size, uint32_t first) {
+  const uint8_t* dir = &image[first * block_size + kBlockHeader];
+  return orv::printable_text(
+      std::string(reinterpret_cast<const char*>(dir), std::find(dir, dir + kSaveNameMax, 0) - dir));
 }
 
-// Reads the save whose first block is `first` into entry; false with error when it cannot be real.
-// `claimed` counts the blocks every save of the image listed so far, which bounds the whole scan.
-bool read_save(std::span<const uint8_t> image, const Device& d, uint32_t first, uint64_t& claimed,
-               std::string& name, SaveEntry& entry, std::string& error) {
+// Reads the save whose first block is `first` into entry; false with why when it cannot be real.
+// `used` marks the blocks of the saves read so far: a save that lists one of them again (its own
+// included) overlaps another and is damaged, which also bounds the whole scan to the device's blocks.
+bool read_save(std::span<const uint8_t> image, const Device& d, uint32_t first, std::vector<bool>& used,
+               std::string& name, SaveEntry& entry, std::string& why) {
   const uint32_t area = save_area_blocks(d);
   std::vector<uint32_t> list{first};
   SaveStream stream(image, size_t(d.block_size), list);
   size_t pos = kListStart;
+  if (used[first]) {
+    why = "lies in the blocks of another save";
+    return false;
+  }
+  std::vector<bool> mine(used.size(), false);
+  mine[first] = true;
   // Each listed block adds 2 list bytes and at least 60 stream bytes, so the list stays in reach.
   for (;;) {
     const uint32_t next = uint32_t(stream.at(pos)) << 8 | stream.at(pos + 1);
     if (next == 0) break;
     if (next < uint32_t(kReservedBlocks) || next >= uint32_t(d.block_count)) {
-      error = at_block(first, "lists block " + std::to_string(next) + ", outside the device's save blocks");
+      why = "lists block " + std::to_string(next) + ", outside the device's save blocks";
       return false;
     }
-    if (list.size() >= area) {
-      error = at_block(first, "has a block list that never ends");
+    if (used[next] || mine[next]) {
+      why = "lists block " + std::to_string(next) + " twice or shares it with another save";
       return false;
     }
+    mine[next] = true;
     list.push_back(next);
     pos += 2;
-  }
-  claimed += list.size();
-  if (claimed > area) {
-    error = at_block(first, "takes blocks beyond what the device has (the saves overlap)");
-    return false;
   }
   uint8_t dir[kListStart];
   for (size_t j = 0; j < kListStart; ++j) dir[j] = stream.at(j);  // block 0 of the list holds them
   const uint32_t size = load_be32(dir + 26);
   const size_t data_start = pos + 2;
   if (save_blocks(size, d.block_size) > area) {
-    error = at_block(first, "claims " + std::to_string(size) + " data bytes, more than the device holds");
+    why = "claims " + std::to_string(size) + " data bytes, more than the device holds";
     return false;
   }
   if (size > 0 && !stream.reachable(data_start + size - 1)) {
-    error = at_block(first, "has fewer blocks than its " + std::to_string(size) + " data bytes need");
+    why = "has fewer blocks than its " + std::to_string(size) + " data bytes need";
     return false;
   }
+  for (const uint32_t k : list) used[k] = true;
   entry.record.assign(KetDirRecord::kBytes, 0);
   std::memcpy(&entry.record[KetDirRecord::kName], dir, kSaveNameMax);
   std::memcpy(&entry.record[KetDirRecord::kComment], dir + 12, 10);
@@ -91,19 +99,23 @@ bool read_save(std::span<const uint8_t> image, const Device& d, uint32_t first, 
 
 }  // namespace
 
-PartitionLoad parse_partition(std::span<const uint8_t> image, Device& device, std::string& error) {
+PartitionLoad parse_partition(std::span<const uint8_t> image, Device& device, std::vector<std::string>& dropped) {
   const size_t block_size = size_t(device.block_size);
   if (image.size() < block_size * size_t(device.block_count) ||
       std::memcmp(image.data(), kSignature, kSignatureSize) != 0)
     return PartitionLoad::unformatted;
   std::map<std::string, SaveEntry> saves;
-  uint64_t claimed = 0;
+  std::vector<bool> used(size_t(device.block_count), false);
   for (uint32_t k = uint32_t(kReservedBlocks); k < uint32_t(device.block_count); ++k) {
     const uint8_t* header = &image[k * block_size];
     if (header[0] != kFirstBlockMark || header[1] != 0 || header[2] != 0 || header[3] != 0) continue;
-    std::string name;
+    std::string name, why;
     SaveEntry entry;
-    if (!read_save(image, device, k, claimed, name, entry, error)) return PartitionLoad::refused;
+    if (!read_save(image, device, k, used, name, entry, why)) {
+      dropped.push_back("the save \"" + name_in_first_block(image, block_size, k) + "\" at block " +
+                        std::to_string(k) + " " + why);
+      continue;
+    }
     saves[name] = std::move(entry);  // of two saves of one name, the later first block wins
   }
   device.saves = std::move(saves);

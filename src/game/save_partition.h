@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "game/ket_device.h"
 
@@ -10,12 +11,13 @@
 // stream laid over the data bytes of a chain of blocks.
 namespace kelvarn::game {
 
-enum class PartitionLoad { loaded, unformatted, refused };
+enum class PartitionLoad { loaded, unformatted };
 
 // Reads the saves of an image of device.block_count blocks into device (saves and kept blocks).
-// unformatted: no signature, device untouched. refused: the image is damaged or crafted (a size or a
-// block chain that cannot be real); error says where, and the device is untouched.
-PartitionLoad parse_partition(std::span<const uint8_t> image, Device& device, std::string& error);
+// unformatted: no signature, device untouched. A damaged save (a block list that leaves the device's
+// save blocks, repeats a block or shares one with a save before it, a size its blocks cannot hold)
+// is dropped: dropped gains one line naming it and the damage, and the other saves load.
+PartitionLoad parse_partition(std::span<const uint8_t> image, Device& device, std::vector<std::string>& dropped);
 
 // Renders the device into out (block_size x block_count bytes): zeros for an absent device, else the
 // kept blocks and the saves packed from block 2 in name order. False when the saves do not fit.

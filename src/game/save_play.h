@@ -9,7 +9,9 @@ namespace kelvarn::game {
 // file beside the save path and installs write_saves as the backup-changed hook. A save file that cannot
 // be read stops play (false) before the game can overwrite it; one whose image is refused is moved aside
 // (kelvarn.sav.bad, ...) so that the next start begins without it, and also stops play. error then
-// holds the whole message.
+// holds the whole message. A damaged save is dropped alone, with one "play: " warning naming it; the
+// first write then keeps the file as it was read beside it (the first free of kelvarn.sav.bad, .bad2
+// ...) before it replaces the file, and writes nothing while that copy cannot be made.
 bool open_play_saves(const std::string& save_path, const std::string& baseline_path, std::string& error);
 
 // Play's backup-changed hook: renders both devices and writes the save file atomically; a failure is

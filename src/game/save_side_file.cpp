@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/file_io.h"
+#include "files/file_io.h"
 #include "game/save_bytes.h"
 #include "game/save_host_files.h"
 
@@ -156,7 +156,7 @@ void write_odd_pads() {
   }
   const std::vector<uint8_t> bytes = encode_odd_pads(save_sides());
   std::string error;
-  if (!app::write_file_atomically(path, bytes.data(), bytes.size(), error))
+  if (!files::write_file_atomically(path, bytes.data(), bytes.size(), error))
     std::fprintf(stderr, "play: %s not written\n", path.c_str());
 }
 

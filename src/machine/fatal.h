@@ -18,9 +18,15 @@ struct RestoreRun {
   std::shared_ptr<const Snapshot> snapshot;
 };
 
-// Process-wide switch read by raise_fatal: off, a fatal error writes a crash report and ends the
-// process with exit code 3; on, it is thrown as FatalError (the search command, replays).
+// Process-wide switch read by raise_fatal: off, a fatal error goes to the fatal reporter and the
+// process ends with exit code 3; on, it is thrown as FatalError (the search command, replays).
 inline bool throw_fatal_errors = false;
+
+// Reports a fatal error and ends the process. The program's main installs the crash reporter's
+// (a report file, then exit code 3); until then, and in tests, the default writes "kelvarn: " and
+// the message to standard error and exits with code 3. A reporter that returns gets the default.
+using FatalReporter = void (*)(const std::string& message);
+void set_fatal_reporter(FatalReporter reporter);
 
 // Reports a fatal error; never returns.
 [[noreturn]] void raise_fatal(const std::string& message);

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "machine/crash_context.h"
 #include "machine/format_text.h"
 #include "machine/state_value.h"
 
@@ -32,7 +31,6 @@ Machine::Machine()
       sound(sound_ram.data()),
       pages_(kPagedSpan >> kPageBits, nullptr) {
   build_page_table();
-  install_crash_context();
 }
 
 Machine::~Machine() = default;

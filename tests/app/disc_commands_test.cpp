@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
 
 #include "app/dispatch.h"
+#include "cd/chd_disc.h"
+#include "cd/iso9660.h"
 #include "support/disc_builder.h"
 #include "support/temp_dir.h"
 
@@ -147,6 +150,74 @@ TEST_F(DiscCommandsTest, Failures) {
     EXPECT_EQ(o.err, c.err) << c.words[0];
     EXPECT_EQ(o.out, "") << c.words[0];
   }
+}
+
+// Counts the sectors the walk reads from the disc.
+class CountingSource final : public cd::SectorSource {
+ public:
+  explicit CountingSource(cd::SectorSource& inner) : inner_(inner) {}
+  uint32_t sector_count() const override { return inner_.sector_count(); }
+  bool read_sector(uint32_t n, std::span<uint8_t, cd::kUserSectorBytes> out) override {
+    ++reads;
+    return inner_.read_sector(n, out);
+  }
+  uint32_t reads = 0;
+
+ private:
+  cd::SectorSource& inner_;
+};
+
+void put_both_endian32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)), p[7 - i] = uint8_t(v >> (8 * i));
+}
+
+// A disc made by genisoimage and chdman whose deepest of seven nested directories is re-pointed
+// at `sectors` identical sectors of 56 small file records each, appended to the image: chdman
+// packs them into a few hundred bytes, and they list more files than any CD holds.
+std::filesystem::path file_flood_disc(const fs::path& work, uint32_t sectors, std::string& error) {
+  std::vector<uint8_t> iso;
+  if (!test::make_iso({{"D1/D2/D3/D4/D5/D6/D7/F.BIN", {1}}}, {}, work, iso, error)) return {};
+  std::vector<uint8_t> records(cd::kUserSectorBytes, 0);
+  for (uint32_t i = 0; i < 56; ++i) {
+    uint8_t* r = records.data() + i * 36;
+    r[0] = 36;
+    r[32] = 3;
+    std::memcpy(r + 33, "F;1", 3);
+  }
+  const uint32_t first = uint32_t(iso.size() / cd::kUserSectorBytes);
+  for (uint32_t i = 0; i < sectors; ++i) iso.insert(iso.end(), records.begin(), records.end());
+  // D7's record in D6's directory: a directory record named "D7".
+  for (size_t at = 0; at + 35 < size_t(first) * cd::kUserSectorBytes; ++at) {
+    if (iso[at] >= 36 && (iso[at + 25] & 0x02) && iso[at + 32] == 2 && std::memcmp(&iso[at + 33], "D7", 2) == 0) {
+      put_both_endian32(&iso[at + 2], first);
+      put_both_endian32(&iso[at + 10], sectors * cd::kUserSectorBytes);
+    }
+  }
+  const fs::path chd = work / "flood.chd";
+  if (!test::make_chd({{test::TrackMode::kMode1Cooked, iso}}, {}, work / "tracks", chd, error)) return {};
+  return chd;
+}
+
+TEST(DiscFileFlood, ATinyImageListingTooManyFilesIsRefusedEarly) {
+  test::TempDir dir;
+  std::string error;
+  const fs::path chd = file_flood_disc(dir.path(), 2000, error);
+  ASSERT_FALSE(chd.empty()) << error;
+  ASSERT_LT(fs::file_size(chd), 64u * 1024);
+
+  for (const char* command : {"info", "ls"}) {
+    const Output o = run({"--disc", chd.string(), command});
+    EXPECT_EQ(o.code, 1) << command;
+    EXPECT_EQ(o.err, "kelvarn: more than 65536 files in the volume\n") << command;
+    EXPECT_EQ(o.out, "") << command;
+  }
+  // The walk stops at file 65537, in the 1171st sector of records, not after all 2000.
+  auto disc = cd::open_chd(chd.string(), error);
+  ASSERT_TRUE(disc) << error;
+  CountingSource counted(*disc);
+  EXPECT_FALSE(cd::open_iso9660(counted, error));
+  EXPECT_LT(counted.reads, 1200u);
+  EXPECT_GE(counted.reads, 1171u);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "app/crash_report.h"
-#include "host_temp_folder.h"
 #include "machine/machine.h"
+#include "support/host_temp_folder.h"
 
 namespace kelvarn::app {
 namespace {
@@ -66,6 +66,7 @@ class CrashReport : public HostTempFolder {
   // Child side: every death test runs in the temporary folder, so local/logs lands there.
   void enter() const {
     if (::chdir(root_.c_str()) != 0) std::_Exit(90);
+    install_machine_crash_reports();  // as the program's main does
   }
 
   // The one report the child left in the folder, checked for its name and its time.

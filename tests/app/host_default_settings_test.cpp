@@ -1,6 +1,6 @@
 #include "app/default_settings.h"
 #include "host_default_ini.h"
-#include "host_temp_folder.h"
+#include "support/host_temp_folder.h"
 
 namespace kelvarn::app {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "app/settings_file.h"
 #include "host_default_ini.h"
-#include "host_temp_folder.h"
+#include "support/host_temp_folder.h"
 
 namespace kelvarn::app {
 namespace {
@@ -132,13 +132,16 @@ TEST_F(SettingsFile, UnreadableOrUnwritableFileFailsWithDefaults) {
   std::vector<std::string> warnings;
   std::string error;
   EXPECT_FALSE(load_settings(root_.string(), s, warnings, error));
-  EXPECT_EQ(error, "cannot read " + root_.string() + ": Is a directory");
+  EXPECT_EQ(error, "cannot read " + root_.string() + ": not a regular file");
   EXPECT_EQ(s.tick, 60);
+  put(path("huge.ini"), std::string(kSettingsFileLimit + 1, '#'));
+  EXPECT_FALSE(load_settings(path("huge.ini"), s, warnings, error));
+  EXPECT_EQ(error, "cannot read " + path("huge.ini") + ": larger than 1048576 bytes");
 
   // Not plainly missing (a file stands where a folder should): read, never replaced by defaults.
   put(path("blocker"), "");
   EXPECT_FALSE(load_settings(path("blocker/kelvarn.ini"), s, warnings, error));
-  EXPECT_EQ(error, "cannot open " + path("blocker/kelvarn.ini") + ": Not a directory");
+  EXPECT_EQ(error, "cannot read " + path("blocker/kelvarn.ini") + ": Not a directory");
   EXPECT_EQ(contents(path("blocker")), "");
 
   // Missing, and its folder cannot be made even by root.

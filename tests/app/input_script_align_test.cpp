@@ -43,13 +43,22 @@ TEST_F(InputAlignTest, MissingSideLogsAddNothingButAMissingMainLogFails) {
 
   InputAlign other;
   EXPECT_FALSE(align_input_script(other, path("none.tsv"), error));
-  EXPECT_EQ(error, "cannot read " + path("none.tsv"));
+  EXPECT_EQ(error, "cannot read " + path("none.tsv") + ": No such file or directory");
   EXPECT_FALSE(other.valid);
 
-  // A folder given for the log opens as a stream but holds no run: it is no alignment either.
-  EXPECT_FALSE(align_input_script(other, dir_.string(), error));
-  EXPECT_EQ(error, "cannot read " + dir_.string());
-  EXPECT_FALSE(other.valid);
+  // A folder, a device or a log over the limit holds no run that can be read: no alignment either.
+  write("huge.tsv", "");
+  std::filesystem::resize_file(path("huge.tsv"), kAlignLogLimit + 1);  // sparse: nothing is written
+  const std::pair<std::string, std::string> refused[] = {
+      {dir_.string(), "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {path("huge.tsv"), "larger than 268435456 bytes"},
+  };
+  for (const auto& [log, cause] : refused) {
+    EXPECT_FALSE(align_input_script(other, log, error));
+    EXPECT_EQ(error, "cannot read " + log + ": " + cause);
+    EXPECT_FALSE(other.valid);
+  }
 }
 
 TEST(InputAlignEventTest, OffsetFollowsTheNthOccurrence) {

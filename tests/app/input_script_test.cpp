@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -189,10 +190,20 @@ TEST(InputScriptTest, FileReading) {
   EXPECT_EQ(script.pads_at(4), 0x0200u);
   EXPECT_EQ(script.last_field(), 9);
 
-  EXPECT_FALSE(read_input_script((dir / "missing.txt").string(), script, error));
-  EXPECT_EQ(error, "cannot open input script " + (dir / "missing.txt").string());
-  EXPECT_FALSE(read_input_script(dir.string(), script, error));
-  EXPECT_EQ(error, "cannot open input script " + dir.string());
+  std::ofstream(dir / "huge.txt").put('#');
+  std::filesystem::resize_file(dir / "huge.txt", kInputScriptLimit + 1);  // sparse: nothing is written
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::pair<std::filesystem::path, std::string> refused[] = {
+      {dir / "missing.txt", "No such file or directory"},
+      {dir, "not a regular file"},
+      {dir / "fifo", "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {dir / "huge.txt", "larger than 67108864 bytes"},
+  };
+  for (const auto& [file, cause] : refused) {
+    EXPECT_FALSE(read_input_script(file.string(), script, error));
+    EXPECT_EQ(error, "cannot open input script " + file.string() + ": " + cause);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "app/crash_report.h"
 #include "app/run_command.h"
 #include "machine/machine.h"
 #include "run_fixture.h"
@@ -72,8 +73,12 @@ TEST_F(RunCommandTest, RefusalsHaveTheirTextsAndCodes) {
       {{"--aspect", "16:9"}, 1, "kelvarn: run: --aspect: pictures are not built yet\n"},
       {{"--pairtest", "100"}, 1, "kelvarn: run: --pairtest: the pair test is not built yet\n"},
       {{"--autodrive", "a.txt"}, 1, "kelvarn: run: --autodrive: the automatic driver is not built yet\n"},
-      {{"--input", "/nonexistent/pads.txt"}, 1, "kelvarn: cannot open input script /nonexistent/pads.txt\n"},
-      {{"--input-align", "/nonexistent/scenes.tsv"}, 1, "kelvarn: cannot read /nonexistent/scenes.tsv\n"},
+      {{"--input", "/nonexistent/pads.txt"}, 1,
+       "kelvarn: cannot open input script /nonexistent/pads.txt: No such file or directory\n"},
+      {{"--input", "/dev/zero"}, 1, "kelvarn: cannot open input script /dev/zero: not a regular file\n"},
+      {{"--input-align", "/nonexistent/scenes.tsv"}, 1,
+       "kelvarn: cannot read /nonexistent/scenes.tsv: No such file or directory\n"},
+      {{"--input-align", "/dev/zero"}, 1, "kelvarn: cannot read /dev/zero: not a regular file\n"},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -144,6 +149,7 @@ TEST_F(RunCommandTest, AFatalErrorLeavesTheCrashContext) {
       {
         // The crash report goes to local/logs of the working folder.
         if (chdir(work.c_str()) != 0) std::_Exit(9);
+        install_machine_crash_reports();  // as the program's main does
         run_command(*d.disc, *d.files, {"run", "--out", "out", "--saveram", "none.bin"}, synthetic_game(7));
         std::_Exit(8);
       },

@@ -35,7 +35,7 @@ uint32_t put_record(uint8_t* p, const Record& r) {
 
 class VolumeBuilder {
  public:
-  VolumeBuilder() : source(64) {
+  explicit VolumeBuilder(uint32_t sectors = 64) : source(sectors) {
     uint8_t* d = source.sector(16);
     d[0] = 1;
     std::memcpy(d + 1, "CD001", 5);
@@ -160,6 +160,48 @@ TEST(Iso9660, ClaimedDirectorySizeIsCheckedBeforeAnyRead) {
   EXPECT_FALSE(v.open());
   EXPECT_EQ(v.error, "sectors 30+2097151 are past the end of the track");
   EXPECT_EQ(v.source.reads(), (std::vector<uint32_t>{16, 20}));
+}
+
+// Seven nested directories with names of name_bytes each, the last a directory of `sectors`
+// sectors holding `files` small file records from its first sector on (56 a sector): the shape
+// of a tiny compressed image whose sectors are all alike.
+void nested_file_records(VolumeBuilder& v, uint32_t name_bytes, uint32_t sectors, uint32_t files) {
+  constexpr uint32_t kLevels = 7, kRecords = 30;
+  for (uint32_t d = 0; d < kLevels; ++d) {
+    const bool last = d + 1 == kLevels;
+    v.directory(20 + d, {{std::string(name_bytes, char('A' + d)), last ? kRecords : 21 + d,
+                          last ? sectors * 2048 : 2048, true}});
+  }
+  for (uint32_t i = 0; i < files; ++i) put_record(v.source.sector(kRecords + i / 56) + i % 56 * 36, {"F;1", 50, 1});
+}
+
+TEST(Iso9660, TheListIsBoundedInFilesAndInBytesOfPaths) {
+  struct Case {
+    uint32_t name_bytes;
+    uint32_t files;
+    std::string error;   // empty: the volume opens with every file
+    uint32_t last_read;  // the walk's last sector read
+  };
+  const Case cases[] = {
+      {1, 65536, "", 30 + 1999},
+      {1, 112000, "more than 65536 files in the volume", 30 + 1170},  // file 65537 is in sector 1171
+      // Paths of 1408 bytes: file 11916 passes 16 MB; it is in sector 213.
+      {200, 112000, "more than 16777216 bytes of file paths in the volume", 30 + 212},
+  };
+  for (const Case& c : cases) {
+    VolumeBuilder v(30 + 2000);
+    nested_file_records(v, c.name_bytes, 2000, c.files);
+    auto volume = v.open();
+    EXPECT_EQ(v.source.reads().back(), c.last_read) << c.error;
+    if (c.error.empty()) {
+      ASSERT_TRUE(volume) << v.error;
+      EXPECT_EQ(volume->entries().size(), c.files);
+      EXPECT_EQ(volume->entries().back().path, "A/B/C/D/E/F/G/F");
+    } else {
+      EXPECT_FALSE(volume);
+      EXPECT_EQ(v.error, c.error);
+    }
+  }
 }
 
 TEST(NormalizePath, SeparatorsCaseAndLeadingSlashes) {

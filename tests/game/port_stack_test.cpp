@@ -50,6 +50,12 @@ TEST_F(PortStackTest, AFrameThatDoesNotFitIsAnOverflowAndMovesNothing) {
     EXPECT_EQ(fatal_text([bytes] { PortStackFrame frame(bytes); }), "port stack overflow") << bytes;
     EXPECT_EQ(m.port_stack_pointer, orv::kPortStackTop) << bytes;
   }
+  // Word counts whose byte count does not fit in 32 bits (0x40000001 words would be 4 bytes).
+  for (uint32_t words : {0x10001u, 0x40000001u, 0x80000000u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(fatal_text([words] { PortStackFrame frame = port_stack_frame(words); }), "port stack overflow")
+        << words;
+    EXPECT_EQ(m.port_stack_pointer, orv::kPortStackTop) << words;
+  }
   // One word over what is left below a held frame.
   PortStackFrame held(0x3FFF0);
   EXPECT_EQ(fatal_text([] { PortStackFrame frame(0x14); }), "port stack overflow");

@@ -91,14 +91,18 @@ TEST_F(QuirksTest, BadLinesFailWithTheirMessage) {
   }
 }
 
-TEST_F(QuirksTest, MissingFileCannotBeRead) {
-  std::string error;
+TEST_F(QuirksTest, OnlyARegularFileWithinTheLimitIsRead) {
   const std::string path = ::testing::TempDir() + "kelvarn_no_such_quirks_file";
-  EXPECT_FALSE(read_quirks(path, error));
-  EXPECT_EQ(error, "cannot read " + path);
-  const std::string folder = ::testing::TempDir();
-  EXPECT_FALSE(read_quirks(folder, error));
-  EXPECT_EQ(error, "cannot read " + folder);
+  const std::pair<std::string, std::string> refused[] = {
+      {path, "No such file or directory"},
+      {::testing::TempDir(), "not a regular file"},
+      {"/dev/zero", "not a regular file"},  // would be read without end
+  };
+  for (const auto& [file, cause] : refused) {
+    std::string error;
+    EXPECT_FALSE(read_quirks(file, error));
+    EXPECT_EQ(error, "cannot read " + file + ": " + cause);
+  }
 }
 
 TEST_F(QuirksTest, OrdinalsCountWithinAFrameAndEpochsOpenWhenTheCounterGoesBack) {

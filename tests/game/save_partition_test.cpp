@@ -33,7 +33,7 @@ struct Image {
     for (size_t j = 0; j < stream.size(); ++j) block(list[j / payload])[4 + j % payload] = stream[j];
     block(list[0])[0] = 0x80;
   }
-  PartitionLoad parse(Device& into, std::string& error) { return parse_partition(bytes, into, error); }
+  PartitionLoad parse(Device& into, std::vector<std::string>& dropped) { return parse_partition(bytes, into, dropped); }
 
   Device device;
   std::vector<uint8_t> bytes;
@@ -93,8 +93,9 @@ TEST(SavePartition, RoundTripKeepsSavesInByteOrderAndRebuildsTheSameBytes) {
 
     Device loaded = empty_device(number);
     loaded.present = true;  // the save file's parse sets it for the cartridge
-    std::string error;
-    ASSERT_EQ(parse_partition(first, loaded, error), PartitionLoad::loaded) << error;
+    std::vector<std::string> dropped;
+    ASSERT_EQ(parse_partition(first, loaded, dropped), PartitionLoad::loaded);
+    EXPECT_TRUE(dropped.empty());
     std::vector<std::string> names;
     for (const auto& [name, save] : loaded.saves) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"A", "AB", "ELEVENCHARS", "\xC1NAME"}));
@@ -114,8 +115,8 @@ TEST(SavePartition, KeepsLoadedBlocks0And1AndCompactsScatteredSaves) {
   image.block(1)[3] = 0x77;
   image.write_save({300, 7, 8}, "LATE", 100, data_bytes(100, 9));
   Device d = empty_device(kInternalDevice);
-  std::string error;
-  ASSERT_EQ(image.parse(d, error), PartitionLoad::loaded) << error;
+  std::vector<std::string> dropped;
+  ASSERT_EQ(image.parse(d, dropped), PartitionLoad::loaded);
   const std::vector<uint8_t> out = render(d);
   EXPECT_TRUE(std::equal(out.begin(), out.begin() + 128, image.bytes.begin()));
   EXPECT_EQ(load_be32(&out[2 * 64]), 0x80000000u);
@@ -128,8 +129,8 @@ TEST(SavePartition, OfTwoSavesOfOneNameTheLaterFirstBlockWins) {
   image.write_save({10}, "TWIN", 3, {1, 1, 1});
   image.write_save({20}, "TWIN", 3, {2, 2, 2});
   Device d = empty_device(kInternalDevice);
-  std::string error;
-  ASSERT_EQ(image.parse(d, error), PartitionLoad::loaded);
+  std::vector<std::string> dropped;
+  ASSERT_EQ(image.parse(d, dropped), PartitionLoad::loaded);
   ASSERT_EQ(d.saves.size(), 1u);
   EXPECT_EQ(d.saves.at("TWIN").data, (std::vector<uint8_t>{2, 2, 2}));
 }
@@ -138,8 +139,8 @@ TEST(SavePartition, WithoutTheSignatureTheDeviceIsUntouched) {
   Device d = empty_device(kCartridgeDevice);
   put_save(d, "KEEP", 10);
   const std::vector<uint8_t> zeros(512 * 1024, 0);
-  std::string error;
-  EXPECT_EQ(parse_partition(zeros, d, error), PartitionLoad::unformatted);
+  std::vector<std::string> dropped;
+  EXPECT_EQ(parse_partition(zeros, d, dropped), PartitionLoad::unformatted);
   EXPECT_EQ(d.saves.size(), 1u);
 }
 
@@ -156,49 +157,63 @@ TEST(SavePartition, AbsentDeviceRendersZerosAndSavesBeyondTheDeviceDoNotFit) {
   EXPECT_FALSE(render_partition(full, image));
 }
 
-// Images that no console wrote: each is refused at once, with the place named, and loads nothing.
-TEST(SavePartition, RefusesCraftedImages) {
+// Saves that no console wrote: each costs only itself. The damaged save is dropped with one line
+// naming it and the damage; good saves before and after it (and one in blocks it lists past its
+// own) load, and the scan is bounded by the device's blocks whatever the lists say.
+TEST(SavePartition, ADamagedSaveIsDroppedAndTheOthersLoad) {
   struct Case {
     const char* what;
-    std::function<void(Image&)> craft;
-    const char* message;
+    std::function<void(Image&)> damage;  // a save named BAD, first block 20
+    const char* line;
   };
   const Case cases[] = {
-      {"a block list that keeps pointing at one block",
+      {"a block past the device", [](Image& im) { im.write_save({20, 512}, "BAD", 10); },
+       "the save \"BAD\" at block 20 lists block 512, outside the device's save blocks"},
+      {"a reserved block", [](Image& im) { im.write_save({20, 1}, "BAD", 10); },
+       "the save \"BAD\" at block 20 lists block 1, outside the device's save blocks"},
+      {"a size larger than the device", [](Image& im) { im.write_save({20}, "BAD", 0xFFFFFFF0u); },
+       "the save \"BAD\" at block 20 claims 4294967280 data bytes, more than the device holds"},
+      {"a list too short for the data", [](Image& im) { im.write_save({20, 21}, "BAD", 500); },
+       "the save \"BAD\" at block 20 has fewer blocks than its 500 data bytes need"},
+      {"a list that keeps pointing at one block",
        [](Image& im) {
-         im.write_save({2}, "LOOP", 0);
-         for (size_t at = 4 + 30; at < 64; at += 2) im.block(2)[at + 1] = 3;
-         for (size_t at = 4; at < 64; at += 2) im.block(3)[at + 1] = 3;
+         im.write_save({20}, "BAD", 0);
+         for (size_t at = 4 + 30; at < 64; at += 2) im.block(20)[at + 1] = 21;
+         for (size_t at = 4; at < 64; at += 2) im.block(21)[at + 1] = 21;
        },
-       "the save at block 2 has a block list that never ends"},
-      {"a block past the device",
-       [](Image& im) { im.write_save({5, 512}, "FAR", 10); }, "the save at block 5 lists block 512, outside"},
-      {"a reserved block",
-       [](Image& im) { im.write_save({5, 1}, "LOW", 10); }, "the save at block 5 lists block 1, outside"},
-      {"a size larger than the device",
-       [](Image& im) { im.write_save({9}, "HUGE", 0xFFFFFFF0u); }, "the save at block 9 claims 4294967280 data bytes"},
-      {"a list too short for the data",
-       [](Image& im) { im.write_save({9, 10}, "SHORT", 500); }, "the save at block 9 has fewer blocks than its 500"},
-      {"two saves sharing blocks beyond the device",
-       [](Image& im) {
-         im.write_save(blocks_from(2, 300), "FIRST", 0);
-         std::vector<uint32_t> second = blocks_from(301, 511);
-         for (uint32_t k = 3; k <= 40; ++k) second.push_back(k);
-         im.write_save(second, "SECOND", 0);
-       },
-       "the save at block 301 takes blocks beyond what the device has"},
+       "the save \"BAD\" at block 20 lists block 21 twice or shares it with another save"},
+      {"a list through the blocks of the save before it",
+       [](Image& im) { im.write_save({20, 3, 21}, "BAD", 100); },
+       "the save \"BAD\" at block 20 lists block 3 twice or shares it with another save"},
+      {"a name with control bytes", [](Image& im) { im.write_save({20, 600}, "B\x1b[2J", 1); },
+       "the save \"B\\x1b[2J\" at block 20 lists block 600, outside the device's save blocks"},
   };
   for (const Case& c : cases) {
     Image image(empty_device(kInternalDevice));
-    c.craft(image);
+    image.write_save({2, 3, 4}, "GOOD", 140, data_bytes(140, 5));
+    c.damage(image);
+    image.write_save({40, 41}, "AFTER", 70, data_bytes(70, 6));
     Device d = empty_device(kInternalDevice);
-    put_save(d, "BEFORE", 4);
-    std::string error;
-    EXPECT_EQ(image.parse(d, error), PartitionLoad::refused) << c.what;
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
-    EXPECT_EQ(d.saves.size(), 1u) << c.what;
-    EXPECT_TRUE(d.kept_blocks.empty()) << c.what;
+    std::vector<std::string> dropped;
+    ASSERT_EQ(image.parse(d, dropped), PartitionLoad::loaded) << c.what;
+    EXPECT_EQ(dropped, std::vector<std::string>{c.line}) << c.what;
+    std::vector<std::string> names;
+    for (const auto& [name, save] : d.saves) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"AFTER", "GOOD"})) << c.what;
+    EXPECT_EQ(d.saves.at("GOOD").data, data_bytes(140, 5)) << c.what;
+    EXPECT_EQ(d.saves.at("AFTER").data, data_bytes(70, 6)) << c.what;
+    EXPECT_EQ(d.kept_blocks.size(), 128u) << c.what;
   }
+
+  // Alone on the device: nothing loads, the device is formatted and empty.
+  Image alone(empty_device(kInternalDevice));
+  alone.write_save({20, 512}, "BAD", 10);
+  Device d = empty_device(kInternalDevice);
+  put_save(d, "BEFORE", 4);
+  std::vector<std::string> dropped;
+  ASSERT_EQ(alone.parse(d, dropped), PartitionLoad::loaded);
+  EXPECT_EQ(dropped.size(), 1u);
+  EXPECT_TRUE(d.saves.empty());
 }
 
 }  // namespace

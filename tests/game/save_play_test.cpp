@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/save_play.h"
 #include "save_fixture.h"
 
@@ -55,18 +57,89 @@ TEST_F(PlaySaves, AnUnreadableSaveFileStopsPlayAndStaysWhereItIs) {
 
 TEST_F(PlaySaves, ARefusedSaveFileIsMovedAsideWhole) {
   std::vector<uint8_t> damaged = written_image();
-  damaged[2 * 64 + 4 + 26] = 0xFF;  // the first save claims some 4 GB
+  damaged[0] = 'b';  // the internal memory's format block
   for (const char* kept_as : {"kelvarn.sav.bad", "kelvarn.sav.bad2"}) {
     reset();
     write_bytes(path("kelvarn.sav"), damaged);
     const std::string error = play_error(path("kelvarn.sav"), path("baseline.bin"));
-    EXPECT_NE(error.find("the save at block 2 claims"), std::string::npos) << error;
+    EXPECT_NE(error.find("the internal backup memory is not formatted"), std::string::npos) << error;
     EXPECT_NE(error.find("moved to " + path(kept_as)), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(path("kelvarn.sav")));
     EXPECT_TRUE(file_bytes(path(kept_as)) == damaged) << kept_as;
   }
   std::string error;
   EXPECT_TRUE(open_play_saves(path("kelvarn.sav"), path("baseline.bin"), error)) << "the next start";
+}
+
+// A damaged save costs only itself: the others load, one warning names it, and the first write keeps
+// the file as it was beside it (never over an older copy) before it replaces the file.
+TEST_F(PlaySaves, ADamagedSaveIsDroppedAndTheFileIsKeptAsideBeforeTheFirstWrite) {
+  std::vector<uint8_t> damaged = written_image();
+  damaged[2 * 64 + 4 + 26] = 0xFF;  // the internal OPTIONS save claims some 4 GB
+  struct Case {
+    bool older_copy;  // a kelvarn.sav.bad from an earlier start
+    const char* kept_as;
+  } cases[] = {{false, "kelvarn.sav.bad"}, {true, "kelvarn.sav.bad2"}};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    reset();
+    write_bytes(path("kelvarn.sav"), damaged);
+    if (c.older_copy) write_bytes(path("kelvarn.sav.bad"), {1, 2, 3});
+    std::string error;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(open_play_saves(path("kelvarn.sav"), path("baseline.bin"), error)) << error;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "play: " + path("kelvarn.sav") +
+                  ": the internal backup memory: the save \"OPTIONS\" at block 2 claims 4278190144 data bytes, "
+                  "more than the device holds; it is dropped, the other saves load\n");
+    EXPECT_EQ(save_devices()[kInternalDevice].saves.size(), 1u);
+    EXPECT_EQ(save_devices()[kCartridgeDevice].saves.size(), 2u);
+    EXPECT_TRUE(file_bytes(path("kelvarn.sav")) == damaged);  // nothing written before a change
+
+    put_save(save_devices()[kInternalDevice], "NEW", 10);
+    testing::internal::CaptureStderr();
+    backup_changed();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "play: the save file as it was is kept as " + path(c.kept_as) + "\n");
+    EXPECT_TRUE(file_bytes(path(c.kept_as)) == damaged) << c.kept_as;
+    if (c.older_copy) EXPECT_EQ(file_bytes(path("kelvarn.sav.bad")), (std::vector<uint8_t>{1, 2, 3}));
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(build_save_image(expected, error));
+    EXPECT_TRUE(file_bytes(path("kelvarn.sav")) == expected);
+    reset();
+    std::vector<std::string> dropped;
+    ASSERT_TRUE(load_save_file(path("kelvarn.sav"), error, dropped)) << error;
+    EXPECT_TRUE(dropped.empty());
+    EXPECT_EQ(save_devices()[kInternalDevice].saves.count("NEW"), 1u);
+    EXPECT_EQ(save_devices()[kInternalDevice].saves.count("OPTIONS"), 0u);
+
+    // The copy is made once: later writes only replace the file.
+    put_save(save_devices()[kInternalDevice], "LATER", 10);
+    set_backup_changed_hook({});
+    ASSERT_TRUE(open_play_saves(path("kelvarn.sav"), path("baseline.bin"), error)) << error;
+    backup_changed();
+    EXPECT_FALSE(std::filesystem::exists(path(c.older_copy ? "kelvarn.sav.bad3" : "kelvarn.sav.bad2")));
+  }
+}
+
+// While the copy cannot be made, the damaged file is not replaced.
+TEST_F(PlaySaves, WithoutAFreeNameForTheCopyTheDamagedFileIsNotReplaced) {
+  std::vector<uint8_t> damaged = written_image();
+  damaged[2 * 64 + 4 + 26] = 0xFF;
+  write_bytes(path("kelvarn.sav"), damaged);
+  reset();
+  std::string error;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(open_play_saves(path("kelvarn.sav"), path("baseline.bin"), error)) << error;
+  testing::internal::GetCapturedStderr();
+  write_bytes(path("kelvarn.sav.bad"), {});
+  for (int n = 2; n <= 1000; ++n) write_bytes(path("kelvarn.sav.bad" + std::to_string(n)), {});
+  testing::internal::CaptureStderr();
+  backup_changed();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "play: saves not written: cannot keep a copy of " +
+                                                        path("kelvarn.sav") + ": every name up to " +
+                                                        path("kelvarn.sav.bad1000") + " is taken\n");
+  EXPECT_TRUE(file_bytes(path("kelvarn.sav")) == damaged);
 }
 
 TEST_F(PlaySaves, AFailedWriteIsReportedAndKeepsTheOldSave) {

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "machine/format_text.h"
@@ -83,34 +82,32 @@ TEST_F(RegistryTest, RaiseFatalThrowsTheExactMessageWhenAsked) {
             "0x0601c078: banner kind outside its table");
 }
 
-// The report carries the message and the machine's field and recent calls.
-TEST_F(RegistryTest, RaiseFatalEndsTheProcessWithCode3AndAReport) {
+// Without an installed reporter (the program's main installs the crash reporter's), a fatal
+// error names itself on standard error, leaves no file and ends the process with code 3; an
+// installed reporter runs first, and one that returns still ends the process.
+void note_and_return(const std::string& message) { std::fprintf(stderr, "reporter saw: %s\n", message.c_str()); }
+
+TEST_F(RegistryTest, RaiseFatalEndsTheProcessWithCode3) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child must share the folder made here
   const kelvarn::test::TempDir temp;
   const std::string folder = temp.path().string();
-  m.add_handler(0x06004000, returns_one, "f_06004000");
-  m.dispatch_call(0x06004000);
-  m.field = 1234;
   throw_fatal_errors = false;
-  EXPECT_EXIT(
-      {
-        if (chdir(folder.c_str()) != 0) _exit(99);  // the report goes under the working folder
-        try {
-          raise_fatal("port stack overflow");
-        } catch (...) {
-        }
-        _exit(0);  // never reached: raise_fatal neither returns nor throws here
-      },
-      testing::ExitedWithCode(3), "port stack overflow");
-
-  std::string report;
-  for (const auto& entry : std::filesystem::directory_iterator(folder + "/local/logs")) {
-    std::ifstream file(entry.path());
-    report.assign(std::istreambuf_iterator<char>(file), {});
+  for (const FatalReporter reporter : {FatalReporter(nullptr), FatalReporter(note_and_return)}) {
+    EXPECT_EXIT(
+        {
+          if (chdir(folder.c_str()) != 0) _exit(99);
+          set_fatal_reporter(reporter);
+          try {
+            raise_fatal("port stack overflow");
+          } catch (...) {
+          }
+          _exit(0);  // never reached: raise_fatal neither returns nor throws here
+        },
+        testing::ExitedWithCode(3),
+        reporter ? "^reporter saw: port stack overflow\nkelvarn: port stack overflow\n$"
+                 : "^kelvarn: port stack overflow\n$");
   }
-  EXPECT_NE(report.find("port stack overflow"), std::string::npos) << report;
-  EXPECT_NE(report.find("1234"), std::string::npos) << report;
-  EXPECT_NE(report.find("06004000:f_06004000"), std::string::npos) << report;
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 }  // namespace

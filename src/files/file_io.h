@@ -5,10 +5,14 @@
 #include <string>
 #include <string_view>
 
-namespace kelvarn::app {
+namespace kelvarn::files {
 
-// Reads every byte of the file into out. On failure, error names the file and the cause.
-bool read_file(const std::string& path, std::string& out, std::string& error);
+// Reads every byte of the file into out. Only a regular file of at most limit bytes is read: a
+// device, a pipe or a folder is refused before anything is read from it (a pipe without a writer
+// would block for ever, a device may never end), and so is a file that holds or grows to more.
+// On failure, error is the cause alone ("No such file or directory", "not a regular file", "larger
+// than N bytes"): the caller names the file in its own words.
+bool read_file(const std::string& path, std::size_t limit, std::string& out, std::string& error);
 
 // Creates or truncates the file, writes the bytes, forces them to the disk and closes it.
 bool write_whole_file(const std::string& path, const void* data, std::size_t size, std::string& error);
@@ -24,6 +28,11 @@ inline bool write_file_atomically(const std::string& path, std::string_view byte
   return write_file_atomically(path, bytes.data(), bytes.size(), error);
 }
 
+// The same for a file that must not exist yet: the bytes appear at path whole or not at all, and
+// a file already there is never replaced (exists, nothing written). On failure error says why.
+enum class NewFile { written, exists, failed };
+NewFile write_new_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error);
+
 // Writes every byte to an open file descriptor, going on after interruptions; false with errno set
 // when it cannot. Async-signal-safe, so the crash reporter writes through it too.
 bool write_fully(int fd, std::string_view bytes);
@@ -31,4 +40,4 @@ bool write_fully(int fd, std::string_view bytes);
 // The folder of the running executable; empty when the system cannot tell.
 std::string executable_folder();
 
-}  // namespace kelvarn::app
+}  // namespace kelvarn::files

@@ -1,12 +1,13 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 
-#include "app/file_io.h"
-#include "host_temp_folder.h"
+#include "files/file_io.h"
+#include "support/host_temp_folder.h"
 
-namespace kelvarn::app {
+namespace kelvarn::files {
 namespace {
 
 using FileIo = HostTempFolder;
@@ -97,22 +98,42 @@ TEST_F(FileIo, WholeFileWriteTruncatesInPlace) {
   EXPECT_EQ(error, "cannot open " + path("none/dump.bin") + " to write: No such file or directory");
 }
 
-TEST_F(FileIo, ReadFileResults) {
-  std::string out = "stale", error;
-  EXPECT_FALSE(read_file(path("missing.ini"), out, error));
-  EXPECT_EQ(error, "cannot open " + path("missing.ini") + ": No such file or directory");
-  EXPECT_FALSE(read_file(root_.string(), out, error));
-  EXPECT_EQ(error, "cannot read " + root_.string() + ": Is a directory");
-  EXPECT_EQ(out, "stale");
+TEST_F(FileIo, ANewFileIsWrittenWholeAndNeverOverAnOlderOne) {
+  std::string error;
+  EXPECT_EQ(write_new_file_atomically(path("copy.bad"), "first", 5, error), NewFile::written) << error;
+  EXPECT_EQ(write_new_file_atomically(path("copy.bad"), "second", 6, error), NewFile::exists);
+  EXPECT_EQ(contents(path("copy.bad")), "first");
+  EXPECT_EQ(write_new_file_atomically(path("none/sub/copy.bad"), "x", 1, error), NewFile::written) << error;
+  EXPECT_EQ(names_in(root_.string()), (std::vector<std::string>{"copy.bad", "none"}));  // no temporary file left
+}
 
-  put(path("empty"), "");
-  ASSERT_TRUE(read_file(path("empty"), out, error));
-  EXPECT_EQ(out, "");
+TEST_F(FileIo, ReadFileReadsOnlyRegularFilesWithinTheLimit) {
   const std::string bytes(100000, '\0');
+  put(path("empty"), "");
   put(path("big"), bytes + "end");
-  ASSERT_TRUE(read_file(path("big"), out, error));
-  EXPECT_EQ(out, bytes + "end");
+  put(path("over"), bytes + "end!");
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);  // no writer: an open that waits never returns
+  struct Case {
+    std::string file;
+    bool read;
+    std::string result;  // the bytes, or the cause
+  };
+  const Case cases[] = {
+      {path("empty"), true, ""},
+      {path("big"), true, bytes + "end"},  // exactly the limit
+      {path("over"), false, "larger than 100003 bytes"},
+      {path("missing.ini"), false, "No such file or directory"},
+      {root_.string(), false, "not a regular file"},
+      {path("fifo"), false, "not a regular file"},
+      {"/dev/zero", false, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "stale", error;
+    EXPECT_EQ(read_file(c.file, 100003, out, error), c.read) << c.file;
+    EXPECT_EQ(c.read ? out : error, c.result) << c.file;
+    if (!c.read) EXPECT_EQ(out, "stale") << c.file;
+  }
 }
 
 }  // namespace
-}  // namespace kelvarn::app
+}  // namespace kelvarn::files

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kelvarn::app {
+namespace kelvarn::orv {
 
 class FixedText {
  public:
@@ -46,4 +46,4 @@ class FixedText {
   std::size_t size_ = 0;
 };
 
-}  // namespace kelvarn::app
+}  // namespace kelvarn::orv

@@ -1,7 +1,8 @@
-#include "app/file_io.h"
+#include "files/file_io.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace kelvarn::app {
+namespace kelvarn::files {
 namespace {
 
 std::string errno_text(int code) { return std::generic_category().message(code); }
@@ -55,28 +56,62 @@ bool sync_folder(const std::filesystem::path& folder, const std::string& path, s
   return ok;
 }
 
-}  // namespace
-
-bool read_file(const std::string& path, std::string& out, std::string& error) {
-  int fd = open_file(path, O_RDONLY);
-  if (fd < 0) {
-    error = "cannot open " + path + ": " + errno_text(errno);
+// The first half of both atomic writes: the folders of the path, then the bytes in a fresh
+// temporary file beside it, on the disk. On failure no temporary file is left.
+bool write_temporary(const std::string& path, const void* data, std::size_t size, std::string& temp,
+                     std::string& error) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = "cannot make the folder of " + path + ": " + ec.message();
     return false;
   }
+  if (!temporary_path(path, temp, error)) return false;
+  // Created exclusively: an existing file or link of that name is never written through.
+  int fd = open_file(temp, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0) {
+    error = "cannot open " + temp + " to write: " + errno_text(errno);
+    return false;
+  }
+  if (!fill_and_close(fd, temp, data, size, error)) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_file(const std::string& path, std::size_t limit, std::string& out, std::string& error) {
+  // Opened without blocking, so that a pipe without a writer is refused instead of waited on.
+  int fd = open_file(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) {
+    error = errno_text(errno);
+    return false;
+  }
+  const std::string too_large = "larger than " + std::to_string(limit) + " bytes";
+  struct stat status;
+  std::string refusal;
+  if (::fstat(fd, &status) != 0) refusal = errno_text(errno);
+  else if (!S_ISREG(status.st_mode)) refusal = "not a regular file";
+  else if (uint64_t(status.st_size) > limit) refusal = too_large;
   std::string bytes;
   char chunk[65536];
-  for (;;) {
+  while (refusal.empty()) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "cannot read " + path + ": " + errno_text(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(chunk, std::size_t(n));
+    if (n < 0) refusal = errno_text(errno);
+    if (n <= 0) break;
+    // A file that grows while it is read is held to the same limit.
+    if (std::size_t(n) > limit - bytes.size()) refusal = too_large;
+    else bytes.append(chunk, std::size_t(n));
   }
   ::close(fd);
+  if (!refusal.empty()) {
+    error = std::move(refusal);
+    return false;
+  }
   out = std::move(bytes);
   return true;
 }
@@ -91,31 +126,29 @@ bool write_whole_file(const std::string& path, const void* data, std::size_t siz
 }
 
 bool write_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error) {
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code ec;
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    error = "cannot make the folder of " + path + ": " + ec.message();
-    return false;
-  }
   std::string temp;
-  if (!temporary_path(path, temp, error)) return false;
-  // Created exclusively: an existing file or link of that name is never written through.
-  int fd = open_file(temp, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0) {
-    error = "cannot open " + temp + " to write: " + errno_text(errno);
-    return false;
-  }
-  if (!fill_and_close(fd, temp, data, size, error)) {
-    ::unlink(temp.c_str());
-    return false;
-  }
+  if (!write_temporary(path, data, size, temp, error)) return false;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     error = "cannot replace " + path + ": " + errno_text(errno);
     ::unlink(temp.c_str());
     return false;
   }
-  return sync_folder(folder, path, error);
+  return sync_folder(std::filesystem::path(path).parent_path(), path, error);
+}
+
+NewFile write_new_file_atomically(const std::string& path, const void* data, std::size_t size, std::string& error) {
+  std::string temp;
+  if (!write_temporary(path, data, size, temp, error)) return NewFile::failed;
+  // A hard link is made only where no name exists: an older file is never replaced.
+  const bool linked = ::link(temp.c_str(), path.c_str()) == 0;
+  const int code = errno;
+  ::unlink(temp.c_str());
+  if (!linked && code == EEXIST) return NewFile::exists;
+  if (!linked) {
+    error = "cannot create " + path + ": " + errno_text(code);
+    return NewFile::failed;
+  }
+  return sync_folder(std::filesystem::path(path).parent_path(), path, error) ? NewFile::written : NewFile::failed;
 }
 
 bool write_fully(int fd, std::string_view bytes) {
@@ -145,4 +178,4 @@ std::string executable_folder() {
   return std::filesystem::path(target).parent_path().string();
 }
 
-}  // namespace kelvarn::app
+}  // namespace kelvarn::files
