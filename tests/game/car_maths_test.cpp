@@ -8,8 +8,7 @@
 #include "game/port/page_0600b000.h"
 #include "game/port/page_0600c000.h"
 #include "game/port_registry.h"
-#include "game/port_test_support.h"
-#include "support/game_data.h"
+#include "game/car_bench_fixture.h"
 #include "support/maths_reference.h"
 #include "support/mini_course.h"
 
@@ -21,12 +20,8 @@ using test::fx;
 constexpr uint32_t kA = 0x06080000, kB = 0x06080010, kOut = 0x06080020, kPair = 0x06080040;
 constexpr uint32_t kMatrix = 0x06080100;
 
-class CarMathsTest : public PortTest {
+class CarMathsTest : public CarBenchTest {
  protected:
-  void SetUp() override {
-    PortTest::SetUp();
-    test::GameData::write();
-  }
   void put_matrix(const std::array<std::array<int32_t, 4>, 3>& rows) {
     for (uint32_t i = 0; i < 3; ++i)
       for (uint32_t j = 0; j < 4; ++j) m.write32(kMatrix + 16 * i + 4 * j, uint32_t(rows[i][j]));

@@ -6,7 +6,7 @@
 #include "game/car_record.h"
 #include "game/course_data.h"
 #include "game/port/page_06008000.h"
-#include "game/port_test_support.h"
+#include "game/car_bench_fixture.h"
 #include "game/port_registry.h"
 #include "support/car_image.h"
 #include "support/game_data.h"
@@ -24,13 +24,7 @@ constexpr uint32_t kOut = 0x06080000, kPoint = 0x06080040, kObject = 0x060C8000;
 
 uint32_t polygon_at(uint32_t k) { return kGroundPolygons + GroundPolygon::kSize * k; }
 
-class GroundSearchTest : public PortTest {
- protected:
-  void SetUp() override {
-    PortTest::SetUp();
-    test::GameData::write();
-  }
-};
+using GroundSearchTest = CarBenchTest;
 
 // The cell from (0, 0) to (32, 32) car units lists, in this order: a triangle (16, 0) (32, 0)
 // (16, 16) whose unused fourth vertex is (0, 0), a road quad 0..16 x 0..16; the cell beside it a

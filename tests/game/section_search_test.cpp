@@ -7,7 +7,7 @@
 #include "game/frame_words.h"
 #include "game/port/page_06007000.h"
 #include "game/port/page_06008000.h"
-#include "game/port_test_support.h"
+#include "game/car_bench_fixture.h"
 #include "game/render_hooks.h"
 #include "support/car_image.h"
 #include "support/game_data.h"
@@ -26,12 +26,8 @@ constexpr uint32_t kPoint = 0x06080040;
 uint32_t section_at(uint32_t k) { return kSectionPolygons + SectionPolygon::kSize * k; }
 uint32_t track_at(uint32_t k) { return kTrackPolygons + TrackPolygon::kSize * k; }
 
-class SectionSearchTest : public PortTest {
+class SectionSearchTest : public CarBenchTest {
  protected:
-  void SetUp() override {
-    PortTest::SetUp();
-    test::GameData::write();
-  }
   uint32_t walk_sections(double x, double z, uint32_t car = kSecondCar) {
     const uint32_t px = uint32_t(fx(x)), pz = uint32_t(fx(z));
     return f_06007f3c(px, pz, section_cell_word(px, pz), kSectionPolygons, SectionPolygon::kSize, car);
