@@ -72,7 +72,8 @@ TEST_F(CarMathsTest, WideSquareRootOnBothSidesOfItsSwitch) {
     write_vec3(kA, {0, 0, 0});
     EXPECT_EQ(f_0600bc7c(kA, kB), expected) << x;
   }
-  // Three full-range components sum past 2^63 and are still a length.
+  // Three full-range components sum past 2^63: the root of the then negative high word is the
+  // square root's 0xFFFF0000, scaled like any other.
   write_vec3(kA, {INT32_MIN, INT32_MIN, INT32_MIN});
   EXPECT_EQ(f_0600bcbc(kA), uint32_t(test::ref_sqrt(int32_t(uint64_t(3) << 30))) * 256 + 127);
   write_vec3(kA, {fx(1), fx(2), fx(3)});

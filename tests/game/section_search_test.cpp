@@ -170,6 +170,7 @@ TEST_F(VisibleSectionsTest, WalkFollowsThePatternWithinTheBudget) {
       {"cut before the entry over budget", 0, {0, 4, 8, 12}, 0x00, {{5, 700}, {6, 700}, {7, 101}}, {5, 6}},
       {"exactly the budget", 0, {0, 4, 8}, 0x00, {{5, 700}, {6, 700}, {7, 100}}, {5, 6, 7}},
       {"a first entry over budget", 0, {0, 4}, 0x00, {{5, 1501}}, {}},
+      {"a cost with its top bit set is unsigned", 0, {0, 4}, 0x00, {{5, 0x8001}}, {}},
       {"wrapping below section 0", 0, {-8, -4}, 0x00, {}, {127, 0}},
   };
   for (const Case& c : cases) {

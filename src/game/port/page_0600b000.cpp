@@ -109,8 +109,8 @@ void f_0600bde4(uint32_t direction, uint32_t output) {
 // c0' = (c c0 - s c2) >> 16, c2' = (c c2 + s c0) >> 16.
 void f_0600bea8(uint32_t matrix, uint32_t pair) {
   orv::Machine& m = orv::Machine::instance();
-  // deviation: the shared column rotation about y runs the other way round, so it gets the
-  // negated sine; for a sine of 0x80000000, which has no negation, it is the same sine.
+  // The shared rotation about y takes these columns the other way round, so it gets the negated
+  // sine. deviation: a sine of 0x80000000 has no negation and turns the other way.
   rotate_matrix_columns(matrix, wrap_neg(int32_t(m.read32(pair))), int32_t(m.read32(pair + 4)), Axis::y);
 }
 
