@@ -56,6 +56,21 @@ TEST_F(CarBenchSelfTest, GameDataTablesReadBackAfterTheWholeWrite) {
   EXPECT_EQ(m.read8(GameData::kBcdHundredths + 29), 0x96u);
   EXPECT_EQ(m.read16(GameData::kResetCases + 10), 262u);
   EXPECT_EQ(m.read16(GameData::kEndCases + 6), 206u);
+  EXPECT_EQ(m.read16(GameData::kLapChecks + 10), 232u);
+  EXPECT_EQ(int32_t(m.read32(GameData::kGridSpacing + 48 + 32 + 12)), fx(GameData::grid_spacing(3, 2, true)));
+  // Grid lists: row 2, variant, course 3, the list behind: its last entry ends it.
+  const uint32_t pairs = m.read32(GameData::kGridLists + 8 * 2 + 4);
+  const uint32_t behind = m.read32(pairs + 8 * 3 + 4);
+  EXPECT_EQ(m.read16(behind + 4), 0xAD00u);
+  EXPECT_EQ(int16_t(m.read16(behind + 6)), -8);
+  const uint32_t start = m.read32(GameData::kStartLists + 12);
+  EXPECT_EQ(int32_t(m.read32(start + 32 + 12)), fx(30));
+  EXPECT_EQ(m.read16(m.read32(start + 32) + 46), GameData::start_speed(2, 23));
+  EXPECT_EQ(m.read32(start + 48), 0u);
+  const uint32_t factors = m.read32(GameData::kSplitCorrections + 12);
+  EXPECT_EQ(int32_t(m.read32(factors + 12)), fx(GameData::split_correction(3, 3)));
+  const uint32_t bonus = m.read32(m.read32(m.read32(GameData::kBonusTables + 20) + 12) + 28);
+  EXPECT_EQ(int8_t(m.read8(bonus + 15)), GameData::bonus(3, 3));
   EXPECT_EQ(m.read8(kNearSectionOffsets + 9), 7u);
   EXPECT_EQ(m.read8(m.read32(kSectionPatterns + 60) + 5), 0xFCu);  // sector 15's last offset, -4
 }

@@ -148,6 +148,60 @@ void GameData::write() {
   write_halves(kResetCases, kResetCaseValues);
   write_bytes(kLapCounts, kLapCountValues);
   write_halves(kEndCases, kEndCaseValues);
+  write_halves(kLapChecks, kLapCheckValues);
+  write_grid();
+  write_race_time_tables();
+}
+
+void GameData::write_grid() {
+  for (uint32_t variant = 0; variant < 2; ++variant)
+    for (uint32_t row = 0; row < 3; ++row)
+      for (uint32_t course = 0; course < 4; ++course)
+        write_words(kGridSpacing + 48 * variant + 16 * row + 4 * course, {fx(grid_spacing(course, row, variant))});
+  // The lists, then each variant's per-course pairs, then the start list and its speed records.
+  uint32_t at = kGridArea;
+  const auto write_list = [&](const auto& entries) {
+    const uint32_t list = at;
+    for (const GridEntry& e : entries) {
+      m().write16(at, e.speed);
+      m().write16(at + 2, uint16_t(e.route_point));
+      at += 4;
+    }
+    return list;
+  };
+  const uint32_t ahead = write_list(kGridAhead), behind = write_list(kGridBehind);
+  for (uint32_t variant = 0; variant < 2; ++variant) {
+    const uint32_t pairs = at;
+    for (uint32_t course = 0; course < 4; ++course, at += 8) write_words(at, {int32_t(ahead), int32_t(behind)});
+    for (uint32_t row = 0; row < 3; ++row) write_words(kGridLists + 8 * row + 4 * variant, {int32_t(pairs)});
+  }
+  const uint32_t records = at;
+  for (uint32_t car = 0; car < kStartPositions.size(); ++car)
+    for (uint32_t i = 0; i < 24; ++i) m().write16(records + 48 * car + 2 * i, start_speed(car, i));
+  at = records + 48 * uint32_t(kStartPositions.size());
+  const uint32_t start_list = at;
+  for (uint32_t car = 0; car < kStartPositions.size(); ++car, at += 16) {
+    const auto& p = kStartPositions[car];
+    write_words(at, {int32_t(records + 48 * car), fx(p[0]), fx(p[1]), fx(p[2])});
+  }
+  write_words(at, {0});
+  for (uint32_t course = 0; course < 4; ++course) write_words(kStartLists + 4 * course, {int32_t(start_list)});
+}
+
+void GameData::write_race_time_tables() {
+  const uint32_t factors = kGridArea + 0x200;
+  for (uint32_t course = 0; course < 4; ++course) {
+    write_words(kSplitCorrections + 4 * course, {int32_t(factors + 16 * course)});
+    for (uint32_t split = 0; split < 4; ++split)
+      write_words(factors + 16 * course + 4 * split, {fx(split_correction(course, split))});
+  }
+  const uint32_t rows = factors + 0x40, laps = rows + 0x10, bytes = laps + 0x20;
+  for (uint32_t mode = 0; mode < 6; ++mode) write_words(kBonusTables + 4 * mode, {int32_t(rows)});
+  for (uint32_t row = 0; row < 4; ++row) write_words(rows + 4 * row, {int32_t(laps)});
+  for (uint32_t lap = 0; lap < 8; ++lap) write_words(laps + 4 * lap, {int32_t(bytes)});
+  for (uint32_t course = 0; course < 4; ++course)
+    for (uint32_t checkpoint = 0; checkpoint < 4; ++checkpoint)
+      m().write8(bytes + 4 * course + checkpoint, uint8_t(bonus(course, checkpoint)));
 }
 
 }  // namespace kelvarn::test

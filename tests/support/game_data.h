@@ -98,6 +98,26 @@ struct GameData {
   static constexpr uint32_t kNearStates = 0x0600CC30;  // requested CPU state by near-list position
   static constexpr std::array<uint8_t, 10> kNearStateValues{2, 1, 0, 0, 0, 0, 1, 1, 2, 2};
 
+  // Grid: spacing words by course offset + 16 x set-up row (rows 0-2), the variant 48 further;
+  // grid-list pointers by set-up row (normal, variant), each to per-course pairs (ahead, behind)
+  // of grid lists whose last entry has bit 15 of its speed set; start lists of the other modes,
+  // one word a course, of (speed record, x, y, z) ended by a word below 1.
+  static constexpr uint32_t kGridSpacing = 0x0600D064;
+  static double grid_spacing(uint32_t course, uint32_t row, bool variant) {
+    return 2.0 + 0.5 * row + 0.25 * course + (variant ? 1 : 0);
+  }
+  static constexpr uint32_t kGridLists = 0x0600D0C4;
+  static constexpr uint32_t kStartLists = 0x0600CDDC;
+  static constexpr uint32_t kGridArea = 0x06047800;  // where the lists and records are written
+  struct GridEntry {
+    uint16_t speed;
+    int16_t route_point;
+  };
+  static constexpr std::array<GridEntry, 3> kGridAhead{{{0x3000, 12}, {0x3100, 8}, {0xB200, 4}}};
+  static constexpr std::array<GridEntry, 2> kGridBehind{{{0x2E00, -4}, {0xAD00, -8}}};
+  static constexpr std::array<std::array<double, 3>, 3> kStartPositions{{{4, 0, 10}, {-4, 0, 20}, {4, 0, 30}}};
+  static constexpr uint16_t start_speed(uint32_t car, uint32_t row) { return uint16_t(0x2800 + 0x100 * car + 0x10 * row); }
+
   // ----- race times -----
   static constexpr uint32_t kBcdNumbers = 0x060A1208;     // 0-59 to two BCD digits
   static constexpr uint32_t kBcdHundredths = 0x060A1248;  // frame 0-29 to BCD hundredths (f x 10 / 3)
@@ -107,10 +127,23 @@ struct GameData {
   static constexpr std::array<uint8_t, 4> kLapCountValues{3, 3, 2, 4};
   static constexpr uint32_t kEndCases = 0x06014148;  // by position 0, 2, 4, 6
   static constexpr std::array<uint16_t, 4> kEndCaseValues{10, 114, 182, 206};
+  static constexpr uint32_t kLapChecks = 0x06014668;  // by game mode (even)
+  static constexpr std::array<uint16_t, 6> kLapCheckValues{12, 760, 424, 12, 12, 232};
+  // Split-time correction factors: a pointer per course offset to factors by split point - 1.
+  static constexpr uint32_t kSplitCorrections = 0x0601513C;
+  static double split_correction(uint32_t course, uint32_t split) { return 0.5 + 0.125 * split + 0.0625 * course; }
+  // Checkpoint bonus seconds: pointers by game mode / 2, then by set-up row, then by lap index, to
+  // signed bytes by course x 4 + checkpoint number; one chain serves every mode, row and lap.
+  static constexpr uint32_t kBonusTables = 0x06014BE4;
+  static constexpr int8_t bonus(uint32_t course, uint32_t checkpoint) { return int8_t(20 + 5 * checkpoint - course); }
 
   // Writes everything above, the sine and atan tables and the stock section patterns.
   static void write();
   static void write_section_pattern(uint32_t sector, const SectionPattern& pattern);
+
+ private:
+  static void write_grid();
+  static void write_race_time_tables();
 };
 
 }  // namespace kelvarn::test
