@@ -24,7 +24,6 @@ using test::MiniCourse;
 constexpr uint32_t kPoint = 0x06080040;
 
 uint32_t section_at(uint32_t k) { return kSectionPolygons + SectionPolygon::kSize * k; }
-uint32_t track_at(uint32_t k) { return kTrackPolygons + TrackPolygon::kSize * k; }
 
 class SectionSearchTest : public CarBenchTest {
  protected:
