@@ -48,6 +48,10 @@ class RenderHooks {
   virtual void host_draw_side_particles(uint32_t matrix, uint32_t particle, uint32_t kind) = 0;
   // part 0 the helicopter's shadow, 1 its body.
   virtual void host_draw_chopper_edge(uint32_t matrix, uint32_t record, uint32_t part) = 0;
+  // A view's visible-section request: its model list, the facing sector, the section number x 4,
+  // the two 4-bit section spans and the polygon budget.
+  virtual void capture_section_list(uint32_t models, uint32_t facing, uint32_t section4, uint32_t spans,
+                                    uint32_t budget) = 0;
 };
 
 // The sink that ignores every call: the default, and what a headless run uses.
@@ -79,6 +83,7 @@ class NullRenderHooks final : public RenderHooks {
   void clear_anim_flags() override {}
   void host_draw_side_particles(uint32_t, uint32_t, uint32_t) override {}
   void host_draw_chopper_edge(uint32_t, uint32_t, uint32_t) override {}
+  void capture_section_list(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {}
 };
 
 namespace detail {

@@ -73,6 +73,10 @@ class RecordingHooks final : public game::RenderHooks {
   void host_draw_chopper_edge(uint32_t matrix, uint32_t record, uint32_t part) override {
     add("host_draw_chopper_edge", {matrix, record, part});
   }
+  void capture_section_list(uint32_t models, uint32_t facing, uint32_t section4, uint32_t spans,
+                            uint32_t budget) override {
+    add("capture_section_list", {models, facing, section4, spans, budget});
+  }
 
  private:
   void add(const char* name, std::vector<int64_t> args) {

@@ -4,6 +4,39 @@
 
 namespace kelvarn::game {
 
+// The guest word the ground walk stores at player car 1's +0xEC before its fatal.
+inline constexpr uint32_t kOutsideGroundTrap = 0x06008190;
+
+// Visible-section lists of the two views (model addresses, section bytes, u16 counts) and the
+// near-section list (ten section bytes, u16 count).
+inline constexpr uint32_t kView1Models = 0x060AA104, kView1Sections = 0x060AA140;
+inline constexpr uint32_t kView1ModelCount = 0x060AA000, kView1SectionCount = 0x060AA002;
+inline constexpr uint32_t kView2Models = 0x060AA198, kView2Sections = 0x060AA1D4;
+inline constexpr uint32_t kView2ModelCount = 0x060AA020, kView2SectionCount = 0x060AA022;
+inline constexpr uint32_t kNearSections = 0x060AA154, kNearSectionCount = 0x060AA01C;
+
+// The ground under a course object: the polygon's kind (0 for a wall or none), the object's
+// height above the ground (ground kinds), and the polygon. An empty cell gives {0, the cell's
+// byte offset into the grid, 0}; a wall {0, polygon, polygon}.
+struct ObjectGround {
+  uint32_t kind = 0;
+  uint32_t height = 0;
+  uint32_t polygon = 0;
+  bool operator==(const ObjectGround&) const = default;
+};
+
+uint32_t f_06008008(uint32_t car, uint32_t x, uint32_t z);
+uint32_t f_0600802c(uint32_t x, uint32_t z, uint32_t polygon, uint32_t out);
+uint32_t f_06008060(uint32_t x, uint32_t z, uint32_t polygon, uint32_t out);
+uint32_t f_060080a8(uint32_t car, uint32_t x, uint32_t z, uint32_t cell_word);
+void f_060081b8(uint32_t car);
+void f_0600829c(uint32_t car);
+void f_060082cc(uint32_t car);
+void f_060082e4(uint32_t car);
+uint32_t f_060082fc(uint32_t car, uint32_t models, uint32_t sections);
+void f_06008360(uint32_t car, uint32_t position);
+void f_060083b4(uint32_t car, uint32_t position, uint32_t out);
+ObjectGround f_060083ec(uint32_t object);
 uint32_t f_06008ca4(uint32_t value);
 
 }  // namespace kelvarn::game

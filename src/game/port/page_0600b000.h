@@ -1,0 +1,40 @@
+#pragma once
+// page_0600b000: routines at 0x0600b000-0x0600bfff, the first half of the car code's vector,
+// matrix and angle routines.
+#include <cstdint>
+
+#include "game/guest_vector.h"
+
+namespace kelvarn::game {
+
+// Angles of the car maths: pi, a turn and a quarter turn in 16.16 radians.
+inline constexpr int32_t kCarPi = 205887;
+inline constexpr int32_t kCarTurn = 411774;
+inline constexpr int32_t kCarQuarterTurn = 102943;
+
+// v scaled by a once a 30 Hz step. Half-stepping, by b (when b >= 0) and then by c, each in its
+// per-half-step form; callers pass a = (c b) >> 16, or a = c with b = -1.
+int32_t half_step_scale2(int32_t a, int32_t b, int32_t c, int32_t v);
+// The SH-2 divider's quotient n 65536 / d, saturated.
+int32_t fx_div(int32_t n, int32_t d);
+// The unshifted 64-bit dot product of two guest vectors, wrapping at 64 bits.
+uint64_t dot3_wide(uint32_t a, uint32_t b);
+// The length of a 64-bit sum of squares: the root of the sum >> 16 up to 0x7FFFFFFFFFFF, beyond
+// it the root of the sum >> 32, times 256, plus 127.
+uint32_t wide_sqrt(uint64_t sum);
+
+uint32_t f_0600bc68(uint32_t a, uint32_t b);
+uint32_t f_0600bc7c(uint32_t a, uint32_t b);
+uint32_t f_0600bcbc(uint32_t v);
+void f_0600bcf0(uint32_t matrix, uint32_t direction);
+void f_0600bd0c(uint32_t matrix, uint32_t direction);
+void f_0600bd24(uint32_t direction, uint32_t output);
+void f_0600bde4(uint32_t direction, uint32_t output);
+void f_0600bea8(uint32_t matrix, uint32_t pair);
+void f_0600bf00(uint32_t matrix, uint32_t pair);
+uint32_t f_0600bf58(uint32_t angle);
+uint32_t f_0600bf78(uint32_t sine);
+void f_0600bfdc(uint32_t x, uint32_t y, uint32_t z, uint32_t matrix, uint32_t output);
+Vec3 f_0600bff0(uint32_t matrix, uint32_t vector, uint32_t output);
+
+}  // namespace kelvarn::game
