@@ -5,9 +5,11 @@
 #include <system_error>
 
 #include "app/dispatch.h"
+#include "app/autodrive_tuning.h"
 #include "app/crash_report.h"
 #include "app/dump_files.h"
 #include "app/input_script_reader.h"
+#include "app/run_drivers.h"
 #include "app/run_options.h"
 #include "app/trace_step.h"
 #include "cd/chd_disc.h"
@@ -46,8 +48,10 @@ std::string unmapped_item(orv::Machine& m, const RunOptions& o) {
   return {};
 }
 
-// Reads the files the options name; false with the reader's message.
-bool read_inputs(const RunOptions& o, InputScript& script, InputAlign& align, std::string& error) {
+// Reads the files and the tuning the options name; false with the reader's message.
+bool read_inputs(const RunOptions& o, InputScript& script, InputAlign& align, AutoDriveTuning& tuning,
+                 std::string& error) {
+  if (!parse_autodrive_tuning(o.autodrive_tuning, tuning, error)) return false;
   if (!o.input.empty() && !read_input_script(o.input, script, error)) return false;
   if (!o.input_align.empty() && !align_input_script(align, o.input_align, error)) return false;
   return o.quirks.empty() || game::read_quirks(o.quirks, error);
@@ -88,14 +92,16 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
 
   InputScript script;
   InputAlign align;
+  AutoDriveTuning tuning;
   std::string error;
-  if (!read_inputs(options, script, align, error)) return report_error(error);
+  if (!read_inputs(options, script, align, tuning, error)) return report_error(error);
   if (!game::load_save_file(options.saveram, error)) return report_error(error);
   std::error_code made;
   std::filesystem::create_directories(options.out, made);
   if (made || !std::filesystem::is_directory(options.out))
     return report_error("run: cannot create " + options.out);
 
+  RunDrivers drivers(options.autodrive, options.autodrive_p2, options.record, tuning);
   const std::filesystem::path out = options.out;
   install_crash_handler("local/logs", [out, &m] { return run_crash_context(out, m); });
   RunScope scope{m};
@@ -105,10 +111,12 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
   m.tick = uint8_t(options.tick);
   m.full_step = options.full_step;
   m.trace_calls = options.trace_calls;
+  tracer.set_drivers(&drivers);
   m.per_field_hook = [&tracer](orv::Machine& machine) { tracer.step(machine); };
 
   if (!game::boot_and_run(m, disc.tracks(), disc, files, error, entry)) return report_error(error);
 
+  drivers.write_scripts();
   std::printf("run: stopped at field %llu\n", static_cast<unsigned long long>(m.field));
   std::fflush(stdout);
   tracer.close_logs();

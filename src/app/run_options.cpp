@@ -49,9 +49,6 @@ ParseResult picture_option(RunOptions& o, std::string_view name) {
 ParseResult pair_option(RunOptions& o, std::string_view name) {
   return unavailable(o, name, "the pair test is");
 }
-ParseResult driver_option(RunOptions& o, std::string_view name) {
-  return unavailable(o, name, "the automatic driver is");
-}
 
 // A resolution for pictures: the window's own is not one.
 bool parse_picture_resolution(std::string_view text, int32_t& out) {
@@ -187,11 +184,11 @@ const OptionRow kOptions[] = {
        return ParseResult::ok;
      }},
     {"--input-align", true, [](RunOptions& o, std::string_view v, std::string&) { o.input_align = v; return ParseResult::ok; }},
-    {"--autodrive", true, [](RunOptions& o, std::string_view, std::string&) { return driver_option(o, "--autodrive"); }},
+    {"--autodrive", true, [](RunOptions& o, std::string_view v, std::string&) { o.autodrive = v; return ParseResult::ok; }},
     // Only a second driver beside "--autodrive": alone it makes no driver at all.
-    {"--autodrive-p2", false, [](RunOptions&, std::string_view, std::string&) { return ParseResult::ok; }},
-    {"--record", true, [](RunOptions& o, std::string_view, std::string&) { return driver_option(o, "--record"); }},
-    {"--autodrive-tuning", true, [](RunOptions& o, std::string_view, std::string&) { return driver_option(o, "--autodrive-tuning"); }},
+    {"--autodrive-p2", false, [](RunOptions& o, std::string_view, std::string&) { o.autodrive_p2 = true; return ParseResult::ok; }},
+    {"--record", true, [](RunOptions& o, std::string_view v, std::string&) { o.record = v; return ParseResult::ok; }},
+    {"--autodrive-tuning", true, [](RunOptions& o, std::string_view v, std::string&) { o.autodrive_tuning = v; return ParseResult::ok; }},
 
     // Pictures.
     {"--shot-every", true,

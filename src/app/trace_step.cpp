@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/dump_files.h"
+#include "app/run_drivers.h"
 #include "app/trace_guest.h"
 #include "machine/format_text.h"
 #include "machine/guest_math.h"
@@ -76,7 +77,8 @@ void FieldTracer::step(orv::Machine& m) {
   log_watches(m);
   log_handler(m);
   if (dumps_.due(m.field)) write_field_dump(folder_, m, losses_);
-  script_step(m);
+  const int64_t index = script_step(m);
+  if (drivers_) drivers_->step(m, index, script_.last_field());
   snapcheck_.step(m);
 }
 

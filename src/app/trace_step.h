@@ -21,6 +21,8 @@ namespace kelvarn::app {
 // The per-field hook of a run: watches the game through guest memory, writes the run logs and
 // dumps, feeds the input script's pads and runs the snapshot check. Its state is host state:
 // snapshot restores do not rewind it, so replayed fields are logged again.
+class RunDrivers;
+
 class FieldTracer {
  public:
   // Takes the lists and switches of the options; the script and alignment are the run's.
@@ -35,6 +37,9 @@ class FieldTracer {
   void step(orv::Machine& m);
   // The script's pad words for this field stored in the Machine; returns the script index.
   int64_t script_step(orv::Machine& m);
+
+  // The run's automatic drivers, fed at the input step of every field (none by default).
+  void set_drivers(RunDrivers* drivers) { drivers_ = drivers; }
 
   // Flushes and closes the logs.
   void close_logs();
@@ -75,6 +80,7 @@ class FieldTracer {
   int64_t input_offset_;
   uint64_t extra_fields_ = 0;  // fields of whole steps under --full-step
   SnapCheck snapcheck_;
+  RunDrivers* drivers_ = nullptr;
 };
 
 }  // namespace kelvarn::app
