@@ -1,5 +1,6 @@
 #include "app/run_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -62,6 +63,7 @@ struct RunScope {
   orv::Machine& m;
   ~RunScope() {
     m.per_field_hook = nullptr;
+    m.on_restore_hook = nullptr;
     m.field_limit = 0;
   }
 };
@@ -82,7 +84,10 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
     case ParseResult::usage: std::fprintf(stderr, "%s\n", message.c_str()); return usage();
     case ParseResult::refused: return report_error(message);
   }
-  if (options.pairtest && (options.tick != 30 || options.full_step))
+  // A switch to 60 Hz during the run would leave nothing for the pair test to measure.
+  const bool tick_60_later = std::any_of(options.tick_at.begin(), options.tick_at.end(),
+                                         [](const auto& entry) { return entry.second == 60; });
+  if (options.pairtest && (options.tick != 30 || options.full_step || tick_60_later))
     return report_error("run: --pairtest runs at --tick 30");
   if (!options.unavailable.empty()) return report_error(options.unavailable);
   if (const std::string item = unmapped_item(m, options); !item.empty()) {
@@ -112,16 +117,24 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
   m.full_step = options.full_step;
   m.trace_calls = options.trace_calls;
   tracer.set_drivers(&drivers);
+  PairTest pair(options.pair);
+  if (options.pairtest) {
+    if (!pair.open_logs(options.out, error)) return report_error("run: " + error);
+    tracer.set_pair_test(&pair);
+    m.on_restore_hook = [&pair](orv::Machine& machine) { pair.on_restore(machine); };
+  }
   m.per_field_hook = [&tracer](orv::Machine& machine) { tracer.step(machine); };
 
   if (!game::boot_and_run(m, disc.tracks(), disc, files, error, entry)) return report_error(error);
 
   drivers.write_scripts();
+  if (options.pairtest) pair.report();
   std::printf("run: stopped at field %llu\n", static_cast<unsigned long long>(m.field));
   std::fflush(stdout);
   tracer.close_logs();
+  pair.close_logs();
   if (tracer.snapcheck().failed()) return report_error("snapcheck: not equal or not reached");
-  if (tracer.losses().any()) return report_error("run: output was lost (see the lines above)");
+  if (tracer.losses().any() || pair.losses().any()) return report_error("run: output was lost (see the lines above)");
   return 0;
 }
 

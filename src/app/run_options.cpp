@@ -1,5 +1,6 @@
 #include "app/run_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -45,9 +46,6 @@ ParseResult unavailable(RunOptions& o, std::string_view name, const char* featur
 
 ParseResult picture_option(RunOptions& o, std::string_view name) {
   return unavailable(o, name, "pictures are");
-}
-ParseResult pair_option(RunOptions& o, std::string_view name) {
-  return unavailable(o, name, "the pair test is");
 }
 
 // A resolution for pictures: the window's own is not one.
@@ -242,21 +240,26 @@ const OptionRow kOptions[] = {
     // Pair test.
     {"--pairtest", true,
      [](RunOptions& o, std::string_view v, std::string& m) {
-       if (!parse_decimal(v)) return usage(m, "--pairtest", v);
+       const auto field = parse_decimal(v);
+       if (!field) return usage(m, "--pairtest", v);
        o.pairtest = true;
-       return pair_option(o, "--pairtest");
+       o.pair.start_field = *field;
+       return ParseResult::ok;
      }},
     {"--pairtest-ticks", true,
      [](RunOptions& o, std::string_view v, std::string& m) {
-       int32_t ticks = 0;
-       return leading_int(v, ticks) ? pair_option(o, "--pairtest-ticks") : usage(m, "--pairtest-ticks", v);
+       if (!leading_int(v, o.pair.ticks)) return usage(m, "--pairtest-ticks", v);
+       o.pair.ticks = std::max(o.pair.ticks, 1);
+       return ParseResult::ok;
      }},
-    {"--pairtest-whole", false, [](RunOptions& o, std::string_view, std::string&) { return pair_option(o, "--pairtest-whole"); }},
-    {"--pairtest-windows", false, [](RunOptions& o, std::string_view, std::string&) { return pair_option(o, "--pairtest-windows"); }},
+    {"--pairtest-whole", false, [](RunOptions& o, std::string_view, std::string&) { o.pair.whole = true; return ParseResult::ok; }},
+    {"--pairtest-windows", false, [](RunOptions& o, std::string_view, std::string&) { o.pair.windows = true; return ParseResult::ok; }},
     {"--pairtest-pad-shift", true,
      [](RunOptions& o, std::string_view v, std::string& m) {
        int32_t shift = 0;
-       return leading_int(v, shift) ? pair_option(o, "--pairtest-pad-shift") : usage(m, "--pairtest-pad-shift", v);
+       if (!leading_int(v, shift)) return usage(m, "--pairtest-pad-shift", v);
+       o.pair.pad_shift = shift;
+       return ParseResult::ok;
      }},
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/dump_events.h"
+#include "app/pair_test.h"
 
 namespace kelvarn::app {
 
@@ -50,8 +51,9 @@ struct RunOptions {
   std::string autodrive_tuning;
 
   bool pairtest = false;  // "--pairtest" given
-  // The first option given of a feature this build does not have (pictures, the pair test), empty
-  // when none: the run is refused with it after the options are read.
+  PairTestOptions pair;
+  // The first option given of a feature this build does not have (pictures), empty when none:
+  // the run is refused with it after the options are read.
   std::string unavailable;
 };
 

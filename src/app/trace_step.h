@@ -21,6 +21,7 @@ namespace kelvarn::app {
 // The per-field hook of a run: watches the game through guest memory, writes the run logs and
 // dumps, feeds the input script's pads and runs the snapshot check. Its state is host state:
 // snapshot restores do not rewind it, so replayed fields are logged again.
+class PairTest;
 class RunDrivers;
 
 class FieldTracer {
@@ -40,6 +41,8 @@ class FieldTracer {
 
   // The run's automatic drivers, fed at the input step of every field (none by default).
   void set_drivers(RunDrivers* drivers) { drivers_ = drivers; }
+  // The run's pair test: while it measures a pair, a field runs only its leg step and the script.
+  void set_pair_test(PairTest* pair) { pair_ = pair; }
 
   // Flushes and closes the logs.
   void close_logs();
@@ -81,6 +84,7 @@ class FieldTracer {
   uint64_t extra_fields_ = 0;  // fields of whole steps under --full-step
   SnapCheck snapcheck_;
   RunDrivers* drivers_ = nullptr;
+  PairTest* pair_ = nullptr;
 };
 
 }  // namespace kelvarn::app
