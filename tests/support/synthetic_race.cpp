@@ -40,7 +40,10 @@ void add32(orv::Machine& m, uint32_t a, int32_t d) { m.write32(a, m.read32(a) + 
 
 // The race draws nothing, so a field is only its blank-in step: the field count, CD, sound, the
 // per-field hook and the field limit.
-void wait_field(orv::Machine& m) { orv::vblank_in(m); }
+void wait_field(orv::Machine& m, const SyntheticRaceOptions& o) {
+  if (o.fields_run) ++*o.fields_run;
+  orv::vblank_in(m);
+}
 
 // The car moves along its heading (yaw 0 faces +z) and counts the angle it travels round the circle.
 void move_car(orv::Machine& m, uint32_t car, int32_t speed) {
@@ -134,9 +137,9 @@ void start_race(orv::Machine& m, const SyntheticRaceOptions& o) {
 void menu_frame(orv::Machine& m, const SyntheticRaceOptions& o) {
   add32(m, kFrameCounter, 1);
   m.write8(kFrameWait, 1);
-  wait_field(m);
+  wait_field(m, o);
   m.write8(kFrameWait, 0);
-  wait_field(m);
+  wait_field(m, o);
   const uint32_t frames = m.read32(W::kSceneTimer) + 1;
   m.write32(W::kSceneTimer, frames);
   if (frames < o.menu_frames) return;
@@ -163,13 +166,13 @@ void race_loop(const SyntheticRaceOptions& o, bool resumed) {
       if (game::half_stepping()) m.sub = !m.sub;
       m.write8(kFrameWait, 0);
       m.frame_point = kRaceLoop;
-      wait_field(m);
+      wait_field(m, o);
     } else {
       m.write8(kFrameWait, 1);
-      wait_field(m);
+      wait_field(m, o);
       m.write8(kFrameWait, 0);
       m.frame_point = kRaceLoop;
-      wait_field(m);
+      wait_field(m, o);
     }
     m.frame_point = 0;
   }

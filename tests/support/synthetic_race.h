@@ -24,6 +24,7 @@ struct SyntheticRaceOptions {
   uint32_t cpu_cars = 2;        // driving CPU slots from slot 0
   uint32_t cpu_leaves_at = 0;   // race frame at which CPU slot 1's controller changes; 0 never
   uint32_t fatal_at = 0;        // race frame at which the game stops with a fatal error; 0 never
+  uint64_t* fields_run = nullptr;  // when set, counts every field the race runs, replays included
 };
 
 // Guest words of the synthetic race besides the game's own (mode pointer, race state, frame
