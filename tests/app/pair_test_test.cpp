@@ -4,9 +4,11 @@
 #include <sstream>
 
 #include "app/pair_stats.h"
+#include "app/pair_test.h"
 #include "machine/machine.h"
 #include "run_fixture.h"
 #include "support/synthetic_race.h"
+#include "trace_fixture.h"
 
 namespace kelvarn::app {
 namespace {
@@ -133,6 +135,42 @@ TEST(PairStatsTest, RatiosNeedAMoveOverSixtyThreeAndTheSpeedOverFourThousand) {
   const uint32_t a[1] = {0}, b[1] = {0x7FFFFFFF}, c[1] = {0x80000000u};
   wrapped.add(a, b, c, 5);
   EXPECT_EQ(wrapped.largest[0], 1);
+}
+
+}  // namespace
+}  // namespace kelvarn::app
+
+namespace kelvarn::app {
+namespace {
+
+using PairTestTrace = TraceFixture;
+
+// In a whole-step leg the script advances two fields per field, plus the pad shift.
+TEST_F(PairTestTrace, WholeStepLegsReadTheScriptTwiceAsFast) {
+  for (int64_t shift : {0, 1}) {
+    SetUp();
+    start("# Recorded by kelvarn\n10-1000/2x1 P1_A\n");  // A on the even fields
+    PairTestOptions pair_options;
+    pair_options.start_field = 10;
+    pair_options.ticks = 3;
+    pair_options.pad_shift = shift;
+    PairTest pair(pair_options);
+    std::string error;
+    ASSERT_TRUE(pair.open_logs(out, error)) << error;
+    tracer->set_pair_test(&pair);
+    set_scene(kRaceLoop);
+    m.frame_point = kRaceLoop;
+    m.write16(0x060B000A, 1);  // the player car moves
+    m.field = 10;
+    tracer->step(m);  // the pair starts at this frame point
+    ASSERT_TRUE(pair.in_leg());
+    EXPECT_TRUE(m.one_field && m.full_step);
+    m.field = 11;
+    tracer->step(m);
+    EXPECT_EQ(m.pads[0], shift == 0 ? 0x0400 : 0) << shift;  // script field 12 (or 13)
+    tracer->set_pair_test(nullptr);
+    pair.close_logs();
+  }
 }
 
 }  // namespace
