@@ -10,39 +10,18 @@
 #include <cstdio>
 #include <fstream>
 
+#include "bench_disc.h"
 #include "app/run_command.h"
 #include "app/search_command.h"
 #include "cd/chd_disc.h"
 #include "cd/iso9660.h"
-#include "machine/guest_math.h"
 #include "machine/machine.h"
-#include "support/disc_builder.h"
 #include "support/synthetic_race.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using namespace kelvarn;
-
-// A disc whose boot header and first program pass the boot's checks.
-struct BenchDisc {
-  test::TempDir dir;
-  std::unique_ptr<cd::ChdDisc> disc;
-  std::optional<cd::Iso9660> files;
-  std::string error;
-
-  BenchDisc() {
-    test::DiscOptions options;
-    options.system_area.assign(16 * 2048, 0);
-    const std::string hardware = "QUAV QUAVORVANE ";
-    std::copy(hardware.begin(), hardware.end(), options.system_area.begin());
-    orv::store_be32(options.system_area.data() + 0xE0, 0x1000);
-    orv::store_be32(options.system_area.data() + 0xF0, 0x06004000);
-    const auto chd = test::make_disc_chd({{"0MURVO.DAT", std::vector<uint8_t>(0x3000, 9)}}, dir.path(), error, options);
-    if (!chd.empty()) disc = cd::open_chd(chd.string(), error);
-    if (disc) files = cd::open_iso9660(*disc, error);
-  }
-};
 
 // Runs the command on the synthetic race; the fields it simulated and the seconds it took.
 template <typename Command>
@@ -81,7 +60,7 @@ struct QuietStdout {
 };
 
 void BM_SearchAgainstRun(benchmark::State& state) {
-  static BenchDisc d;
+  const bench::BenchDisc& d = bench::bench_disc();
   if (!d.files) return state.SkipWithError(d.error.c_str());
   const test::TempDir out;
   const std::string save = (out / "none.bin").string();
