@@ -38,8 +38,8 @@ double from_fixed(uint32_t v) { return double(int32_t(v)) / 65536; }
 int32_t s32(orv::Machine& m, uint32_t a) { return int32_t(m.read32(a)); }
 void add32(orv::Machine& m, uint32_t a, int32_t d) { m.write32(a, m.read32(a) + uint32_t(d)); }
 
-// The race draws nothing, so a field is only its blank-in step: the field count, CD, sound, the
-// per-field hook and the field limit.
+// One field: the blank-in step runs the blank-out step before it (the race draws nothing), then
+// counts the field and runs CD, sound, the per-field hook and the field limit.
 void wait_field(orv::Machine& m, const SyntheticRaceOptions& o) {
   if (o.fields_run) ++*o.fields_run;
   orv::vblank_in(m);
