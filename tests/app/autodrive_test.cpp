@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 
 #include "app/autodrive.h"
@@ -9,7 +11,6 @@
 #include "app/input_script_reader.h"
 #include "machine/machine.h"
 #include "support/temp_dir.h"
-#include "app/file_io.h"
 #include "app/input_script.h"
 
 namespace kelvarn::app {
@@ -218,8 +219,8 @@ TEST(AutoDriveScriptTest, TheLogIsWrittenAsRunsOfFieldsAndReadsBack) {
   const std::string path = (temp / "sub" / "out.inp").string();
   std::string error;
   ASSERT_TRUE(write_recorded_script(driver.pad_log, path, error)) << error;
-  std::string text;
-  ASSERT_TRUE(read_file(path, text, error)) << error;
+  std::ifstream file(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const std::string header =
       "# Recorded by kelvarn run --autodrive (src/app/autodrive), in port fields: one line per run of\n"
       "# fields with the same pads. Oracle: ";
