@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "app/autodrive_tuning.h"
 #include "app/input_script_reader.h"
