@@ -2,13 +2,12 @@
 // tracer, with only the three change logs, with each per-field log alone, and with all of them.
 #include <benchmark/benchmark.h>
 
+#include "bench_disc.h"
 #include "app/run_command.h"
 #include "cd/chd_disc.h"
 #include "cd/iso9660.h"
 #include "game/boot_and_run.h"
-#include "machine/guest_math.h"
 #include "machine/machine.h"
-#include "support/disc_builder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -16,31 +15,6 @@ namespace {
 using namespace kelvarn;
 
 constexpr int64_t kFields = 3000;
-
-// A disc whose boot header and first program pass the boot's checks.
-struct BenchDisc {
-  test::TempDir dir;
-  std::unique_ptr<cd::ChdDisc> disc;
-  std::optional<cd::Iso9660> files;
-  std::string error;
-
-  BenchDisc() {
-    test::DiscOptions options;
-    options.system_area.assign(16 * 2048, 0);
-    const std::string hardware = "QUAV QUAVORVANE ";
-    std::copy(hardware.begin(), hardware.end(), options.system_area.begin());
-    orv::store_be32(options.system_area.data() + 0xE0, 0x1000);
-    orv::store_be32(options.system_area.data() + 0xF0, 0x06004000);
-    const auto chd = test::make_disc_chd({{"0MURVO.DAT", std::vector<uint8_t>(0x3000, 9)}}, dir.path(), error, options);
-    if (!chd.empty()) disc = cd::open_chd(chd.string(), error);
-    if (disc) files = cd::open_iso9660(*disc, error);
-  }
-};
-
-const BenchDisc& bench_disc() {
-  static BenchDisc built;
-  return built;
-}
 
 // Every frame a scene, a frame counter and the player car's pad, then the blanking steps; the
 // race loop from frame 5 on, so that cars.bin takes a record per frame.
@@ -56,7 +30,7 @@ void synthetic_frames() {
 }
 
 void run_fields(benchmark::State& state, std::vector<std::string> extra) {
-  const BenchDisc& d = bench_disc();
+  const bench::BenchDisc& d = bench::bench_disc();
   if (!d.files) return state.SkipWithError(d.error.c_str());
   const test::TempDir out;
   std::vector<std::string> args = {"run", "--fields", std::to_string(kFields), "--out", out.path().string(),

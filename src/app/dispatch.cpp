@@ -10,6 +10,7 @@
 #include "app/disc_commands.h"
 #include "app/disc_search.h"
 #include "app/run_command.h"
+#include "app/search_command.h"
 #include "cd/chd_disc.h"
 #include "cd/iso9660.h"
 #include "files/file_io.h"
@@ -21,7 +22,10 @@ bool console_detached = false;
 namespace {
 
 // Commands whose subsystems this build does not have yet.
-constexpr const char* kNotBuilt[] = {"play", "search", "snd-song", "compose", "kex1"};
+constexpr const char* kNotBuilt[] = {"play", "snd-song", "compose", "kex1"};
+
+// Where search finds the save file without "--saveram".
+constexpr char kDefaultSaveram[] = "local/oracle/saveram/baseline.bin";
 
 // The number after "track:"; text that is no number reads as 0.
 int track_number(const std::string& word) {
@@ -50,6 +54,7 @@ int run_disc_command(const std::vector<std::string>& words, const std::string& d
   std::optional<cd::Iso9660> volume = cd::open_iso9660(*disc, error);
   if (!volume) return report_error(error);
   if (command == "run") return run_command(*disc, *volume, words);
+  if (command == "search") return search_command(*disc, *volume, {words.begin() + 1, words.end()}, kDefaultSaveram);
   if (command == "info" && words.size() == 1) return info_command(path, *disc, *volume, stdout);
   if (command == "ls" && words.size() == 1) return ls_command(*volume, stdout);
   if (command == "sha1" && words.size() == 2) return sha1_file_command(*volume, words[1], stdout);

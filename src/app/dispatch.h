@@ -11,7 +11,7 @@ namespace kelvarn::app {
 extern bool console_detached;
 
 inline constexpr char kUsageText[] =
-    "usage: kelvarn [--disc <path.chd>] [play] | run ... | info | ls | sha1 <file|track:N> | extract <file> <out>\n"
+    "usage: kelvarn [--disc <path.chd>] [play] | run ... | search ... | info | ls | sha1 <file|track:N> | extract <file> <out>\n"
     "       (no command: play)\n";
 
 // Prints "kelvarn: <message>" on standard error; returns the exit code 1.

@@ -1,13 +1,16 @@
 #include "app/run_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "app/dispatch.h"
+#include "app/autodrive_tuning.h"
 #include "app/crash_report.h"
 #include "app/dump_files.h"
 #include "app/input_script_reader.h"
+#include "app/run_drivers.h"
 #include "app/run_options.h"
 #include "app/trace_step.h"
 #include "cd/chd_disc.h"
@@ -46,8 +49,10 @@ std::string unmapped_item(orv::Machine& m, const RunOptions& o) {
   return {};
 }
 
-// Reads the files the options name; false with the reader's message.
-bool read_inputs(const RunOptions& o, InputScript& script, InputAlign& align, std::string& error) {
+// Reads the files and the tuning the options name; false with the reader's message.
+bool read_inputs(const RunOptions& o, InputScript& script, InputAlign& align, AutoDriveTuning& tuning,
+                 std::string& error) {
+  if (!parse_autodrive_tuning(o.autodrive_tuning, tuning, error)) return false;
   if (!o.input.empty() && !read_input_script(o.input, script, error)) return false;
   if (!o.input_align.empty() && !align_input_script(align, o.input_align, error)) return false;
   return o.quirks.empty() || game::read_quirks(o.quirks, error);
@@ -58,6 +63,7 @@ struct RunScope {
   orv::Machine& m;
   ~RunScope() {
     m.per_field_hook = nullptr;
+    m.on_restore_hook = nullptr;
     m.field_limit = 0;
   }
 };
@@ -78,7 +84,10 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
     case ParseResult::usage: std::fprintf(stderr, "%s\n", message.c_str()); return usage();
     case ParseResult::refused: return report_error(message);
   }
-  if (options.pairtest && (options.tick != 30 || options.full_step))
+  // A switch to 60 Hz during the run would leave nothing for the pair test to measure.
+  const bool tick_60_later = std::any_of(options.tick_at.begin(), options.tick_at.end(),
+                                         [](const auto& entry) { return entry.second == 60; });
+  if (options.pairtest && (options.tick != 30 || options.full_step || tick_60_later))
     return report_error("run: --pairtest runs at --tick 30");
   if (!options.unavailable.empty()) return report_error(options.unavailable);
   if (const std::string item = unmapped_item(m, options); !item.empty()) {
@@ -88,8 +97,9 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
 
   InputScript script;
   InputAlign align;
+  AutoDriveTuning tuning;
   std::string error;
-  if (!read_inputs(options, script, align, error)) return report_error(error);
+  if (!read_inputs(options, script, align, tuning, error)) return report_error(error);
   std::vector<std::string> dropped;
   if (!game::load_save_file(options.saveram, error, dropped)) return report_error(error);
   for (const std::string& line : dropped) std::fprintf(stderr, "run: %s\n", line.c_str());
@@ -98,6 +108,7 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
   if (made || !std::filesystem::is_directory(options.out))
     return report_error("run: cannot create " + options.out);
 
+  RunDrivers drivers(options.autodrive, options.autodrive_p2, options.record, tuning);
   const std::filesystem::path out = options.out;
   install_crash_handler("local/logs", [out, &m] { return run_crash_context(out, m); });
   RunScope scope{m};
@@ -107,15 +118,25 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
   m.tick = uint8_t(options.tick);
   m.full_step = options.full_step;
   m.trace_calls = options.trace_calls;
+  tracer.set_drivers(&drivers);
+  PairTest pair(options.pair);
+  if (options.pairtest) {
+    if (!pair.open_logs(options.out, error)) return report_error("run: " + error);
+    tracer.set_pair_test(&pair);
+    m.on_restore_hook = [&pair](orv::Machine& machine) { pair.on_restore(machine); };
+  }
   m.per_field_hook = [&tracer](orv::Machine& machine) { tracer.step(machine); };
 
   if (!game::boot_and_run(m, disc.tracks(), disc, files, error, entry)) return report_error(error);
 
+  drivers.write_scripts();
+  if (options.pairtest) pair.report();
   std::printf("run: stopped at field %llu\n", static_cast<unsigned long long>(m.field));
   std::fflush(stdout);
   tracer.close_logs();
+  pair.close_logs();
   if (tracer.snapcheck().failed()) return report_error("snapcheck: not equal or not reached");
-  if (tracer.losses().any()) return report_error("run: output was lost (see the lines above)");
+  if (tracer.losses().any() || pair.losses().any()) return report_error("run: output was lost (see the lines above)");
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "app/run_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -45,12 +46,6 @@ ParseResult unavailable(RunOptions& o, std::string_view name, const char* featur
 
 ParseResult picture_option(RunOptions& o, std::string_view name) {
   return unavailable(o, name, "pictures are");
-}
-ParseResult pair_option(RunOptions& o, std::string_view name) {
-  return unavailable(o, name, "the pair test is");
-}
-ParseResult driver_option(RunOptions& o, std::string_view name) {
-  return unavailable(o, name, "the automatic driver is");
 }
 
 // A resolution for pictures: the window's own is not one.
@@ -187,11 +182,11 @@ const OptionRow kOptions[] = {
        return ParseResult::ok;
      }},
     {"--input-align", true, [](RunOptions& o, std::string_view v, std::string&) { o.input_align = v; return ParseResult::ok; }},
-    {"--autodrive", true, [](RunOptions& o, std::string_view, std::string&) { return driver_option(o, "--autodrive"); }},
+    {"--autodrive", true, [](RunOptions& o, std::string_view v, std::string&) { o.autodrive = v; return ParseResult::ok; }},
     // Only a second driver beside "--autodrive": alone it makes no driver at all.
-    {"--autodrive-p2", false, [](RunOptions&, std::string_view, std::string&) { return ParseResult::ok; }},
-    {"--record", true, [](RunOptions& o, std::string_view, std::string&) { return driver_option(o, "--record"); }},
-    {"--autodrive-tuning", true, [](RunOptions& o, std::string_view, std::string&) { return driver_option(o, "--autodrive-tuning"); }},
+    {"--autodrive-p2", false, [](RunOptions& o, std::string_view, std::string&) { o.autodrive_p2 = true; return ParseResult::ok; }},
+    {"--record", true, [](RunOptions& o, std::string_view v, std::string&) { o.record = v; return ParseResult::ok; }},
+    {"--autodrive-tuning", true, [](RunOptions& o, std::string_view v, std::string&) { o.autodrive_tuning = v; return ParseResult::ok; }},
 
     // Pictures.
     {"--shot-every", true,
@@ -245,21 +240,26 @@ const OptionRow kOptions[] = {
     // Pair test.
     {"--pairtest", true,
      [](RunOptions& o, std::string_view v, std::string& m) {
-       if (!parse_decimal(v)) return usage(m, "--pairtest", v);
+       const auto field = parse_decimal(v);
+       if (!field) return usage(m, "--pairtest", v);
        o.pairtest = true;
-       return pair_option(o, "--pairtest");
+       o.pair.start_field = *field;
+       return ParseResult::ok;
      }},
     {"--pairtest-ticks", true,
      [](RunOptions& o, std::string_view v, std::string& m) {
-       int32_t ticks = 0;
-       return leading_int(v, ticks) ? pair_option(o, "--pairtest-ticks") : usage(m, "--pairtest-ticks", v);
+       if (!leading_int(v, o.pair.ticks)) return usage(m, "--pairtest-ticks", v);
+       o.pair.ticks = std::max(o.pair.ticks, 1);
+       return ParseResult::ok;
      }},
-    {"--pairtest-whole", false, [](RunOptions& o, std::string_view, std::string&) { return pair_option(o, "--pairtest-whole"); }},
-    {"--pairtest-windows", false, [](RunOptions& o, std::string_view, std::string&) { return pair_option(o, "--pairtest-windows"); }},
+    {"--pairtest-whole", false, [](RunOptions& o, std::string_view, std::string&) { o.pair.whole = true; return ParseResult::ok; }},
+    {"--pairtest-windows", false, [](RunOptions& o, std::string_view, std::string&) { o.pair.windows = true; return ParseResult::ok; }},
     {"--pairtest-pad-shift", true,
      [](RunOptions& o, std::string_view v, std::string& m) {
        int32_t shift = 0;
-       return leading_int(v, shift) ? pair_option(o, "--pairtest-pad-shift") : usage(m, "--pairtest-pad-shift", v);
+       if (!leading_int(v, shift)) return usage(m, "--pairtest-pad-shift", v);
+       o.pair.pad_shift = shift;
+       return ParseResult::ok;
      }},
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/dump_events.h"
+#include "app/pair_test.h"
 
 namespace kelvarn::app {
 
@@ -44,10 +45,15 @@ struct RunOptions {
   std::string input;
   int64_t input_offset = 0;
   std::string input_align;
+  std::string autodrive;  // script the driver's pads are recorded to; empty: no driver
+  bool autodrive_p2 = false;
+  std::string record;  // script the recorder writes; empty: no recorder
+  std::string autodrive_tuning;
 
   bool pairtest = false;  // "--pairtest" given
-  // The first option given of a feature this build does not have (pictures, the pair test, the
-  // automatic driver), empty when none: the run is refused with it after the options are read.
+  PairTestOptions pair;
+  // The first option given of a feature this build does not have (pictures), empty when none:
+  // the run is refused with it after the options are read.
   std::string unavailable;
 };
 

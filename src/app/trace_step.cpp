@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/dump_files.h"
+#include "app/pair_test.h"
+#include "app/run_drivers.h"
 #include "app/trace_guest.h"
 #include "machine/format_text.h"
 #include "machine/guest_math.h"
@@ -67,6 +69,11 @@ void FieldTracer::close_logs() {
 }
 
 void FieldTracer::step(orv::Machine& m) {
+  if (pair_ && pair_->in_leg()) {
+    pair_->leg_step(m);
+    script_step(m);
+    return;
+  }
   const auto tick = tick_at_.find(m.field);
   if (tick != tick_at_.end()) m.tick = uint8_t(tick->second);
   if (field_log_) fields_.write(field_line(m));
@@ -76,8 +83,10 @@ void FieldTracer::step(orv::Machine& m) {
   log_watches(m);
   log_handler(m);
   if (dumps_.due(m.field)) write_field_dump(folder_, m, losses_);
-  script_step(m);
+  const int64_t index = script_step(m);
+  if (drivers_) drivers_->step(m, index, script_.last_field());
   snapcheck_.step(m);
+  if (pair_) pair_->start(m);
 }
 
 void FieldTracer::align(const std::string& key, uint64_t field) {
@@ -148,8 +157,9 @@ int64_t FieldTracer::script_step(orv::Machine& m) {
   if (full_step_ && m.one_field) ++extra_fields_;
   const int64_t offset = align_.valid ? align_.offset : input_offset_;
   // Wrapping sum: a field counter and offsets of any size give some index, never undefined behaviour.
+  const int64_t pair_shift = pair_ ? pair_->script_shift(m) : 0;
   const int64_t index = int64_t(m.field + uint64_t(offset) + extra_fields_ -
-                                uint64_t(race_shift(script_, m.read32(TracedWords::kModePointer))));
+                                uint64_t(race_shift(script_, m.read32(TracedWords::kModePointer))) + uint64_t(pair_shift));
   const uint32_t pads = script_.pads_at_index(index);
   m.pads[0] = uint16_t(pads);
   m.pads[1] = uint16_t(pads >> 16);

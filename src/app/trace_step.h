@@ -21,6 +21,9 @@ namespace kelvarn::app {
 // The per-field hook of a run: watches the game through guest memory, writes the run logs and
 // dumps, feeds the input script's pads and runs the snapshot check. Its state is host state:
 // snapshot restores do not rewind it, so replayed fields are logged again.
+class PairTest;
+class RunDrivers;
+
 class FieldTracer {
  public:
   // Takes the lists and switches of the options; the script and alignment are the run's.
@@ -35,6 +38,11 @@ class FieldTracer {
   void step(orv::Machine& m);
   // The script's pad words for this field stored in the Machine; returns the script index.
   int64_t script_step(orv::Machine& m);
+
+  // The run's automatic drivers, fed at the input step of every field (none by default).
+  void set_drivers(RunDrivers* drivers) { drivers_ = drivers; }
+  // The run's pair test: while it measures a pair, a field runs only its leg step and the script.
+  void set_pair_test(PairTest* pair) { pair_ = pair; }
 
   // Flushes and closes the logs.
   void close_logs();
@@ -75,6 +83,8 @@ class FieldTracer {
   int64_t input_offset_;
   uint64_t extra_fields_ = 0;  // fields of whole steps under --full-step
   SnapCheck snapcheck_;
+  RunDrivers* drivers_ = nullptr;
+  PairTest* pair_ = nullptr;
 };
 
 }  // namespace kelvarn::app

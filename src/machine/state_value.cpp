@@ -19,4 +19,8 @@ void register_state_value(StateValue value) {
   state_values().push_back(std::move(value));
 }
 
+void remove_state_value(const char* name) {
+  std::erase_if(state_values(), [name](const StateValue& entry) { return std::strcmp(entry.name, name) == 0; });
+}
+
 }  // namespace kelvarn::orv

@@ -21,6 +21,9 @@ std::vector<StateValue>& state_values();
 // Replaces the entry of the same name (keeping its place) or appends the value.
 void register_state_value(StateValue value);
 
+// Takes the value of that name out of the registry (a command's own state, before it goes away).
+void remove_state_value(const char* name);
+
 // Registers a copyable object: save copies its current contents, load assigns the copy back.
 // The object must outlive the registry's use of it.
 template <typename T>

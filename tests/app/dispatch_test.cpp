@@ -48,7 +48,7 @@ TEST(Dispatch, CommandsWithoutADisc) {
   Result help = run({"--help", "x", "y"});
   EXPECT_EQ(help.code, 2);
   EXPECT_EQ(help.err, kUsageText);
-  for (const char* word : {"play", "search", "snd-song", "compose", "kex1"}) {
+  for (const char* word : {"play", "snd-song", "compose", "kex1"}) {
     Result r = run({word, "--disc", missing});
     EXPECT_EQ(r.code, 1) << word;
     EXPECT_EQ(r.err, std::string("kelvarn: ") + word + ": this command is not available in this build yet\n");

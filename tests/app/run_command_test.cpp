@@ -71,8 +71,6 @@ TEST_F(RunCommandTest, RefusalsHaveTheirTextsAndCodes) {
       {{"--crt-phases", "0.5"}, 1, "kelvarn: run: --crt-phases is 1..16 (0: off)\n"},
       {{"--pairtest", "100", "--tick", "60"}, 1, "kelvarn: run: --pairtest runs at --tick 30\n"},
       {{"--aspect", "16:9"}, 1, "kelvarn: run: --aspect: pictures are not built yet\n"},
-      {{"--pairtest", "100"}, 1, "kelvarn: run: --pairtest: the pair test is not built yet\n"},
-      {{"--autodrive", "a.txt"}, 1, "kelvarn: run: --autodrive: the automatic driver is not built yet\n"},
       {{"--input", "/nonexistent/pads.txt"}, 1,
        "kelvarn: cannot open input script /nonexistent/pads.txt: No such file or directory\n"},
       {{"--input", "/dev/zero"}, 1, "kelvarn: cannot open input script /dev/zero: not a regular file\n"},

@@ -142,12 +142,29 @@ TEST(RunOptionsTest, UnbuiltFeaturesAreNamedByTheirFirstOption) {
       {{"--height", "12abc"}, "run: --height: pictures are not built yet"},
       {{"--shot-every", "0"}, "run: --shot-every: pictures are not built yet"},
       {{"--hw"}, "run: --hw: pictures are not built yet"},
-      {{"--pairtest-windows", "--pairtest", "9"}, "run: --pairtest-windows: the pair test is not built yet"},
-      {{"--autodrive-p2", "--autodrive", "a.txt"}, "run: --autodrive: the automatic driver is not built yet"},
-      {{"--record", "r.txt"}, "run: --record: the automatic driver is not built yet"},
   };
   for (const auto& [words, text] : cases) EXPECT_EQ(parsed(words).unavailable, text);
-  EXPECT_EQ(parsed({"--autodrive-p2"}).unavailable, "");  // without --autodrive it drives nothing
+}
+
+TEST(RunOptionsTest, PairTestOptions) {
+  const RunOptions o = parsed({"--pairtest", "9", "--pairtest-ticks", "0", "--pairtest-whole", "--pairtest-windows",
+                               "--pairtest-pad-shift", "-3x"});
+  EXPECT_TRUE(o.pairtest);
+  EXPECT_EQ(o.pair.start_field, 9u);
+  EXPECT_EQ(o.pair.ticks, 1);  // below 1 is taken as 1
+  EXPECT_TRUE(o.pair.whole);
+  EXPECT_TRUE(o.pair.windows);
+  EXPECT_EQ(o.pair.pad_shift, -3);
+  EXPECT_EQ(o.unavailable, "");
+}
+
+TEST(RunOptionsTest, DriverOptionsAreTakenWhole) {
+  const RunOptions o = parsed({"--autodrive", "a.txt", "--autodrive-p2", "--record", "r.txt", "--autodrive-tuning", "kp=2"});
+  EXPECT_EQ(o.autodrive, "a.txt");
+  EXPECT_TRUE(o.autodrive_p2);
+  EXPECT_EQ(o.record, "r.txt");
+  EXPECT_EQ(o.autodrive_tuning, "kp=2");
+  EXPECT_EQ(o.unavailable, "");
 }
 
 }  // namespace
