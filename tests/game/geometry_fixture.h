@@ -39,14 +39,14 @@ class GeometryTest : public PortTest {
     write_template(0x06018500, kSlaveBuffer, kSlaveLimit);
     // Each table entry index i (a byte offset 2i) holds the i-th known value.
     const int16_t points[] = {0, 16, 30, 44, 58, 0, 0, 0};
-    const int16_t quad_depths[] = {0, 2, 12, 14, 38, 58, 0, 0};
-    const int16_t triangle_depths[] = {0, 12, 26, 40, 0, 0, 0, 0};
-    const int16_t kinds[] = {62, 78, 94, 122, 150, 166, 182, 62, 62, 62, 62, 62, 62, 62, 62, 62};
+    // The triangle's depth table is the last four entries of the quadrilateral's.
+    const int16_t quad_depths[] = {0, 38, 58, 12, 0, 12, 26, 40};
+    // Kinds with a face normal (bit 5 of the attribute, so odd indexes) are the lit ones.
+    const int16_t kinds[] = {62, 94, 78, 150, 122, 62, 166, 62, 182, 62, 62, 62, 62, 62, 62, 62};
     for (uint32_t i = 0; i < 8; ++i) {
       m.write16(kPointPatternTable + 2 * i, uint16_t(points[i]));
       m.write16(kColourPatternTable + 2 * i, uint16_t(points[i]));
       m.write16(kQuadDepthTable + 2 * i, uint16_t(quad_depths[i]));
-      m.write16(kTriangleDepthTable + 2 * i, uint16_t(triangle_depths[i]));
     }
     for (uint32_t i = 0; i < 16; ++i) m.write16(kKindTable + 2 * i, uint16_t(kinds[i]));
     for (uint32_t i = 0; i < 5; ++i) {

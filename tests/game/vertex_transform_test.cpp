@@ -120,6 +120,7 @@ struct EdgeCase {
   int16_t offset_x = 0, offset_y = 0;
   uint32_t word0;   // expected packed point (the stale pattern when it is kept)
   uint32_t z_word;  // expected +4
+  int32_t side = kSideTemplate;
 };
 
 constexpr uint32_t kStaleWord = 0xA5A5A5A5;
@@ -136,6 +137,7 @@ TEST_P(TransformEdgeTest, ClipCodeAndPoint) {
   test::write_model(kModel, {.vertices = {{0, 0, 0}}});
   m.write16(kMaster + 160, uint16_t(c.offset_x));
   m.write16(kMaster + 162, uint16_t(c.offset_y));
+  m.write32(kMaster + 8, uint32_t(c.side));
   stale_buffer(1);
   transform(c.kind);
   EXPECT_EQ(m.read32(kMasterBuffer), c.word0);
@@ -157,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"screen_x_of_w_plus_1_is_off", 2, unit(kHalfWidth + 1), 0, kUnitZ, 0, 0, 0x00B10000, kUnitZ + 4},
         EdgeCase{"screen_y_of_h_plus_1_is_off", 2, 0, unit(-kHalfHeight - 1), kUnitZ, 0, 0, 0x00000071, kUnitZ + 4},
         EdgeCase{"screen_x_below_minus_w_is_off", 2, unit(-kHalfWidth - 1), 0, kUnitZ, 0, 0, 0xFF4F0000, kUnitZ + 4},
-        EdgeCase{"off_screen_though_16_bits_fit", 2, 0x1000A << 9, 0, kNearZ, 0, 0, 0x000A0000, kNearZ + 4},
+        EdgeCase{"off_screen_though_16_bits_fit", 2, 0x1000A << 9, 0, kNearZ, 0, 0, 0x000A0000, kNearZ + 4, 0x7FFFFFFF},
         EdgeCase{"variant_1_offsets_wrap", 1, unit(1), unit(-5), kUnitZ, 0x7FFF, -1, 0x80000004, kUnitZ},
         EdgeCase{"variant_0_ignores_the_offset", 0, unit(1), unit(-5), kUnitZ, 0x7FFF, -1, 0x00010005, kUnitZ}),
     [](const auto& info) { return std::string(info.param.name); });
