@@ -152,6 +152,9 @@ TEST_F(ModelDrawTest, ModelBeginConvertsByTheAreasWord) {
 }
 
 TEST_F(ModelDrawTest, MasterAndSlaveModelsChainThroughTheFinish) {
+  test::set_area_lane(0x06018500, 1);  // the slave's template draws into lane 1
+  f_06018408();
+  f_0601864a();
   test::write_model(kModel, square());
   test::write_model(kModel2, square());
   test::RecordingHooks hooks;
@@ -176,7 +179,7 @@ TEST_F(ModelDrawTest, MasterAndSlaveModelsChainThroughTheFinish) {
   EXPECT_EQ(m.read32(0x060C0000 + 8 * 3072 + 12), uint32_t(0xFFE8u << 16 | 0x0018u));  // (-24, 24)
   // The slave's commands sit in its own counts: the quad at depth 16.0, the triangle's average
   // (0xFFFFF) one bucket nearer.
-  for (uint32_t counts : {0x060E0000u, 0x060E2000u}) {
+  for (uint32_t counts : {0x060E0000u, 0x060E2001u}) {
     EXPECT_EQ(m.read8(counts + 2 * (0x100000 >> 11)), 2u);
     EXPECT_EQ(m.read8(counts + 2 * (0xFFFFF >> 11)), 2u);
   }

@@ -181,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FacingCase{"turning_one_way", {0x00000000, 0x000A0000, 0x000A000A}, true, true},
                       FacingCase{"turning_the_other", {0x00000000, 0x000A000A, 0x000A0000}, false, false},
                       FacingCase{"degenerate", {0x00000000, 0x00050005, 0x000A000A}, true, false},
+                      // xB - xA is -2: the coordinates are signed.
+                      FacingCase{"negative_coordinates", {0x00010000, 0xFFFF0000, 0xFFFF000A}, false, false},
                       // xB - xA is 65535, which the 16-bit difference takes as -1.
                       FacingCase{"differences_wrap_in_16_bits", {0x80000000, 0x7FFF0000, 0x7FFF000A}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -150,6 +150,23 @@ uint32_t farthest(const std::array<uint32_t, N>& z) {
   return *std::max_element(z.begin(), z.end(), [](uint32_t a, uint32_t b) { return int32_t(a) < int32_t(b); });
 }
 
+// The plain emitters' first steps: the vertices, the near drop (tallied) and the facing test,
+// then the command at the next number filled by kind. False when the polygon is dropped.
+bool start_plain_polygon(uint32_t work, uint32_t corners) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t area = work_area(work);
+  const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer);
+  if (corners == 4) f_06018bac(work, buffer);
+  else f_06018bc8(work, buffer);
+  if (has_near_vertex(work, corners)) {
+    render_hooks().tally_near_cull(work);
+    return false;
+  }
+  if ((area_attribute(area) & kFacingTest) && f_06018d84(work)) return false;
+  f_06018f34(work, m.read16(area + GeometryArea::kNextCommand));
+  return true;
+}
+
 // What tells the model draws apart.
 struct ModelDraw {
   uint32_t kind;      // capture kind: 0 object model, 1 car part
@@ -395,16 +412,9 @@ void f_06018ae8(uint32_t source, uint32_t destination) { convert_matrix(source, 
 // Emits a quadrilateral that lies on the screen.
 void f_06018b16(uint32_t work) {
   orv::Machine& m = orv::Machine::instance();
-  const uint32_t area = work_area(work);
-  f_06018bac(work, m.read32(area + GeometryArea::kVertexBuffer));
-  if (has_near_vertex(work, 4)) {
-    render_hooks().tally_near_cull(work);
-    return;
-  }
-  const uint32_t attribute = area_attribute(area);
-  if ((attribute & kFacingTest) && f_06018d84(work)) return;
+  if (!start_plain_polygon(work, 4)) return;
+  const uint32_t area = work_area(work), attribute = area_attribute(area);
   const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
-  f_06018f34(work, number);
   const uint32_t command = m.read32(work + PolygonWork::kCommand);
   for (uint32_t k = 0; k < 4; ++k)
     m.write32(command + Kex1Command::kPointA + 4 * k, m.read32(m.read32(work + PolygonWork::vertex(k))));
@@ -418,16 +428,9 @@ void f_06018b16(uint32_t work) {
 // Emits a triangle that lies on the screen; its points go by the point pattern.
 void f_06018b66(uint32_t work) {
   orv::Machine& m = orv::Machine::instance();
-  const uint32_t area = work_area(work);
-  f_06018bc8(work, m.read32(area + GeometryArea::kVertexBuffer));
-  if (has_near_vertex(work, 3)) {
-    render_hooks().tally_near_cull(work);
-    return;
-  }
-  const uint32_t attribute = area_attribute(area);
-  if ((attribute & kFacingTest) && f_06018d84(work)) return;
+  if (!start_plain_polygon(work, 3)) return;
+  const uint32_t area = work_area(work), attribute = area_attribute(area);
   const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
-  f_06018f34(work, number);
   f_06018d24(work, attribute >> 8);
   const uint32_t depth = f_06018e54(work, attribute);
   if (int32_t(depth) > int32_t(m.read32(area + GeometryArea::kFar)))

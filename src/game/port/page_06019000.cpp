@@ -63,6 +63,15 @@ void write_point(uint32_t slot, int32_t x, int32_t y) {
 
 uint32_t coarse(int32_t z) { return uint32_t(z) & ~0xFFu; }
 
+// Stores the coarse z, with code 2 when it is nearer than the near distance; true when the vertex
+// is to be projected.
+bool store_coarse_z(uint32_t slot, int32_t view_z, int32_t near) {
+  const uint32_t z = coarse(view_z);
+  const bool projected = int32_t(z) >= near;
+  mem().write32(slot + ScreenVertex::kZ, projected ? z : z + kClipNear);
+  return projected;
+}
+
 // The plain transform: only the near code; variant 1 adds the car parts' screen offset.
 void transform_model_vertices(uint32_t area, uint32_t model, uint32_t variant) {
   orv::Machine& m = mem();
@@ -73,12 +82,7 @@ void transform_model_vertices(uint32_t area, uint32_t model, uint32_t variant) {
   for (int32_t i = 0; i < count; ++i, vertex += 6, slot += ScreenVertex::kSize) {
     const ViewPoint p = view_of(area, vertex);
     render_hooks().capture_vertex(slot, p.x, p.y, p.z);
-    const uint32_t z = coarse(p.z);
-    if (int32_t(z) < near) {
-      m.write32(slot + ScreenVertex::kZ, z + kClipNear);
-      continue;
-    }
-    m.write32(slot + ScreenVertex::kZ, z);
+    if (!store_coarse_z(slot, p.z, near)) continue;
     Screen s = project(area, p);
     if (variant == 1) {
       s.x = wrap_add(s.x, s16(area + GeometryArea::kScreenOffset));
@@ -110,12 +114,7 @@ void transform_points(uint32_t area, uint32_t model, int32_t scale, uint32_t mod
       p.y = wrap_add(ty, times64(py));
     }
     render_hooks().capture_vertex(slot, p.x, p.y, p.z);
-    const uint32_t z = coarse(p.z);
-    if (int32_t(z) < near) {
-      m.write32(slot + ScreenVertex::kZ, z + kClipNear);
-      continue;
-    }
-    m.write32(slot + ScreenVertex::kZ, z);
+    if (!store_coarse_z(slot, p.z, near)) continue;
     const Screen s = project(area, p);
     write_point(slot, s.x, s.y);
   }
