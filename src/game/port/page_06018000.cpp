@@ -2,11 +2,25 @@
 #include "game/port/page_06018000.h"
 
 #include <algorithm>
+#include <array>
 
+#include "game/call_guest.h"
 #include "game/command_table.h"
 #include "game/geometry_records.h"
+#include "game/half_step.h"
 #include "game/matrix_rotation.h"
+#include "game/polygon_work.h"
+#include "game/port/page_06010000.h"
+#include "game/port/page_06017000.h"
+#include "game/port/page_06019000.h"
+#include "game/port/page_0601a000.h"
 #include "game/port/page_0601b000.h"
+#include "game/port_stack.h"
+#include "game/render_hooks.h"
+#include "game/sh2_onchip.h"
+#include "game/slave_jobs.h"
+#include "machine/fatal.h"
+#include "machine/guest_math.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -36,6 +50,154 @@ class AreaBuckets {
   orv::Machine& m_;
   uint32_t area_, lists_, counts_;
 };
+
+
+// The game's code words and tables the drawing reads each time.
+constexpr uint32_t kMasterAreaTemplate = 0x06018440, kSlaveAreaTemplate = 0x06018500;
+constexpr uint32_t kPointPatterns = 0x06018D78;         // s16 by (attribute high byte & 0xE)
+constexpr uint32_t kFacingSignTest = 0x06018DAA;        // five patched instruction words
+constexpr uint32_t kNormalFacingWords = 0x06018DD4, kMirroredFacingWords = 0x06018DE0;
+constexpr uint32_t kNormalPointSign = 0x06018DDE, kMirroredPointSign = 0x06018DEA;
+constexpr uint32_t kQuadDepthMethods = 0x06018EAC;      // s16 by (attribute & 0xE)
+constexpr uint32_t kTriangleDepthMethods = 0x06018EB4;  // s16 by (attribute & 0xE)
+constexpr uint32_t kPolygonKinds = 0x06018F50;          // s16 by 2 x attribute bits 8-5
+constexpr uint16_t kSignTestAtLeastZero = 0x4011, kSignTestAboveZero = 0x4015;
+constexpr uint32_t kConvertShift6 = 0x06018AB8, kConvertShift11 = 0x06018AE8;
+
+constexpr uint32_t kMasterFirstCommand = 512, kMasterFirstGouraud = 5632;
+constexpr uint32_t kSlaveFirstCommand = 3072, kSlaveFirstGouraud = 6144;
+constexpr uint32_t kTwoViewFocal = 128;
+
+constexpr uint32_t kTriangle = 0x0001, kFacingTest = 0x0010, kFaceNormal = 0x0020;
+constexpr uint32_t kDepthBias = 0x40000;  // pushes a polygon a little farther than its farthest corner
+
+// Command fields written by the polygon kinds.
+constexpr uint32_t kCommandDrawMode = 4, kCommandColour = 6, kCommandSource = 8, kCommandGouraud = 28;
+constexpr uint16_t kDrawFlat = 0x04C0, kDrawMesh = 0x05C0, kDrawGouraud = 0x04C4;
+constexpr uint16_t kControlDistorted = 0x1002;  // textured quadrilateral, jump-assign
+constexpr uint16_t kControlSprite = 0x1000;     // normal sprite, jump-assign
+constexpr uint16_t kGreyGouraudTables = 0x2010; // the 32 grey tables, level -16 at 0x2000
+
+void reset_area_frame(uint32_t area, uint32_t first_command, uint32_t first_gouraud) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write16(area + GeometryArea::kNextCommand, first_command);
+  m.write16(area + GeometryArea::kGouraudSlot, first_gouraud);
+  m.write32(area + GeometryArea::kFrameCounts, 0);
+  m.write32(area + GeometryArea::kTotals, 0);
+}
+
+void convert_matrix(uint32_t source, uint32_t destination, uint32_t shift) {
+  orv::Machine& m = orv::Machine::instance();
+  for (uint32_t row = 0; row < 3; ++row) {
+    for (uint32_t column = 0; column < 3; ++column) {
+      const uint32_t at = Matrix34::element(row, column);
+      m.write32(destination + at, orv::shl32(m.read32(source + at), shift));
+    }
+    m.write32(destination + Matrix34::translation(row), m.read32(source + Matrix34::translation(row)));
+  }
+}
+
+// A TextureEntry's draw mode and colour into command +4, its source and size into +8.
+void copy_texture_entry(uint32_t command, uint32_t entry) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(command + kCommandDrawMode, m.read32(entry));
+  m.write32(command + kCommandSource, m.read32(entry + 4));
+}
+
+void fill_flat(uint32_t command, uint32_t area, uint16_t draw_mode) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write16(command + kCommandColour, m.read16(area + GeometryArea::kColour));
+  m.write16(command + Kex1Command::kControl, m.read16(area + GeometryArea::kFlatControl));
+  m.write16(command + kCommandDrawMode, draw_mode);
+}
+
+void fill_textured(uint32_t command, uint32_t area) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t colour = m.read16(area + GeometryArea::kColour);
+  copy_texture_entry(command, m.read32(area + GeometryArea::kTextures) + uint32_t(orv::sext16(colour)));
+  const uint32_t flip = (area_attribute(area) >> 8) & 0x30;
+  m.write16(command + Kex1Command::kControl, kControlDistorted + flip);
+}
+
+// The polygon's vertex addresses from the stream (a triangle's D repeats C), then its normal.
+void take_vertices(uint32_t work, uint32_t buffer, uint32_t corners) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t stream = m.read32(work + PolygonWork::kStream);
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t offset = uint32_t(orv::sext16(m.read16(stream + 2 * std::min(k, corners - 1))));
+    m.write32(work + PolygonWork::vertex(k), buffer + offset);
+  }
+  m.write32(work + PolygonWork::kStream, stream + 2 * corners);
+  if (area_attribute(work_area(work)) & kFaceNormal) f_06018be0(work);
+}
+
+// The z words of the polygon's first corners, clip codes included.
+template <size_t N>
+std::array<uint32_t, N> corner_depths(uint32_t work) {
+  orv::Machine& m = orv::Machine::instance();
+  std::array<uint32_t, N> z;
+  for (uint32_t k = 0; k < N; ++k) z[k] = m.read32(m.read32(work + PolygonWork::vertex(k)) + ScreenVertex::kZ);
+  return z;
+}
+
+template <size_t N>
+uint32_t nearest(const std::array<uint32_t, N>& z) {
+  return *std::min_element(z.begin(), z.end(), [](uint32_t a, uint32_t b) { return int32_t(a) < int32_t(b); });
+}
+
+template <size_t N>
+uint32_t farthest(const std::array<uint32_t, N>& z) {
+  return *std::max_element(z.begin(), z.end(), [](uint32_t a, uint32_t b) { return int32_t(a) < int32_t(b); });
+}
+
+// The plain emitters' first steps: the vertices, the near drop (tallied) and the facing test,
+// then the command at the next number filled by kind. False when the polygon is dropped.
+bool start_plain_polygon(uint32_t work, uint32_t corners) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t area = work_area(work);
+  const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer);
+  if (corners == 4) f_06018bac(work, buffer);
+  else f_06018bc8(work, buffer);
+  if (has_near_vertex(work, corners)) {
+    render_hooks().tally_near_cull(work);
+    return false;
+  }
+  if ((area_attribute(area) & kFacingTest) && f_06018d84(work)) return false;
+  f_06018f34(work, m.read16(area + GeometryArea::kNextCommand));
+  return true;
+}
+
+// What tells the model draws apart.
+struct ModelDraw {
+  uint32_t kind;      // capture kind: 0 object model, 1 car part
+  bool part;          // host drawing as a car part
+  void (*transform)(uint32_t area, uint32_t model);
+  void (*quad)(uint32_t work);
+  void (*triangle)(uint32_t work);
+};
+
+void draw_model(uint32_t matrix, uint32_t model, const ModelDraw& draw) {
+  orv::Machine& m = orv::Machine::instance();
+  render_hooks().capture_model_begin(draw.kind, model);
+  PortStackFrame frame(PolygonWork::kSize);
+  const uint32_t work = frame.address();
+  const uint32_t area = f_06018a7c(matrix, model);
+  m.write32(work + kWorkArea, area);
+  if (!command_room(area)) return;
+  if (draw.part) render_hooks().host_draw_part_model(area, model);
+  else render_hooks().host_draw_object_model(area, model);
+  draw.transform(area, model);
+  f_06019718(area, model);
+  uint32_t stream = m.read32(model + PolygonModel::kStream);
+  for (uint32_t left = m.read16(model + PolygonModel::kPolygonCount); left != 0 && command_room(area); --left) {
+    const uint32_t attribute = m.read16(stream);
+    m.write16(area + GeometryArea::kAttribute, attribute);
+    m.write16(area + GeometryArea::kColour, m.read16(stream + 2));
+    m.write32(work + PolygonWork::kStream, stream + 4);
+    (attribute & kTriangle ? draw.triangle : draw.quad)(work);
+    stream = m.read32(work + PolygonWork::kStream);
+  }
+}
 
 }  // namespace
 
@@ -77,6 +239,295 @@ void f_060181b8() {
   for (uint32_t a = kCommandTable; a < kCommandTable + kCommandTableBytes; a += 4) m.write32(a, 0);
 }
 
+// Puts a normal sprite for a model at a packed screen point and enters it at the depth.
+void f_06018360(uint32_t point, uint32_t model, uint32_t depth) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t area = running_geometry_area();
+  m.write32(area + GeometryArea::kModel, model);
+  m.write32(area + GeometryArea::kTextures, m.read32(model + PolygonModel::kTextureTable));
+  const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
+  const uint32_t command = command_address(number);
+  m.write32(command + Kex1Command::kPointA, point);
+  const uint32_t first_colour = m.read16(m.read32(model + PolygonModel::kStream) + 2);
+  copy_texture_entry(command, m.read32(area + GeometryArea::kTextures) + 8 + uint32_t(orv::sext16(first_colour)));
+  m.write16(command + Kex1Command::kControl, kControlSprite);
+  PortStackFrame work(PolygonWork::kSize);
+  m.write32(work.address() + kWorkArea, area);
+  f_06018ebc(work.address(), number, depth);
+  advance_command(area, 4);
+}
+
+// Enters the area's current command at the depth; returns the next command number.
+uint32_t f_060183c0(uint32_t area, uint32_t depth) {
+  orv::Machine& m = orv::Machine::instance();
+  PortStackFrame work(PolygonWork::kSize);
+  m.write32(work.address() + kWorkArea, area);
+  f_06018ebc(work.address(), m.read16(area + GeometryArea::kNextCommand), depth);
+  advance_command(area, 4);
+  return m.read16(area + GeometryArea::kNextCommand);
+}
+
+// Both CPUs' geometry areas from their templates, then the grey gouraud tables.
+void f_060183d4() {
+  f_06018408();
+  f_06018418();
+  f_0601a7d4();
+}
+
+// The slave's geometry area from its template.
+void f_06018408() { f_0601841c(kSlaveAreaTemplate, kSlaveGeometryArea); }
+
+// The master's geometry area from its template.
+void f_06018418() { f_0601841c(kMasterAreaTemplate, kMasterGeometryArea); }
+
+// Resets a geometry area from its template: the projection factor, the normal (unmirrored)
+// drawing words and the car distance limits with it.
+void f_0601841c(uint32_t area_template, uint32_t area) {
+  orv::Machine& m = orv::Machine::instance();
+  for (uint32_t i = 0; i < GeometryArea::kTemplateBytes; i += 4) m.write32(area + i, m.read32(area_template + i));
+  f_060186aa(area);
+  f_06018db4(0);
+  f_060101b8();
+}
+
+// Two-view race set-up: both areas, the grey tables, half-height 56, focal length 128 on both.
+void f_060185c0() {
+  orv::Machine& m = orv::Machine::instance();
+  f_060183d4();
+  m.write16(kMasterGeometryArea + GeometryArea::kHalfHeight, 56);
+  m.write16(kSlaveGeometryArea + GeometryArea::kHalfHeight, 56);
+  f_06017b90(0x060185EA);
+  f_060186a0(kMasterGeometryArea, kTwoViewFocal);
+}
+
+// Slave job of the two-view set-up: the slave's focal length 128.
+void f_060185ea() {
+  SlaveScope slave;
+  f_060186a0(running_geometry_area(), kTwoViewFocal);
+}
+
+// The master's per-frame reset: command numbers from 512, gouraud tables from 5632.
+void f_06018634() { reset_area_frame(kMasterGeometryArea, kMasterFirstCommand, kMasterFirstGouraud); }
+
+// The slave's per-frame reset: command numbers from 3072, gouraud tables from 6144.
+void f_0601864a() { reset_area_frame(kSlaveGeometryArea, kSlaveFirstCommand, kSlaveFirstGouraud); }
+
+// Returns the running CPU's geometry area.
+uint32_t f_06018660() { return running_geometry_area(); }
+
+// Sets the focal length of both areas.
+void f_06018684(uint32_t focal) {
+  f_060186a0(kMasterGeometryArea, focal);
+  f_060186a0(kSlaveGeometryArea, focal);
+}
+
+// Sets an area's focal length and its projection factor.
+void f_060186a0(uint32_t area, uint32_t focal) {
+  orv::Machine::instance().write16(area + GeometryArea::kFocal, focal);
+  f_060186aa(area);
+}
+
+// Sets an area's near distance and its projection factor.
+void f_060186a6(uint32_t area, uint32_t near) {
+  orv::Machine::instance().write32(area + GeometryArea::kNear, near);
+  f_060186aa(area);
+}
+
+// The projection factor: focal length x 2^32 / near distance, saturated as the divider does.
+void f_060186aa(uint32_t area) {
+  orv::Machine& m = orv::Machine::instance();
+  const int64_t focal = orv::sext16(m.read16(area + GeometryArea::kFocal));
+  const int32_t factor = div_saturate(focal * (int64_t(1) << 32), int32_t(m.read32(area + GeometryArea::kNear)));
+  m.write32(area + GeometryArea::kProjection, uint32_t(factor));
+}
+
+// Stores the car parts' screen offset (x high, y low) in the running CPU's area.
+void f_060186e4(uint32_t offset) {
+  orv::Machine::instance().write32(running_geometry_area() + GeometryArea::kScreenOffset, offset);
+}
+
+// Draws a model on the second CPU, or at once when a second-CPU job is already running.
+void f_060186fc(uint32_t matrix, uint32_t model) {
+  orv::Machine& m = orv::Machine::instance();
+  if (m.read32(SlaveMailbox::kJob) != 0) {
+    f_06018908(matrix, model);
+    return;
+  }
+  for (uint32_t i = 0; i < Matrix34::kSize; i += 4) m.write32(kSlaveParamBlock + i, m.read32(matrix + i));
+  m.write32(SlaveMailbox::kParam0, kSlaveParamBlock);
+  m.write32(SlaveMailbox::kParam1, model);
+  f_06017b90(0x06018738);
+}
+
+// Slave job of f_060186fc: draws the mailbox's model with the copied matrix.
+void f_06018738() {
+  SlaveScope slave;
+  purge_cache();
+  orv::Machine& m = orv::Machine::instance();
+  f_06018908(m.read32(SlaveMailbox::kParam0), m.read32(SlaveMailbox::kParam1));
+}
+
+// Draws a model: plain transform, vertex lighting, the plain emitters.
+void f_06018908(uint32_t matrix, uint32_t model) {
+  draw_model(matrix, model, ModelDraw{0, false, f_060194fc, f_06018b16, f_06018b66});
+}
+
+// Draws a car part with the screen offset and the second CPU's emitters.
+void f_06018960(uint32_t matrix, uint32_t model) {
+  draw_model(matrix, model, ModelDraw{1, true, f_06019590, f_060197f8, f_06019836});
+}
+
+// Draws a car part with the screen offset and the plain emitters.
+void f_060189b8(uint32_t matrix, uint32_t model) {
+  draw_model(matrix, model, ModelDraw{1, true, f_06019590, f_06018b16, f_06018b66});
+}
+
+// Begins a model on the running CPU: counts it, takes its textures and converts the matrix for
+// its vertex scale. Returns the area.
+uint32_t f_06018a7c(uint32_t matrix, uint32_t model) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t area = running_geometry_area();
+  m.write32(area + GeometryArea::kMatrix, matrix);
+  m.write32(area + GeometryArea::kModel, model);
+  const uint32_t vertices = m.read16(model + PolygonModel::kVertexCount);
+  const uint32_t polygons = m.read16(model + PolygonModel::kPolygonCount);
+  m.write16(area + GeometryArea::kVerticesBegun, m.read16(area + GeometryArea::kVerticesBegun) + vertices);
+  m.write16(area + GeometryArea::kPolygonsBegun, m.read16(area + GeometryArea::kPolygonsBegun) + polygons);
+  m.write16(area + GeometryArea::kPolygonsLeft, polygons);
+  m.write32(area + GeometryArea::kTextures, m.read32(model + PolygonModel::kTextureTable) + 8);
+  const uint32_t conversion = m.read32(area + GeometryArea::kConversion);
+  const uint32_t converted = area + GeometryArea::kConverted;
+  if (conversion == kConvertShift6) f_06018ab8(matrix, converted);
+  else if (conversion == kConvertShift11) f_06018ae8(matrix, converted);
+  else call_guest(conversion, matrix, converted);
+  return area;
+}
+
+// Copies a matrix with its rotation elements shifted left by 6 (vertices in 1/1024 units).
+void f_06018ab8(uint32_t source, uint32_t destination) { convert_matrix(source, destination, 6); }
+
+// Copies a matrix with its rotation elements shifted left by 11 (vertices in 1/32 units).
+void f_06018ae8(uint32_t source, uint32_t destination) { convert_matrix(source, destination, 11); }
+
+// Emits a quadrilateral that lies on the screen.
+void f_06018b16(uint32_t work) {
+  orv::Machine& m = orv::Machine::instance();
+  if (!start_plain_polygon(work, 4)) return;
+  const uint32_t area = work_area(work), attribute = area_attribute(area);
+  const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
+  const uint32_t command = m.read32(work + PolygonWork::kCommand);
+  for (uint32_t k = 0; k < 4; ++k)
+    m.write32(command + Kex1Command::kPointA + 4 * k, m.read32(m.read32(work + PolygonWork::vertex(k))));
+  const uint32_t depth = f_06018dec(work, attribute);
+  if (int32_t(depth) <= int32_t(m.read32(area + GeometryArea::kFar)) && f_06018ebc(work, number, depth)) {
+    render_hooks().capture_command(work);
+    advance_command(area, 4);
+  }
+}
+
+// Emits a triangle that lies on the screen; its points go by the point pattern.
+void f_06018b66(uint32_t work) {
+  orv::Machine& m = orv::Machine::instance();
+  if (!start_plain_polygon(work, 3)) return;
+  const uint32_t area = work_area(work), attribute = area_attribute(area);
+  const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
+  f_06018d24(work, attribute >> 8);
+  const uint32_t depth = f_06018e54(work, attribute);
+  if (int32_t(depth) > int32_t(m.read32(area + GeometryArea::kFar)))
+    orv::raise_fatal("0x06018b66: triangle past the far plane (trapa #9)");
+  if (f_06018ebc(work, number, depth)) {
+    render_hooks().capture_command(work);
+    advance_command(area, 4);
+  }
+}
+
+// Takes a quadrilateral's four vertex addresses from the stream, and its face normal.
+void f_06018bac(uint32_t work, uint32_t buffer) { take_vertices(work, buffer, 4); }
+
+// Takes a triangle's three vertex addresses (D repeats C), and its face normal.
+void f_06018bc8(uint32_t work, uint32_t buffer) { take_vertices(work, buffer, 3); }
+
+// Reads a face normal (three 2.14 values) from the stream into the area as 16.16.
+void f_06018be0(uint32_t work) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t area = work_area(work);
+  const uint32_t stream = m.read32(work + PolygonWork::kStream);
+  for (uint32_t i = 0; i < 3; ++i)
+    m.write32(area + GeometryArea::kNormal + 4 * i, orv::shl32(uint32_t(orv::sext16(m.read16(stream + 2 * i))), 2));
+  m.write32(work + PolygonWork::kStream, stream + 6);
+}
+
+// Writes a triangle's points into the command by the attribute's point pattern.
+void f_06018d24(uint32_t work, uint32_t attribute_high) {
+  orv::Machine& m = orv::Machine::instance();
+  std::array<uint32_t, 4> corners;
+  switch (orv::sext16(m.read16(kPointPatterns + (attribute_high & 0xE)))) {
+    case 0: corners = {0, 1, 2, 3}; break;
+    case 16: corners = {0, 0, 1, 2}; break;
+    case 30: corners = {0, 1, 1, 2}; break;
+    case 44: corners = {0, 1, 2, 2}; break;
+    case 58: corners = {0, 1, 2, 0}; break;
+    default: orv::raise_fatal("0x06018d24: point pattern outside its table");
+  }
+  const uint32_t command = m.read32(work + PolygonWork::kCommand);
+  for (uint32_t k = 0; k < 4; ++k)
+    m.write32(command + Kex1Command::kPointA + 4 * k, m.read32(m.read32(work + PolygonWork::vertex(corners[k]))));
+}
+
+// Facing test of the screen points A, B, C: true when the polygon faces away. The sign test is
+// the instruction the mirrored drawing patches at 0x06018DAA.
+bool f_06018d84(uint32_t work) {
+  orv::Machine& m = orv::Machine::instance();
+  const auto x = [&](uint32_t k) { return uint32_t(m.read16(m.read32(work + PolygonWork::vertex(k)))); };
+  const auto y = [&](uint32_t k) { return uint32_t(m.read16(m.read32(work + PolygonWork::vertex(k)) + 2)); };
+  const auto diff = [](uint32_t a, uint32_t b) { return uint32_t(orv::sext16(a - b)); };
+  // Two sign-extended 16-bit differences multiply to up to 2^30 each: the sum wraps in 32 bits.
+  const int32_t r = int32_t(diff(y(2), y(1)) * diff(x(1), x(0)) + diff(x(2), x(1)) * diff(y(0), y(1)));
+  bool away;
+  switch (m.read16(kFacingSignTest)) {
+    case kSignTestAtLeastZero: away = r >= 0; break;
+    case kSignTestAboveZero: away = r > 0; break;
+    default: orv::raise_fatal("0x06018d84: unknown sign test patched at 0x06018DAA");
+  }
+  render_hooks().tally_facing(work, away);
+  return away;
+}
+
+// Chooses normal (0) or mirrored drawing by copying the game's patch words into its code.
+void f_06018db4(uint32_t flag) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t source = flag ? kMirroredFacingWords : kNormalFacingWords;
+  for (uint32_t i = 0; i < 10; i += 2) m.write16(kFacingSignTest + i, m.read16(source + i));
+  m.write16(kPointSignInstruction, m.read16(flag ? kMirroredPointSign : kNormalPointSign));
+}
+
+// The depth of a quadrilateral by the attribute's depth method.
+uint32_t f_06018dec(uint32_t work, uint32_t attribute) {
+  const std::array<uint32_t, 4> z = corner_depths<4>(work);
+  switch (orv::sext16(orv::Machine::instance().read16(kQuadDepthMethods + (attribute & 0xE)))) {
+    case 0:
+    case 2: return (z[0] + z[1] + z[2] + z[3]) >> 2;
+    case 12:
+    case 14: return nearest(z);
+    case 38: return farthest(z);
+    case 58: return farthest(z) + kDepthBias;
+    default: orv::raise_fatal("0x06018dec: depth method outside its table");
+  }
+}
+
+// The depth of a triangle by the attribute's depth method.
+uint32_t f_06018e54(uint32_t work, uint32_t attribute) {
+  const std::array<uint32_t, 3> z = corner_depths<3>(work);
+  switch (orv::sext16(orv::Machine::instance().read16(kTriangleDepthMethods + (attribute & 0xE)))) {
+    // The average as the high word of the sum times 0x55555555: it rounds down below a third.
+    case 0: return uint32_t(orv::dmuls_hi(int32_t(z[0] + z[1] + z[2]), 0x55555555));
+    case 12: return nearest(z);
+    case 26: return farthest(z);
+    case 40: return farthest(z) + kDepthBias;
+    default: orv::raise_fatal("0x06018e54: depth method outside its table");
+  }
+}
+
 // Enters a command into the bucket of its depth (2048 depth units a bucket), or the next farther
 // one when that is full; 0 when both are full.
 bool f_06018ebc(uint32_t work, uint32_t number, uint32_t depth) {
@@ -101,6 +552,42 @@ void f_06018ef8(uint32_t work, uint32_t number, uint32_t depth) {
   while (buckets.full(bucket))
     if (++bucket >= kBucketsPerLane) return;
   buckets.insert(bucket, number);
+}
+
+// Fills the command's fields by the attribute's polygon kind; the command's address goes to the
+// work record.
+void f_06018f34(uint32_t work, uint32_t number) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t area = work_area(work);
+  const uint32_t command = command_address(number);
+  m.write32(work + PolygonWork::kCommand, command);
+  const uint32_t attribute = area_attribute(area);
+  const auto face_light = [&] {
+    const int32_t level = int32_t(f_060190b4(area, m.read32(area + GeometryArea::kMatrix)));
+    m.write16(command + kCommandGouraud, kGreyGouraudTables + uint32_t(level));
+  };
+  switch (orv::sext16(m.read16(kPolygonKinds + 2 * ((attribute >> 5) & 0xF)))) {
+    case 62: fill_flat(command, area, kDrawFlat); break;
+    case 78: fill_flat(command, area, kDrawMesh); break;
+    case 94:
+      face_light();
+      fill_flat(command, area, kDrawGouraud);
+      break;
+    case 122: fill_textured(command, area); break;
+    case 150:
+      face_light();
+      fill_textured(command, area);
+      break;
+    case 166:
+      fill_flat(command, area, kDrawGouraud);
+      f_0601903a(work);
+      break;
+    case 182:
+      f_0601903a(work);
+      fill_textured(command, area);
+      break;
+    default: orv::raise_fatal("0x06018f34: polygon kind outside its table");
+  }
 }
 
 }  // namespace kelvarn::game

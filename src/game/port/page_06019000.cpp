@@ -1,0 +1,329 @@
+// page_06019000.cpp: routines at 0x06019000-0x06019fff.
+#include "game/port/page_06019000.h"
+
+#include <array>
+
+#include "game/command_table.h"
+#include "game/fixed_point.h"
+#include "game/geometry_records.h"
+#include "game/half_step.h"
+#include "game/polygon_work.h"
+#include "game/port/page_06018000.h"
+#include "game/port_stack.h"
+#include "game/render_hooks.h"
+#include "machine/fatal.h"
+#include "machine/guest_math.h"
+#include "machine/machine.h"
+
+namespace kelvarn::game {
+namespace {
+
+constexpr uint32_t kColourPatterns = 0x060190A8;  // s16 by (attribute high byte & 0xE)
+constexpr uint32_t kLightColours = 0x0601976C;    // u16 colour words of lighting values -16 to 15
+constexpr uint16_t kSignNegate = 0x686B, kSignKeep = 0x6863;  // "neg" and "mov" at 0x060198CE
+constexpr uint32_t kCommandGouraud = 28;
+constexpr uint32_t kFacingTest = 0x0010, kTriangle = 0x0001;
+constexpr int64_t kLightSaturation = int64_t(1) << 36;
+
+orv::Machine& mem() { return orv::Machine::instance(); }
+
+int32_t s32(uint32_t address) { return int32_t(mem().read32(address)); }
+int32_t s16(uint32_t address) { return orv::sext16(mem().read16(address)); }
+
+struct ViewPoint {
+  int32_t x, y, z;
+};
+
+// A model vertex through the area's converted matrix.
+ViewPoint view_of(uint32_t area, uint32_t vertex) {
+  const int32_t v[3] = {s16(vertex), s16(vertex + 2), s16(vertex + 4)};
+  int32_t out[3];
+  for (uint32_t row = 0; row < 3; ++row) {
+    const uint32_t r = area + GeometryArea::kConverted + 16 * row;
+    out[row] = wrap_add(s32(r + 12), fx_sum3(s32(r), v[0], s32(r + 4), v[1], s32(r + 8), v[2]));
+  }
+  return {out[0], out[1], out[2]};
+}
+
+struct Screen {
+  int32_t x, y;
+};
+
+// Projects a view point by focal length / z as the divider does.
+Screen project(uint32_t area, const ViewPoint& p) {
+  const int64_t focal = s16(area + GeometryArea::kFocal);
+  const int64_t factor = div_saturate(focal * (int64_t(1) << 32), p.z);
+  return {int32_t((int64_t(p.x) * factor) >> 32), int32_t((int64_t(wrap_neg(p.y)) * factor) >> 32)};
+}
+
+void write_point(uint32_t slot, int32_t x, int32_t y) {
+  mem().write16(slot + ScreenVertex::kPoint, uint32_t(x));
+  mem().write16(slot + ScreenVertex::kPoint + 2, uint32_t(y));
+}
+
+uint32_t coarse(int32_t z) { return uint32_t(z) & ~0xFFu; }
+
+// Stores the coarse z, with code 2 when it is nearer than the near distance; true when the vertex
+// is to be projected.
+bool store_coarse_z(uint32_t slot, int32_t view_z, int32_t near) {
+  const uint32_t z = coarse(view_z);
+  const bool projected = int32_t(z) >= near;
+  mem().write32(slot + ScreenVertex::kZ, projected ? z : z + kClipNear);
+  return projected;
+}
+
+// The plain transform: only the near code; variant 1 adds the car parts' screen offset.
+void transform_model_vertices(uint32_t area, uint32_t model, uint32_t variant) {
+  orv::Machine& m = mem();
+  const int32_t count = s16(model + PolygonModel::kVertexCount);
+  const int32_t near = s32(area + GeometryArea::kNear);
+  uint32_t vertex = m.read32(model + PolygonModel::kVertices);
+  uint32_t slot = m.read32(area + GeometryArea::kVertexBuffer);
+  for (int32_t i = 0; i < count; ++i, vertex += 6, slot += ScreenVertex::kSize) {
+    const ViewPoint p = view_of(area, vertex);
+    render_hooks().capture_vertex(slot, p.x, p.y, p.z);
+    if (!store_coarse_z(slot, p.z, near)) continue;
+    Screen s = project(area, p);
+    if (variant == 1) {
+      s.x = wrap_add(s.x, s16(area + GeometryArea::kScreenOffset));
+      s.y = wrap_add(s.y, s16(area + GeometryArea::kScreenOffset + 2));
+    }
+    write_point(slot, s.x, s.y);
+  }
+}
+
+// The point transform: camera-facing points at the caller's matrix's origin. Mode 0 scales y,
+// mode 1 scales x.
+void transform_points(uint32_t area, uint32_t model, int32_t scale, uint32_t mode) {
+  orv::Machine& m = mem();
+  const uint32_t matrix = m.read32(area + GeometryArea::kMatrix);
+  const int32_t near = s32(area + GeometryArea::kNear);
+  const int32_t count = s16(model + PolygonModel::kVertexCount);
+  uint32_t point = m.read32(model + PolygonModel::kVertices);
+  uint32_t slot = m.read32(area + GeometryArea::kVertexBuffer);
+  for (int32_t i = 0; i < count; ++i, point += 6, slot += ScreenVertex::kSize) {
+    const int32_t px = s16(point), py = s16(point + 2);
+    const int32_t tx = s32(matrix + Matrix34::translation(0)), ty = s32(matrix + Matrix34::translation(1));
+    const auto times64 = [](int32_t c) { return int32_t(orv::shl32(uint32_t(c), 6)); };
+    ViewPoint p{0, 0, s32(matrix + Matrix34::translation(2))};
+    if (mode == 0) {
+      p.x = wrap_add(tx, times64(px));
+      p.y = wrap_add(ty, orv::fx_mul(times64(py), scale));
+    } else {
+      p.x = wrap_add(tx, orv::fx_mul(px, scale));
+      p.y = wrap_add(ty, times64(py));
+    }
+    render_hooks().capture_vertex(slot, p.x, p.y, p.z);
+    if (!store_coarse_z(slot, p.z, near)) continue;
+    const Screen s = project(area, p);
+    write_point(slot, s.x, s.y);
+  }
+}
+
+// Prepares the running CPU's area for a point object: no matrix conversion.
+uint32_t begin_point_object(uint32_t matrix, uint32_t model) {
+  orv::Machine& m = mem();
+  render_hooks().capture_model_begin(0, model);
+  render_hooks().capture_points_begin();
+  const uint32_t area = running_geometry_area();
+  m.write32(area + GeometryArea::kMatrix, matrix);
+  m.write32(area + GeometryArea::kModel, model);
+  m.write16(area + GeometryArea::kVerticesBegun, m.read16(area + GeometryArea::kVerticesBegun) + 4);
+  m.write16(area + GeometryArea::kPolygonsBegun, m.read16(area + GeometryArea::kPolygonsBegun) + 1);
+  m.write32(area + GeometryArea::kTextures, m.read32(model + PolygonModel::kTextureTable) + 8);
+  return area;
+}
+
+// Emits the point model's one quadrilateral.
+void begin_point_model(uint32_t work, uint32_t area) {
+  orv::Machine& m = mem();
+  m.write32(work + kWorkArea, area);
+  const uint32_t stream = m.read32(m.read32(area + GeometryArea::kModel) + PolygonModel::kStream);
+  if (!command_room(area)) return;
+  m.write32(area + GeometryArea::kAttribute, m.read32(stream));  // attribute and colour words
+  m.write32(work + PolygonWork::kStream, stream + 4);
+  f_06018b16(work);
+}
+
+// The second CPU's emitters: no near tally, no far test, an insertion that never drops.
+void emit_one_colour(uint32_t work, uint32_t corners) {
+  orv::Machine& m = mem();
+  const uint32_t area = work_area(work);
+  const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer);
+  if (corners == 4) f_06018bac(work, buffer);
+  else f_06018bc8(work, buffer);
+  if (has_near_vertex(work, corners)) return;
+  const uint32_t attribute = area_attribute(area);
+  if ((attribute & kFacingTest) && f_06018d84(work)) return;
+  const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
+  f_06018f34(work, number);
+  f_06018d24(work, attribute >> 8);
+  const uint32_t depth = corners == 4 ? f_06018dec(work, attribute) : f_06018e54(work, attribute);
+  f_06018ef8(work, number, depth);
+  render_hooks().capture_command(work);
+  advance_command(area, 4);
+}
+
+}  // namespace
+
+// Builds the polygon's own gouraud table from its vertices' colour words, arranged by its colour
+// pattern, and points the command at it.
+void f_0601903a(uint32_t work) {
+  orv::Machine& m = mem();
+  const uint32_t area = work_area(work);
+  const uint32_t slot = m.read16(area + GeometryArea::kGouraudSlot);
+  // deviation: nothing bounds the slot in the game; from slot 8192 on a table would land past
+  // the command table, over the geometry areas and matrix stacks.
+  if (slot >= kCommandTableBytes / 8) orv::raise_fatal("0x0601903a: gouraud table past the command table");
+  m.write16(m.read32(work + PolygonWork::kCommand) + kCommandGouraud, slot);
+  m.write16(area + GeometryArea::kGouraudSlot, slot + 1);
+  std::array<uint32_t, 4> colour;
+  for (uint32_t k = 0; k < 4; ++k) colour[k] = m.read16(m.read32(work + PolygonWork::vertex(k)) + ScreenVertex::kViewX);
+  std::array<uint32_t, 4> order;
+  switch (s16(kColourPatterns + (m.read8(area + GeometryArea::kAttribute) & 0xE))) {
+    case 0: order = {0, 1, 2, 3}; break;
+    case 16: order = {0, 0, 1, 2}; break;
+    case 30: order = {0, 1, 1, 2}; break;
+    case 44: order = {0, 1, 2, 2}; break;
+    case 58: order = {0, 1, 2, 0}; break;
+    default: orv::raise_fatal("0x0601903a: colour pattern outside its table");
+  }
+  for (uint32_t k = 0; k < 4; ++k) m.write16(command_address(slot) + 2 * k, colour[order[k]]);
+}
+
+// The lighting value, -16 to 15, of the area's normal turned by the matrix against the light.
+int32_t f_060190b4(uint32_t area, uint32_t matrix) {
+  const uint32_t n = area + GeometryArea::kNormal, light = area + GeometryArea::kLight;
+  uint64_t d = 0;
+  for (uint32_t row = 0; row < 3; ++row) {
+    const uint32_t r = matrix + 16 * row;
+    const int32_t turned = fx_sum3(s32(r), s32(n), s32(r + 4), s32(n + 4), s32(r + 8), s32(n + 8));
+    d += mac_term(turned, s32(light + 4 * row));
+  }
+  const int64_t dot = int64_t(d);
+  if (dot < -kLightSaturation) return -16;
+  if (dot >= kLightSaturation) return 15;
+  return int32_t(dot >> 32);
+}
+
+// Plain transform of a model's vertices.
+void f_060194fc(uint32_t area, uint32_t model) { transform_model_vertices(area, model, 0); }
+
+// Plain transform with the car parts' screen offset.
+void f_06019590(uint32_t area, uint32_t model) { transform_model_vertices(area, model, 1); }
+
+// Near-plane transform: keeps view x and y and sets all three clip codes.
+void f_06019634(uint32_t area, uint32_t model) {
+  orv::Machine& m = mem();
+  const int32_t count = s16(model + PolygonModel::kVertexCount);
+  const int32_t near = s32(area + GeometryArea::kNear), side = s32(area + GeometryArea::kSideLimit);
+  const int32_t width = s16(area + GeometryArea::kHalfWidth), height = s16(area + GeometryArea::kHalfHeight);
+  uint32_t vertex = m.read32(model + PolygonModel::kVertices);
+  uint32_t slot = m.read32(area + GeometryArea::kVertexBuffer);
+  for (int32_t i = 0; i < count; ++i, vertex += 6, slot += ScreenVertex::kSize) {
+    const ViewPoint p = view_of(area, vertex);
+    const uint32_t z = coarse(p.z);
+    m.write32(slot + ScreenVertex::kZ, z);
+    m.write32(slot + ScreenVertex::kViewX, uint32_t(p.x));
+    m.write32(slot + ScreenVertex::kViewY, uint32_t(p.y));
+    render_hooks().capture_vertex(slot, p.x, p.y, p.z);
+    const int32_t low = wrap_neg(side);
+    if (int32_t(z) <= 0x80000 && (p.x > side || p.y > side || p.x < low || p.y < low)) {
+      m.write32(slot + ScreenVertex::kZ, z + kClipNearWide);
+    } else if (int32_t(z) < near) {
+      m.write32(slot + ScreenVertex::kZ, z + kClipNear);
+    } else {
+      const Screen s = project(area, p);
+      write_point(slot, s.x, s.y);
+      if (s.x > width || s.x < -width || s.y > height || s.y < -height)
+        m.write32(slot + ScreenVertex::kZ, z + kClipOffScreen);
+    }
+  }
+}
+
+// Vertex lighting: each vertex's colour word from its normal, when the model has normals.
+void f_06019718(uint32_t area, uint32_t model) {
+  orv::Machine& m = mem();
+  const uint32_t normals = m.read32(model + PolygonModel::kNormals);
+  if (int32_t(normals) <= 0) return;
+  PortStackFrame frame(PolygonWork::kSize);
+  const uint32_t work = frame.address();
+  m.write32(work + kWorkArea, area);
+  m.write32(work + PolygonWork::kStream, normals);
+  const int32_t count = s16(model + PolygonModel::kVertexCount);
+  const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer);
+  for (int32_t i = 0; i < count; ++i) {
+    f_06018be0(work);
+    const int32_t level = f_060190b4(area, m.read32(area + GeometryArea::kMatrix));
+    m.write16(buffer + ScreenVertex::kSize * uint32_t(i) + ScreenVertex::kViewX,
+              m.read16(kLightColours + uint32_t(2 * level)));
+  }
+}
+
+// The second CPU's model draw: a whole model in one colour.
+void f_0601978c(uint32_t matrix, uint32_t model, uint32_t colour) {
+  orv::Machine& m = mem();
+  render_hooks().capture_model_begin(0, model);
+  PortStackFrame frame(PolygonWork::kSize);
+  const uint32_t work = frame.address();
+  const uint32_t area = f_06018a7c(matrix, model);
+  m.write32(work + kWorkArea, area);
+  m.write16(area + GeometryArea::kColour, colour | 0x8000);
+  if (!command_room(area)) return;
+  f_060194fc(area, model);
+  f_06019718(area, model);
+  m.write32(work + PolygonWork::kStream, m.read32(model + PolygonModel::kStream));
+  // deviation: the game's 16-bit countdown would run 65,536 records past a model of 0 polygons.
+  if (m.read16(area + GeometryArea::kPolygonsLeft) == 0) return;
+  while (command_room(area)) {
+    const uint32_t stream = m.read32(work + PolygonWork::kStream);
+    const uint32_t attribute = m.read16(stream);
+    m.write16(area + GeometryArea::kAttribute, attribute);
+    m.write32(work + PolygonWork::kStream, stream + 4);
+    if (attribute & kTriangle) f_06019836(work);
+    else f_060197f8(work);
+    const uint32_t left = m.read16(area + GeometryArea::kPolygonsLeft) - 1;
+    m.write16(area + GeometryArea::kPolygonsLeft, left);
+    if ((left & 0xFFFF) == 0) break;
+  }
+}
+
+// Emits one quadrilateral of the second CPU's model draw.
+void f_060197f8(uint32_t work) { emit_one_colour(work, 4); }
+
+// Emits one triangle of the second CPU's model draw.
+void f_06019836(uint32_t work) { emit_one_colour(work, 3); }
+
+// Draws a point object whose x offsets carry the patched sign.
+void f_06019870(uint32_t matrix, uint32_t model, uint32_t value) {
+  PortStackFrame frame(PolygonWork::kSize);
+  const uint32_t area = begin_point_object(matrix, model);
+  if (!command_room(area)) return;
+  f_060198cc(area, model, value);
+  begin_point_model(frame.address(), area);
+}
+
+// Point transform with x scaled by the value, negated when mirrored drawing patched a "neg".
+void f_060198cc(uint32_t area, uint32_t model, uint32_t value) {
+  switch (mem().read16(kPointSignInstruction)) {
+    case kSignNegate: value = orv::neg32(value); break;
+    case kSignKeep: break;
+    default: orv::raise_fatal("0x060198cc: unknown instruction patched at 0x060198CE");
+  }
+  transform_points(area, model, int32_t(orv::mul32(value, 0x400000)), 1);
+}
+
+// Draws a point object with its y offsets scaled.
+void f_06019936(uint32_t matrix, uint32_t model, uint32_t scale) {
+  PortStackFrame frame(PolygonWork::kSize);
+  const uint32_t area = begin_point_object(matrix, model);
+  render_hooks().capture_point_drawn();
+  if (!command_room(area)) return;
+  f_06019994(area, model, scale);
+  begin_point_model(frame.address(), area);
+}
+
+// Point transform with y scaled.
+void f_06019994(uint32_t area, uint32_t model, uint32_t scale) { transform_points(area, model, int32_t(scale), 0); }
+
+}  // namespace kelvarn::game
