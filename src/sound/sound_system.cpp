@@ -37,7 +37,7 @@ void SoundSystem::sound_driver_service() {
 
 void SoundSystem::sound_field_step(uint32_t count) {
   out.insert(out.end(), size_t(count) * 2, int16_t(0));
-  if (!keep_all && out.size() > kKeptValues) out.erase(out.begin(), out.end() - kKeptValues);
+  if (out.size() > kKeptValues) out.erase(out.begin(), out.end() - kKeptValues);
 }
 
 size_t SoundSystem::take_samples(int16_t* dest, size_t max_frames) {

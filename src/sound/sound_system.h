@@ -41,7 +41,6 @@ class SoundSystem {
 
   uint8_t* ram;
   bool running = false;
-  bool keep_all = false;     // never trim the output buffer (a whole song rendered to a file)
   std::vector<int16_t> out;  // interleaved left, right
 };
 
