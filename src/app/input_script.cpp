@@ -24,27 +24,19 @@ int race_shift(const InputScript& script, uint32_t mode_pointer) {
   return is_race_loop(mode_pointer) && !script.recorded ? 1 : 0;
 }
 
-uint32_t InputScript::pads_for_field(uint64_t field, uint32_t mode_pointer) const {
-  const int shift = race_shift(*this, mode_pointer);
-  return field < uint64_t(shift) ? 0 : pads_at(field - uint64_t(shift));
-}
-
 void InputScript::add(std::span<const ScriptRule> rules) {
+  std::vector<ScriptRule> periodic;
   for (const ScriptRule& r : rules) {
     if (r.last < r.first || r.count == 0 || r.period == 0) continue;
     if (r.count >= r.period) {
       solid_.push_back(r);
       last_field_ = std::max(last_field_, capped(r.last));
     } else {
-      periodic_.push_back(r);
+      periodic.push_back(r);
       last_field_ = std::max(last_field_, capped(last_held(r)));
     }
   }
-  std::stable_sort(periodic_.begin(), periodic_.end(),
-                   [](const ScriptRule& a, const ScriptRule& b) { return a.first < b.first; });
-  periodic_reach_.clear();
-  uint64_t reach = 0;
-  for (const ScriptRule& r : periodic_) periodic_reach_.push_back(reach = std::max(reach, r.last));
+  periodic_.add(periodic);
   rebuild_segments();
 }
 
@@ -83,15 +75,7 @@ uint32_t InputScript::pads_at(uint64_t field) const {
   auto seg = std::upper_bound(segments_.begin(), segments_.end(), field,
                               [](uint64_t f, const Segment& s) { return f < s.start; });
   if (seg != segments_.begin()) pads = std::prev(seg)->pads;
-
-  // Periodic lines starting at or before the field, newest start first, until none of the
-  // earlier ones reaches this far.
-  auto end = std::upper_bound(periodic_.begin(), periodic_.end(), field,
-                              [](uint64_t f, const ScriptRule& r) { return f < r.first; });
-  for (size_t i = size_t(end - periodic_.begin()); i-- > 0 && periodic_reach_[i] >= field;) {
-    const ScriptRule& r = periodic_[i];
-    if (field <= r.last && (field - r.first) % r.period < r.count) pads |= r.pads;
-  }
+  pads |= periodic_.pads_at(field);
   return pads;
 }
 

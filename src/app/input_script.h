@@ -3,6 +3,8 @@
 #include <span>
 #include <vector>
 
+#include "app/input_script_periodic.h"
+
 namespace kelvarn::app {
 
 // The race loops of the game's mode_pointer (guest word 0x060A001C): one- and two-player races.
@@ -18,16 +20,6 @@ class InputScript;
 // hand-written script is looked up one field back there; the recorder already wrote its lines
 // that way. 1 or 0.
 int race_shift(const InputScript& script, uint32_t mode_pointer);
-
-// One script line: its buttons are held on every field F from first to last inclusive for which
-// (F - first) modulo period is below count. pads holds port 1 in the low half, port 2 in the high.
-struct ScriptRule {
-  uint64_t first = 0;
-  uint64_t last = 0;
-  uint64_t period = 1;
-  uint64_t count = 1;
-  uint32_t pads = 0;
-};
 
 // The buttons a script holds on each field. Lines are kept as rules, never expanded field by field,
 // so a range over billions of fields costs no more than one field; lines that cover the same field
@@ -45,9 +37,6 @@ class InputScript {
   uint32_t pads_at(uint64_t field) const;
   // The pad words for a signed script index: none below 0.
   uint32_t pads_at_index(int64_t index) const { return index < 0 ? 0 : pads_at(uint64_t(index)); }
-  // The pad words for the field counter of the field just ended, given the screen routine the game
-  // runs: 1 field earlier in the race loops for a hand-written script (see race_shift).
-  uint32_t pads_for_field(uint64_t field, uint32_t mode_pointer) const;
 
   // The largest field any line covers, -1 for a script without lines (capped at INT64_MAX).
   int64_t last_field() const { return last_field_; }
@@ -64,8 +53,7 @@ class InputScript {
 
   std::vector<ScriptRule> solid_;     // lines held on every field of their range
   std::vector<Segment> segments_;     // solid_ swept into disjoint pieces, ascending
-  std::vector<ScriptRule> periodic_;  // lines held on count fields of every period, by first field
-  std::vector<uint64_t> periodic_reach_;  // largest last field among periodic_[0..i]
+  PeriodicRules periodic_;            // lines held on count fields of every period
   int64_t last_field_ = -1;
 };
 

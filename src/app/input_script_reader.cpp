@@ -6,6 +6,7 @@
 #include "app/pad_word.h"
 #include "app/run_items.h"
 #include "files/file_io.h"
+#include "machine/format_text.h"
 
 namespace kelvarn::app {
 
@@ -117,7 +118,7 @@ bool parse_input_script(std::string_view text, const std::string& path, InputScr
     switch (parse_line(line, rule, piece)) {
       case LineError::none: rules.push_back(rule); break;
       case LineError::bad_line: error = where + "bad line"; return false;
-      case LineError::unknown_button: error = where + "unknown button " + piece; return false;
+      case LineError::unknown_button: error = where + "unknown button " + orv::printable_text(piece); return false;
       case LineError::period_zero: error = where + "period 0"; return false;
     }
   }

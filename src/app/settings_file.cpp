@@ -8,6 +8,7 @@
 #include "app/ini.h"
 #include "app/settings_values.h"
 #include "files/file_io.h"
+#include "machine/format_text.h"
 
 namespace kelvarn::app {
 
@@ -81,7 +82,8 @@ bool load_settings(const std::string& path, Settings& settings, std::vector<std:
     std::optional<std::string> value = ini_get(doc, row.section, row.key);
     if (!value) continue;
     if (!set_from_file(row, *value, settings))
-      warnings.push_back(path + ": " + row.key + " = " + *value + " is not valid; the default is used");
+      warnings.push_back(path + ": " + row.key + " = " + orv::printable_text(*value) +
+                         " is not valid; the default is used");
   }
   // Files from before crt_resolution took the CRT version's resolution from `resolution`.
   if (!ini_get(doc, "video", "crt_resolution") && settings.display == 1 &&

@@ -29,7 +29,6 @@ class LogFile {
 
   // Creates (or truncates) the file; false with "cannot create PATH".
   bool open(const std::filesystem::path& path, std::string& error);
-  bool is_open() const { return file_ != nullptr; }
 
   void write(std::string_view bytes);
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));

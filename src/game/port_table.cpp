@@ -4,6 +4,8 @@
 // (ported_never<> for a routine that does not return, ported_dropping<> for one whose result is
 // not the guest's r0). A row with a second address belongs to a group of identical routines that
 // share the adapter of that first address: ported<0x06008748, f_0600602c>(0x0600602c).
+// The game registers 1,764 routines; the addresses of two of them are named nowhere, so the table
+// holds the other 1,762.
 
 #include "game/port_registry.h"
 #include "game/port/page_06004000.h"

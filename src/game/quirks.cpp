@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "files/file_io.h"
+#include "machine/format_text.h"
 #include "machine/machine.h"
 #include "machine/state_value.h"
 
@@ -71,17 +72,18 @@ bool read_quirks(const std::string& path, std::string& error) {
       slot = decimal(fields[3]);
     }
     if (!epoch || !ordinal || !slot || !fits_int32(*epoch) || !fits_int32(*ordinal)) {
-      error = path + ": bad line: " + std::string(line);
+      error = path + ": bad line: " + orv::printable_text(line);
       return false;
     }
     if (*slot < 0 || *slot > 2) {
-      error = path + ": slot out of range: " + std::string(line);
+      error = path + ": slot out of range: " + orv::printable_text(line);
       return false;
     }
     auto frame = hexadecimal(fields[1]);
     auto value = hexadecimal(fields[4]);
     if (!frame || !value) {
-      error = path + ": " + (frame ? "value" : "frame") + " is not a 32-bit hexadecimal number: " + std::string(line);
+      error = path + ": " + (frame ? "value" : "frame") +
+              " is not a 32-bit hexadecimal number: " + orv::printable_text(line);
       return false;
     }
     quirk_state().entries.push_back({int32_t(*epoch), *frame, int32_t(*ordinal), int32_t(*slot), *value});

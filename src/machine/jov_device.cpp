@@ -1,6 +1,7 @@
 #include "machine/jov_device.h"
 
 #include <array>
+#include <cstring>
 
 #include "machine/machine.h"
 
@@ -91,6 +92,20 @@ void JovDevice::run_level(uint32_t level) {
 
 void JovDevice::transfer(uint32_t read, uint32_t write, uint32_t count, bool read_advances, uint32_t write_add) {
   const uint32_t unit = writes_16_bit_bus(write) ? 2 : 4;
+  // Both sides advancing by the unit over spans wholly in RAM that do not overlap: the bytes move
+  // in one copy (the images keep guest byte order, so a byte copy is a copy of the units). A
+  // device, an unmapped address or an overlap (where the ascending units read what they wrote)
+  // takes the unit-by-unit path.
+  const uint32_t bytes = uint32_t((uint64_t(count) + unit - 1) / unit * unit);
+  if (read_advances && write_add == unit && bytes >= count) {
+    const uint8_t* from = machine->host_pointer(read, bytes);
+    uint8_t* to = machine->host_pointer(write, bytes);
+    if (from && to && (from + bytes <= to || to + bytes <= from)) {
+      std::memcpy(to, from, bytes);
+      ++transfers;
+      return;
+    }
+  }
   for (uint64_t moved = 0; moved < count; moved += unit) {
     if (unit == 2) {
       machine->write16(write, machine->read16(read));

@@ -164,11 +164,12 @@ class Machine {
 
   template <int Size>
   uint32_t read_sized(uint32_t address) {
-    const uint32_t a = mask_guest_address(address);
-    if (a < kPagedSpan) {
+    // Addresses below 0x40000000 are masked into the paged span; the others are never paged.
+    if (address < 0x40000000) [[likely]] {
+      const uint32_t a = mask_guest_address(address);
       const uint8_t* page = pages_[a >> kPageBits];
       const uint32_t offset = a & (kPageSize - 1);
-      if (page && offset <= kPageSize - Size) {
+      if (page && offset <= kPageSize - Size) [[likely]] {
         if constexpr (Size == 1) return page[offset];
         if constexpr (Size == 2) return load_be16(page + offset);
         if constexpr (Size == 4) return load_be32(page + offset);
@@ -179,11 +180,11 @@ class Machine {
 
   template <int Size>
   void write_sized(uint32_t address, uint32_t value) {
-    const uint32_t a = mask_guest_address(address);
-    if (a < kPagedSpan) {
+    if (address < 0x40000000) [[likely]] {
+      const uint32_t a = mask_guest_address(address);
       uint8_t* page = pages_[a >> kPageBits];
       const uint32_t offset = a & (kPageSize - 1);
-      if (page && offset <= kPageSize - Size) {
+      if (page && offset <= kPageSize - Size) [[likely]] {
         if constexpr (Size == 1) page[offset] = uint8_t(value);
         if constexpr (Size == 2) store_be16(page + offset, value);
         if constexpr (Size == 4) store_be32(page + offset, value);

@@ -48,7 +48,7 @@ void SoundSystem::sound_field_step(uint32_t count) {
       out.push_back(sample.right);
     }
   }
-  if (!keep_all && out.size() > kKeptValues) out.erase(out.begin(), out.end() - kKeptValues);
+  if (out.size() > kKeptValues) out.erase(out.begin(), out.end() - kKeptValues);
 }
 
 size_t SoundSystem::take_samples(int16_t* dest, size_t max_frames) {

@@ -48,7 +48,6 @@ class SoundSystem {
   uint8_t* ram;
   YoltChip chip;
   bool running = false;
-  bool keep_all = false;     // never trim the output buffer (a whole song rendered to a file)
   std::vector<int16_t> out;  // interleaved left, right
 };
 

@@ -46,7 +46,7 @@ TEST_F(SettingsFile, ValuesAndWarningsInFileThenLookupOrder) {
       "[GAME]\n"
       "Disc = \"D:\\games\\a.chd\"\n"
       "tick = 30\n"
-      "tick = 45\n"
+      "tick = 45\x1b[2J\n"
       "[video\n"
       "= 5\n"
       "[ video ]\n"
@@ -73,7 +73,7 @@ TEST_F(SettingsFile, ValuesAndWarningsInFileThenLookupOrder) {
                           file + ":6: a section line must end with ]",
                           file + ":7: not a section, a comment or key = value",
                           file + ": crt_mask = Slot is not valid; the default is used",
-                          file + ": tick = 45 is not valid; the default is used",
+                          file + ": tick = 45\\x1b[2J is not valid; the default is used",  // echoed safely
                       }));
 }
 

@@ -80,6 +80,26 @@ TEST(InputScriptTest, LinesCoveringTheSameFieldAreOrCombined) {
   EXPECT_EQ(script.last_field(), 200);
 }
 
+// Periodic lines of several periods, counts and phases, a held part that wraps past a period's end,
+// and an early long line in front of many short ones: each field gets exactly the lines holding it.
+TEST(InputScriptTest, PeriodicLinesOfManyShapesHoldOnlyTheirFields) {
+  std::string text =
+      "5-100/10x3 P1_A\n"      // 5-7, 15-17, ...
+      "8-100/10x4 P1_B\n"      // 8-11, 18-21, ...: held across a multiple of 10
+      "9-100/10x4 P1_C\n"      // 9-12, 19-22, ...
+      "0-1000000/7x1 P2_A\n"   // every seventh field
+      "3-30/7x1 P2_B\n";       // the same period and count, another phase
+  for (int i = 0; i < 1000; ++i) text += std::to_string(2000 + 10 * i) + "-" + std::to_string(2001 + 10 * i) + "/2x1 P1_Up\n";
+  const InputScript script = parsed(text);
+  const LineCase cases[] = {
+      {"", 5, 0x0400},       {"", 7, 0x04000400},   {"", 8, 0x0100},       {"", 10, 0x01000300},
+      {"", 11, 0x0300},      {"", 12, 0x0200},      {"", 13, 0},           {"", 14, 0x04000000},
+      {"", 17, 0x01000400},  {"", 21, 0x04000300},  {"", 101, 0},          {"", 2000, 0x1000},
+      {"", 2001, 0},         {"", 2030, 0x04001000}, {"", 11990, 0x1000},  {"", 11992, 0},
+  };
+  for (const LineCase& c : cases) EXPECT_EQ(script.pads_at(c.field), c.pads) << c.field;
+}
+
 TEST(InputScriptTest, ASecondFileAddsToTheFirst) {
   InputScript script;
   std::string error;
@@ -120,6 +140,7 @@ TEST(InputScriptTest, ErrorsNameTheFileAndLine) {
       {"5 ,P1_A", "s.txt:1: unknown button "},
       {"5 P3_A", "s.txt:1: unknown button P3_A"},
       {"5 P1_A,P1_Q", "s.txt:1: unknown button P1_Q"},
+      {"5 P1_\x1b]0;x\a\x7f", "s.txt:1: unknown button P1_\\x1b]0;x\\x07\\x7f"},  // control bytes echoed safely
       {"10-19/0x1 P1_A", "s.txt:1: period 0"},
       {"10-19/0x1 P1_Q", "s.txt:1: unknown button P1_Q"},
       {"10/5x2 P1_A", "s.txt:1: bad line"},
@@ -175,7 +196,8 @@ TEST(InputScriptTest, RaceLoopsLookOneFieldBackForHandWrittenScripts) {
       {hand, 0, 0, 0x0400},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.script.pads_for_field(c.field, c.mode), c.pads) << c.field << " " << std::hex << c.mode;
+    EXPECT_EQ(c.script.pads_at_index(int64_t(c.field) - race_shift(c.script, c.mode)), c.pads)
+        << c.field << " " << std::hex << c.mode;
 }
 
 TEST(InputScriptTest, FileReading) {

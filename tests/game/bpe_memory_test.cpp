@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bpe_blocks.h"
 #include "game/bpe_test_packer.h"
 #include "game/port/page_06015000.h"
 #include "game/lom_fixture.h"
@@ -115,6 +116,23 @@ TEST_F(BytePairMemoryTest, BlocksOfNoAndOfTheLargestCount) {
   put_guest_bytes(kSource, data);
   EXPECT_EQ(f_06015870(kSource, kDestination, 0), 0x10000u);
   EXPECT_EQ(guest_bytes(kDestination, 0x10000), expected_words(plain, 0));
+}
+
+// Each block starts its left table afresh; the right table in guest memory keeps what earlier
+// blocks wrote for codes the new block leaves literal.
+TEST_F(BytePairMemoryTest, EachBlockResetsOnlyTheLeftTable) {
+  std::vector<uint8_t> data = one_block({0xFF, 0x41, 0x42, 0xFE}, {0x80});  // code 0x80 is "AB"
+  const std::vector<uint8_t> second = one_block({0xFF, 0x80, 0xFE}, {0x80, 0x43});  // 0x80 literal again
+  data.insert(data.end(), second.begin() + 4, second.end());
+  const uint32_t length = uint32_t(data.size() - 4);
+  data[0] = uint8_t(length >> 24), data[1] = uint8_t(length >> 16), data[2] = uint8_t(length >> 8), data[3] = uint8_t(length);
+  put_guest_bytes(kSource, data);
+  const std::vector<uint8_t> plain = {'A', 'B', 0x80, 'C'};
+  const std::vector<uint8_t> expected = expected_words(plain, 0);
+  EXPECT_EQ(f_06015870(kSource, kDestination, 0), expected.size());
+  EXPECT_EQ(guest_bytes(kDestination, expected.size()), expected);
+  EXPECT_EQ(m.read8(kPairLeftTable + 0x80), 0x80u);
+  EXPECT_EQ(m.read8(kPairRightTable + 0x80), 0x42u);
 }
 
 TEST_F(BytePairMemoryTest, CyclicTablesStopTheRun) {

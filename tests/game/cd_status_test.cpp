@@ -104,6 +104,37 @@ TEST_F(CdStatusTest, TrackOffsetFromTheBootHeader) {
   EXPECT_EQ(f_06037e9e(4), 4u);
   m.write8(0x060020CC, 1);
   EXPECT_EQ(f_06037e9e(4), 6u);
+  m.write8(0x060020CD, 0xF0);  // the offset byte is unsigned
+  EXPECT_EQ(f_06037e9e(4), 244u);
+}
+
+// A track byte with its top bit set is taken unsigned before the modulo: 0xC9 (201) is track 1.
+TEST_F(CdStatusTest, ATrackByteIsUnsigned) {
+  play(2, 0xC9u << 24, 2, 0xCAu << 24, 0);
+  EXPECT_EQ(m.cd.position, 150u);
+  EXPECT_EQ(m.cd.track, 1);
+  EXPECT_EQ(m.cd.end, 30000u);
+}
+
+// Of two tracks that both hold the position, the table is searched from track 99 down.
+TEST_F(CdStatusTest, OfTwoTracksHoldingThePositionTheLaterOneIsCurrent) {
+  m.cd.toc[4] = {25000, 26500};
+  play(1, 26000, 3, 0, 0);
+  EXPECT_EQ(m.cd.track, 4);
+  EXPECT_EQ(m.cd.end, 26500u);
+  play(1, 26500, 3, 0, 0);
+  EXPECT_EQ(m.cd.track, 2);
+}
+
+// A seek positions and pauses: the repeat count and the range of the play before are kept.
+TEST_F(CdStatusTest, ASeekKeepsTheRepeatCountAndTheRange) {
+  play(2, 2u << 24, 2, 2u << 24, 0x03);
+  position(kRequest, 1, 25000);
+  f_06038e96(kRequest);
+  EXPECT_EQ(m.cd.repeat, 3);
+  EXPECT_EQ(m.cd.repeat_start, 20000u);
+  EXPECT_EQ(m.cd.end, 30000u);
+  EXPECT_EQ(m.cd.position, 25000u);
 }
 
 }  // namespace

@@ -205,8 +205,20 @@ TEST_F(FileLoadTest, StreamedCyclicTableStopsTheRun) {
 TEST_F(FileLoadTest, StreamedUnpackingOfNoSectorsReadsNothing) {
   start({{"PACKED.BIN", literal_pack({1, 2})}});
   const uint32_t h = f_060373ee(2);
-  EXPECT_EQ(f_0600f018(h, kDestination, 0, 0), 0u);
-  EXPECT_EQ(find_lom_handle(h)->position, 0u);
+  // The count is signed: 0x80000000 and 0xFFFFFFFF are no sectors either.
+  for (uint32_t sectors : {0u, 0x80000000u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(f_0600f018(h, kDestination, 0, sectors), 0u) << sectors;
+    EXPECT_EQ(find_lom_handle(h)->position, 0u) << sectors;
+  }
+}
+
+// Data that runs on past the sectors given is cut there: the sector after them is never read.
+TEST_F(FileLoadTest, StreamedUnpackingReadsNoSectorPastItsCount) {
+  const std::vector<uint8_t> plain = counting_bytes(3000, 5);
+  start({{"LONG.BIN", literal_pack(plain)}});  // two sectors
+  const uint32_t h = f_060373ee(2);
+  f_0600f018(h, kDestination, 0, 1);
+  EXPECT_EQ(find_lom_handle(h)->position, 1u);  // sectors read
 }
 
 TEST_F(FileLoadTest, ArchivePlacesEachKindOfEntry) {

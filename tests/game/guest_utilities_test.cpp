@@ -17,6 +17,12 @@ constexpr uint32_t kSrc = 0x060C0000;
 constexpr uint32_t kDst = 0x060C4000;
 constexpr uint32_t kCells = 0x25E38000;  // KEX2 video RAM
 
+std::vector<uint8_t> guest_bytes(orv::Machine& m, uint32_t at, uint32_t n) {
+  std::vector<uint8_t> out;
+  for (uint32_t i = 0; i < n; ++i) out.push_back(uint8_t(m.read8(at + i)));
+  return out;
+}
+
 TEST_F(GuestUtilityTest, RandomNumbersAndBcd) {
   m.write32(kRandomSeed, 0);
   EXPECT_EQ(f_0601d6cc(), 13623u);
@@ -87,6 +93,40 @@ TEST_F(GuestUtilityTest, CopiesAndFillsReturnTheirLastElement) {
   f_0601d6bc(0x5A5A5A5A, kDst + 0x20, 2);
   EXPECT_EQ(m.read32(kDst + 0x24), 0x5A5A5A5Au);
   EXPECT_EQ(m.read32(kDst + 0x28), 0u);
+}
+
+// The guest copies run upward one element at a time: onto a later overlapping address they repeat
+// the first elements, onto an earlier one they move the area down whole. Odd lengths and unaligned
+// byte addresses take the same path.
+TEST_F(GuestUtilityTest, CopiesRunUpwardOverOverlappingAreas) {
+  struct Case {
+    const char* what;
+    bool words;
+    uint32_t from, to, count;  // offsets from kSrc; bytes or words
+    std::vector<uint8_t> after;  // the 12 bytes at kSrc
+  };
+  const Case cases[] = {
+      {"bytes onto a later address", false, 1, 2, 5, {0, 1, 1, 1, 1, 1, 1, 7, 8, 9, 10, 11}},
+      {"bytes onto an earlier address", false, 3, 1, 5, {0, 3, 4, 5, 6, 7, 6, 7, 8, 9, 10, 11}},
+      {"words onto a later address", true, 0, 4, 2, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}},
+      {"words onto an earlier address", true, 4, 0, 2, {4, 5, 6, 7, 8, 9, 10, 11, 8, 9, 10, 11}},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t i = 0; i < 12; ++i) m.write8(kSrc + i, uint8_t(i));
+    if (c.words) f_0601d694(kSrc + c.from, kSrc + c.to, c.count);
+    else f_0601d674(kSrc + c.from, kSrc + c.to, c.count);
+    EXPECT_EQ(guest_bytes(m, kSrc, 12), c.after) << c.what;
+  }
+}
+
+// The channel's source register ends past the area at the address the guest gave, cache-through
+// alias included, not at the masked one.
+TEST_F(GuestUtilityTest, DmaCopyKeepsTheGuestsAddressesInTheRegisters) {
+  m.write32(kSrc, 0x01020304);
+  f_0601d644(kSrc | 0x20000000, kDst | 0x20000000, 1);
+  EXPECT_EQ(m.read32(kDst), 0x01020304u);
+  EXPECT_EQ(m.read32(kSar0), (kSrc | 0x20000000) + 4);
+  EXPECT_EQ(m.read32(kDar0), (kDst | 0x20000000) + 4);
 }
 
 TEST_F(GuestUtilityTest, LoopsCountingDownFromZeroAreFatalErrors) {
@@ -206,6 +246,8 @@ TEST_F(GuestUtilityTest, VisibilityOfAnOriginAgainstTheViewWindow) {
       {1, 200, 0, 0, true},               {1, 330, 0, 0, false},
       // The size is unsigned: 0xFFFFFFFF is a radius of 0x7FFFFFFF, not -1.
       {0x10000, 1000 * 256, 0, 0xFFFFFFFF, true},
+      // Screen offsets are floored: -160.004 is -161, outside; toward zero it would be -160.
+      {0x10000, -160 * 256 - 1, 0, 0, false},  {0x10000, 0, -112 * 256 - 1, 0, false},
   };
   for (const Case& c : cases) {
     m.write32(kMatrix + 44, c.z);
@@ -213,6 +255,15 @@ TEST_F(GuestUtilityTest, VisibilityOfAnOriginAgainstTheViewWindow) {
     m.write32(kMatrix + 28, uint32_t(c.y));
     EXPECT_EQ(f_0601d8d4(kMatrix, c.size), c.visible) << std::hex << c.z << " " << c.x << " " << c.y;
   }
+  // The focal length is signed: -256 mirrors the point, which stays inside; unsigned it would be
+  // 65280 and throw the point far outside.
+  m.write16(0x060D148C, 0xFF00);
+  m.write32(kMatrix + 44, 0x10000);
+  m.write32(kMatrix + 12, uint32_t(100 * 256));
+  m.write32(kMatrix + 28, 0);
+  EXPECT_TRUE(f_0601d8d4(kMatrix, 0));
+  m.write32(kMatrix + 12, uint32_t(161 * 256));
+  EXPECT_FALSE(f_0601d8d4(kMatrix, 0));
 }
 
 uint32_t hook_calls;
@@ -228,12 +279,6 @@ TEST_F(GuestUtilityTest, FrameHookRunsOnlyWhenSet) {
   EXPECT_EQ(hook_calls, 1u);
 }
 
-std::vector<uint8_t> guest_bytes(orv::Machine& m, uint32_t at, uint32_t n) {
-  std::vector<uint8_t> out;
-  for (uint32_t i = 0; i < n; ++i) out.push_back(uint8_t(m.read8(at + i)));
-  return out;
-}
-
 TEST_F(GuestUtilityTest, MemmoveKeepsOverlappingBytesWhole) {
   m.write32(kSrc, 0x01020304);
   EXPECT_EQ(f_06035ba8(kSrc + 1, kSrc, 4).value, kSrc + 1);
@@ -242,6 +287,12 @@ TEST_F(GuestUtilityTest, MemmoveKeepsOverlappingBytesWhole) {
   EXPECT_EQ(guest_bytes(m, kSrc, 5), (std::vector<uint8_t>{1, 2, 3, 4, 4}));
   f_06035ba8(kSrc, kSrc, 4);
   EXPECT_EQ(guest_bytes(m, kSrc, 5), (std::vector<uint8_t>{1, 2, 3, 4, 4}));
+  // Odd lengths at unaligned addresses, in both orders.
+  for (uint32_t i = 0; i < 12; ++i) m.write8(kSrc + i, uint8_t(i));
+  f_06035ba8(kSrc + 4, kSrc + 1, 7);
+  EXPECT_EQ(guest_bytes(m, kSrc, 12), (std::vector<uint8_t>{0, 1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 11}));
+  f_06035ba8(kSrc + 1, kSrc + 4, 7);
+  EXPECT_EQ(guest_bytes(m, kSrc, 12), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 5, 6, 7, 11}));
 }
 
 TEST_F(GuestUtilityTest, StrncpyPadsWithZerosAndAddsNoNulToALongString) {

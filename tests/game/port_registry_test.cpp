@@ -1,6 +1,8 @@
 // The registration table and what register_port_handlers enters into the Machine's registry.
+#include <algorithm>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "game/call_guest.h"
 #include "game/port_registry.h"
@@ -30,6 +32,33 @@ TEST_F(RegistryTest, TableHoldsEveryKnownRoutineOnceInAscendingOrder) {
   // 19 adapters serve 57 addresses: 38 rows share another row's adapter.
   EXPECT_EQ(count_rows([](const PortRow& r) { return r.shares == 0; }), 1724u);
   EXPECT_EQ(count_rows([](const PortRow& r) { return r.shares != 0; }), 38u);
+}
+
+// The routines whose adapter form is named member by member: each row carries that form, pending
+// or ported, so that a port written later with another result type fails here.
+TEST_F(RegistryTest, NamedMembersOfEachAdapterFormCarryIt) {
+  struct Members {
+    Form form;
+    std::vector<uint32_t> addresses;
+  };
+  const Members lists[] = {
+      {Form::zero8, {0x060053b8, 0x0600e4dc, 0x06016c3c, 0x06018d84, 0x06018ebc, 0x06019a08, 0x06019a9c, 0x06019b0c,
+                     0x06019b64, 0x06019c50, 0x06019c70, 0x06019c90, 0x06019df4, 0x06019e8a, 0x06019ee0, 0x0601c5fc,
+                     0x0601d526, 0x0601d8d4, 0x0601f404, 0x06024b7c, 0x06024b8e, 0x06024ba0, 0x060267c6, 0x060267d8,
+                     0x06026808, 0x06026818, 0x06026848, 0x0602686e, 0x06034d68, 0x06034f40}},
+      {Form::sign8, {0x06034614}},
+      {Form::value, {0x06004fd8, 0x0600504c, 0x060179e0, 0x06020ea4, 0x06020fa8, 0x060210b4, 0x06035ba8, 0x06035c04}},
+      {Form::dropped, {0x060083ec, 0x0600bff0, 0x0600c038, 0x0600c04c}},
+      {Form::never, {0x06004000, 0x06004edc, 0x06005b2a, 0x06036084, 0x060a0000}},
+  };
+  for (const Members& list : lists) {
+    for (const uint32_t address : list.addresses) {
+      const auto row = std::find_if(port_table().begin(), port_table().end(),
+                                    [address](const PortRow& r) { return r.address == address; });
+      ASSERT_NE(row, port_table().end()) << std::hex << address;
+      EXPECT_EQ(row->form, list.form) << std::hex << address;
+    }
+  }
 }
 
 TEST_F(RegistryTest, IdenticalRoutinesShareOneAdapter) {

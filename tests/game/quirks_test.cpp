@@ -80,6 +80,7 @@ TEST_F(QuirksTest, BadLinesFailWithTheirMessage) {
       {"1 1a4 2 0 fffe0000g", ": value is not a 32-bit hexadecimal number: 1 1a4 2 0 fffe0000g"},
       {"1 1a4 2 0 -1", ": value is not a 32-bit hexadecimal number: 1 1a4 2 0 -1"},
       {"1 1a4 2 0 100000000", ": value is not a 32-bit hexadecimal number: 1 1a4 2 0 100000000"},
+      {"1 1a4\x1b[2J 2 0 5", ": frame is not a 32-bit hexadecimal number: 1 1a4\\x1b[2J 2 0 5"},
   };
   for (const Case& c : cases) {
     quirk_state() = QuirkState{};

@@ -81,10 +81,13 @@ TEST_F(FieldCycleTest, SamplesPerFieldAre735Or736AndExactOverTime) {
   m.sound.out.clear();
   vblank_in(m);
   EXPECT_EQ(m.sound.out.size(), 2u * 736);
-  m.sound.keep_all = true;
-  m.sound.out.clear();
-  for (int i = 2; i < 1000; ++i) vblank_in(m);
-  EXPECT_EQ(m.sound.out.size() + 2 * (735 + 736), 2u * 735735);
+  size_t values = 2 * (735 + 736);
+  for (int i = 2; i < 1000; ++i) {
+    m.sound.out.clear();
+    vblank_in(m);
+    values += m.sound.out.size();
+  }
+  EXPECT_EQ(values, 2u * 735735);
   EXPECT_EQ(m.sample_fraction, 0u);
 }
 

@@ -165,6 +165,38 @@ TEST_F(JovDmaTest, IndirectTableWithoutEndStopsAfter4096Entries) {
   EXPECT_EQ(jov().transfers, 4096u);
 }
 
+// Copies in RAM move in one piece; every case must leave what the unit-by-unit transfer leaves:
+// overlapping areas in both orders (an ascending copy onto a later address repeats the first
+// units), odd counts rounded up to whole units, and the registers as programmed.
+TEST_F(JovDmaTest, RamCopiesLeaveWhatUnitByUnitTransfersLeave) {
+  struct Case {
+    const char* what;
+    uint32_t read, write, count, add;
+    uint32_t first_word, second_word, third_word;  // at write, write + 4, write + 8 afterwards
+  };
+  const Case cases[] = {
+      {"apart", 0x06010000, 0x06020000, 12, 0x102, 0x00010203, 0x04050607, 0x08090A0B},
+      {"onto a later overlapping address", 0x06010000, 0x06010004, 12, 0x102, 0x00010203, 0x00010203, 0x00010203},
+      {"onto an earlier overlapping address", 0x06010004, 0x06010000, 8, 0x102, 0x04050607, 0x08090A0B, 0x08090A0B},
+      {"an odd count: a whole last unit", 0x06010000, 0x06020000, 5, 0x102, 0x00010203, 0x04050607, 0},
+      {"16-bit units into video RAM, one too many bytes", 0x06010000, 0x25C00000, 3, 0x101, 0x00010203, 0, 0},
+  };
+  for (const Case& c : cases) {
+    MachineTest::SetUp();
+    attach_devices(m);
+    for (uint32_t i = 0; i < 16; ++i) m.write8(0x06010000 + i, uint8_t(i));
+    program(0, c.read, c.write, c.count, c.add, 7);
+    m.write32(kJov + 0x10, 0x101);
+    EXPECT_EQ(m.read32(c.write), c.first_word) << c.what;
+    EXPECT_EQ(m.read32(c.write + 4), c.second_word) << c.what;
+    EXPECT_EQ(m.read32(c.write + 8), c.third_word) << c.what;
+    EXPECT_EQ(m.read32(kJov + 0x00), c.read) << c.what;
+    EXPECT_EQ(m.read32(kJov + 0x04), c.write) << c.what;
+    EXPECT_EQ(m.read32(kJov + 0x08), c.count) << c.what;
+    EXPECT_EQ(jov().transfers, 1u) << c.what;
+  }
+}
+
 TEST_F(JovDmaTest, StatusAlwaysReadsIdle) {
   m.write32(kJov + 0x7C, 0xFFFFFFFF);
   EXPECT_EQ(m.read32(kJov + 0x7C), 0u);

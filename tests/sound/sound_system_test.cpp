@@ -65,9 +65,6 @@ TEST_F(SoundSystemTest, FieldStepAppendsSilenceAndKeepsTheNewestSecond) {
   sound.sound_field_step(1);
   EXPECT_EQ(sound.out.size(), 88200u);
   EXPECT_EQ(sound.out[88200 - 3], 7);
-  sound.keep_all = true;
-  sound.sound_field_step(100);
-  EXPECT_EQ(sound.out.size(), 88400u);
 }
 
 TEST_F(SoundSystemTest, TakeSamplesMovesWhatIsBufferedOldestFirst) {
