@@ -1,0 +1,21 @@
+#pragma once
+// page_06010000: routines at 0x06010000-0x06010fff (the view-matrix builders of the race cameras).
+#include <cstdint>
+
+namespace kelvarn::game {
+
+// The view scale words of the race views: three 16.16 factors.
+inline constexpr uint32_t kRaceViewScale = 0x0601013C;
+
+// A 16.16 radian value wrapped once into plus or minus pi.
+uint32_t f_06010004(uint32_t value);
+// The driving view's camera position into the CameraState's +8..+16.
+void f_06010070(uint32_t matrix, uint32_t state, uint32_t car);
+// The driving view matrix.
+void f_060100d8(uint32_t matrix, uint32_t state, uint32_t car);
+// View matrix: scaled, rotated about X and Y by the view angles, translated by the state's +8.
+void f_06010148(uint32_t matrix, uint32_t state);
+// The same with the rotation about Z first.
+void f_0601016c(uint32_t matrix, uint32_t state);
+
+}  // namespace kelvarn::game
