@@ -108,7 +108,8 @@ TEST_F(RaceCameraTest, AngleConversionsAndThePiWrap) {
     int32_t radians;
     uint16_t turns;
   };
-  for (const Turns c : {Turns{0x10000, 10430}, Turns{-0x10000, uint16_t(-10431)}, Turns{0, 0}, Turns{-1, 0xFFFF}})
+  for (const Turns c : {Turns{0x10000, 10430}, Turns{-0x10000, uint16_t(-10431)}, Turns{0, 0}, Turns{-1, 0xFFFF},
+                       Turns{0x40000000, 38966}})  // the last one below the matrix rotations' 38967
     EXPECT_EQ(view_turns(c.radians), c.turns) << c.radians;
   m.write32(kCar + CarView::kPitch, 0x10000);
   m.write32(kCar + CarView::kYaw, 0xFFFF0000);
