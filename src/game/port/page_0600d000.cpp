@@ -180,13 +180,14 @@ void f_0600dc28(uint32_t matrix, uint32_t state) {
   m.write8(kPlayerCar1 + CarView::kModel, swap ? model2 : model1);
   m.write8(kPlayerCar2 + CarView::kModel, swap ? model1 : model2);
   uint32_t target = 0;
-  switch (m.read8(shot + CourseCamera::kMode)) {
+  const uint32_t mode = m.read8(shot + CourseCamera::kMode);
+  switch (mode) {
     case 0:
       f_0600da3c(matrix, state, kPlayerCar1);
       return;
     case 2:
     case 4:
-      target = (m.read8(shot) == 2 ? kPlayerCar1 : kPlayerCar2) + CarView::kX;
+      target = (mode == 2 ? kPlayerCar1 : kPlayerCar2) + CarView::kX;
       aim_director_camera(matrix, state, shot, target);
       break;
     case 6:
@@ -194,9 +195,12 @@ void f_0600dc28(uint32_t matrix, uint32_t state) {
       aim_director_camera(matrix, state, shot, target);
       break;
     case 8:
-    case 18: {
-      const uint32_t car = m.read8(shot) == 8 ? kPlayerCar1 : kPlayerCar2;
-      follow_car(matrix, state, shot, car);
+    case 18:
+    case 14:
+    case 16: {
+      const uint32_t car = mode == 8 || mode == 14 ? kPlayerCar1 : kPlayerCar2;
+      if (mode == 8 || mode == 18) follow_car(matrix, state, shot, car);
+      else zoom_on_car(matrix, state, shot, car);
       target = car + CarView::kX;
       break;
     }
@@ -204,13 +208,6 @@ void f_0600dc28(uint32_t matrix, uint32_t state) {
       path_camera(matrix, state);
       target = kDirector + CameraDirector::kPathPoint;
       break;
-    case 14:
-    case 16: {
-      const uint32_t car = m.read8(shot) == 14 ? kPlayerCar1 : kPlayerCar2;
-      zoom_on_car(matrix, state, shot, car);
-      target = car + CarView::kX;
-      break;
-    }
     default:
       return;
   }

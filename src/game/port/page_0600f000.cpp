@@ -336,6 +336,15 @@ void countdown(uint32_t matrix, uint32_t state, uint32_t car, uint32_t mode_byte
   f_0600fb98(matrix, state, car, view_byte);
 }
 
+// Player 1's camera mode by the one-view or the two-view table: orbit, fly-in, countdown, driving.
+void run_player1_mode(ModeTable modes, uint32_t matrix, uint32_t state, uint32_t car) {
+  const uint32_t mode = mode_target(modes, kPlayer1Mode, {0x0600FB2C, 0x0600FB38, 0x0600FB70, 0x0600FB98});
+  if (mode == 0x0600FB2C) f_0600fb2c(matrix, state, car);
+  else if (mode == 0x0600FB38) f_0600fb38(matrix, state, car);
+  else if (mode == 0x0600FB70) f_0600fb70(matrix, state, car);
+  else f_0600fb98(matrix, state, car, kPlayer1View);
+}
+
 // The player camera of a replay race: the one-view controller, the focal length, front dust.
 void player_camera_on() {
   camera_machine().write32(kPlayer1Camera + CameraState::kRoutine, kOneViewController);
@@ -367,11 +376,7 @@ void f_0600faa8(uint32_t, uint32_t state, uint32_t car) {
 // in the master's matrix, copied for the second CPU at the end.
 void f_0600faf0(uint32_t, uint32_t state) {
   start_view(kMasterMatrixStack, kPlayerCar1);
-  const uint32_t mode = mode_target(kOneViewModes, kPlayer1Mode, {0x0600FB2C, 0x0600FB38, 0x0600FB70, 0x0600FB98});
-  if (mode == 0x0600FB2C) f_0600fb2c(kMasterMatrixStack, state, kPlayerCar1);
-  else if (mode == 0x0600FB38) f_0600fb38(kMasterMatrixStack, state, kPlayerCar1);
-  else if (mode == 0x0600FB70) f_0600fb70(kMasterMatrixStack, state, kPlayerCar1);
-  else f_0600fb98(kMasterMatrixStack, state, kPlayerCar1, kPlayer1View);
+  run_player1_mode(kOneViewModes, kMasterMatrixStack, state, kPlayerCar1);
   f_06017d88(kMasterMatrixStack, kSlaveMatrixStack);
 }
 
@@ -397,11 +402,7 @@ void f_0600fb98(uint32_t matrix, uint32_t state, uint32_t car, uint32_t view_byt
 
 void f_0600fbc8(uint32_t matrix, uint32_t state, uint32_t car) {
   start_view(matrix, car);
-  const uint32_t mode = mode_target(kTwoViewModes, kPlayer1Mode, {0x0600FB2C, 0x0600FB38, 0x0600FB70, 0x0600FB98});
-  if (mode == 0x0600FB2C) f_0600fb2c(matrix, state, car);
-  else if (mode == 0x0600FB38) f_0600fb38(matrix, state, car);
-  else if (mode == 0x0600FB70) f_0600fb70(matrix, state, car);
-  else f_0600fb98(matrix, state, car, kPlayer1View);
+  run_player1_mode(kTwoViewModes, matrix, state, car);
 }
 
 void f_0600fbf8(uint32_t matrix, uint32_t state, uint32_t car) {
