@@ -158,6 +158,10 @@ TEST_F(RaceCameraTest, FlyInAt30HzFadesOnStep75AndCountsDownFromStep84) {
     }
     if (step == 75) {
       EXPECT_EQ(fade_period(), 0x0303u);
+      m.write16(FadeState::kPeriod, 0);  // the fade starts once only
+    }
+    if (step > 75) {
+      ASSERT_EQ(fade_period(), 0u) << step;
     }
     if (step < 84) {
       ASSERT_EQ(m.read8(kPlayer1Mode), kFlyInMode) << step;
