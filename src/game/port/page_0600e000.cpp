@@ -3,12 +3,19 @@
 
 #include <algorithm>
 
+#include "game/camera_records.h"
+#include "game/camera_view.h"
 #include "game/file_load_progress.h"
 #include "game/port/page_06037000.h"
 #include "game/port_stack.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
+
+void f_0600ebe4(uint32_t state) {
+  orv::Machine& m = orv::Machine::instance();
+  probe_ground(m.read32(state + CameraState::kX), m.read32(state + CameraState::kZ));
+}
 
 void f_0600ee8e() {
   orv::Machine& m = orv::Machine::instance();

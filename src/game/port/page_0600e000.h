@@ -4,6 +4,9 @@
 
 namespace kelvarn::game {
 
+// Ground probe at the CameraState's x and z: course section, facing sector, visible sections.
+void f_0600ebe4(uint32_t state);
+
 // Starts the file-system library: one file open at a time, handles counted from 0x002A4100.
 void f_0600ee8e();
 // Reads a whole file, found by name, to the destination with a Lom transfer mode (at most 3); the
