@@ -1,6 +1,4 @@
 // Channel messages other than notes: controllers, program changes, pitch bend and the group pan.
-#include <vector>
-
 #include "sound/sound_system.h"
 #include "sound/voice_math.h"
 
@@ -59,11 +57,13 @@ void SoundSystem::control_change(uint8_t channel, uint8_t controller, uint8_t va
         return;
       }
       c.mode &= uint8_t(~0x40);
-      std::vector<uint8_t> keys;
+      // The keys are gathered first: each note-off reorders the voice ring.
+      uint8_t keys[32];
+      uint32_t count = 0;
       for (uint32_t v = 0; v < 32; ++v)
         if (note_voice(v) && plays_on(v, channel) && (voices[v].state & (kSounding | kKeyHeld)) == kSounding)
-          keys.push_back(voices[v].key);
-      for (uint8_t key : keys) note_off(channel, key);
+          keys[count++] = voices[v].key;
+      for (uint32_t i = 0; i < count; ++i) note_off(channel, keys[i]);
       return;
     }
     // The effect controllers (mixer entry, effect return pan and level, engine rpm and selector,

@@ -47,10 +47,14 @@ void SoundSystem::note_on(uint8_t channel, uint8_t key, uint8_t velocity) {
   c.stack_velocity = velocity;
   c.level_offset = int8_t(rd8(program + 3));
   layer_mode = rd8(program) & 0x70;
-  if (layer_mode == 0)
+  // A program without a layer mode takes the channel out of single-note mode, whose note-offs
+  // would otherwise find an empty stack and leave its notes sounding.
+  if (layer_mode == 0) {
     c.note_stack[0] = 0;
-  else
+    c.mode &= 0x7F;
+  } else {
     c.mode |= 0x80;
+  }
 
   const uint32_t sounding = 32u - free_voices;
   for (uint32_t i = 0; i < sounding && layers_to_place != 0; ++i) {

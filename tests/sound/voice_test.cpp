@@ -104,6 +104,20 @@ TEST_F(VoiceTest, SingleNoteModeStack) {
   EXPECT_EQ(ram[0x416] & 0x01, 0x01);
   off(2, 65);
   EXPECT_EQ(sounding(), 0u);
+  midi(kProgram, 2, 0, 0);  // back to a program without a layer mode: notes release again
+  on(2, 40);
+  off(2, 40);
+  EXPECT_EQ(sounding(), 0u);
+}
+
+TEST_F(VoiceTest, FullMidiRingIsDrainedBeforeAPushSoNoNoteOffIsLost) {
+  on(0, 100);
+  ASSERT_EQ(voices_of(100), 1);
+  sound.push_midi_event(kNoteOff, 0, 100, 0);
+  for (int i = 0; i < 300; ++i) sound.push_midi_event(kControl, 0, 7, uint8_t(i & 127));
+  sound.drain_midi_events();
+  EXPECT_EQ(voices_of(100), 0);
+  EXPECT_EQ(sound.channels[0].volume, (299 & 127) + 1);
 }
 
 TEST_F(VoiceTest, SustainHoldsNotesUntilThePedalRises) {
