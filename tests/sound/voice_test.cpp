@@ -201,6 +201,21 @@ TEST_F(VoiceTest, VibratoAndPitchEnvelopeOverTheFirstTicks) {
   }
 }
 
+TEST_F(VoiceTest, NoteOffSendsTheRunningPitchEnvelopeToItsRelease) {
+  midi(kProgram, 3, 1, 0);
+  on(3, 60);
+  for (int i = 0; i < 16; ++i) sound.sequencer_tick();
+  const VoiceState& v = sound.voices[0];
+  ASSERT_GT(v.envelope_value, 0);
+  off(3, 60);
+  EXPECT_EQ(v.envelope_segment, 6);
+  EXPECT_EQ(v.envelope_target, 0);
+  EXPECT_EQ(v.envelope_step, -8 * 8 * 4096);  // rate 8, downward to the release level
+  for (int i = 0; i < 4 * 40; ++i) sound.sequencer_tick();
+  EXPECT_EQ(v.envelope_segment, 7);
+  EXPECT_EQ(v.envelope_value, 0);
+}
+
 TEST_F(VoiceTest, BendReachesTheFirstQuarterOfVoicesFirst) {
   on(0, 64);
   on(0, 65);  // voices 0 and 8
