@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev liblzma-dev libflac-dev libzstd-dev libssl-dev
   libsdl2-dev libfaudio-dev
+  libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers glslang-tools
   genisoimage mame-tools
 )
 

@@ -1,0 +1,46 @@
+#pragma once
+// Buffers and textures, each with a VkDeviceMemory of its own.
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "rhi/rhi_objects.h"
+#include "rhi/vulkan/vk_context.h"
+
+namespace tovrel::rhi::vulkan {
+
+class BufferImpl final : public Buffer {
+ public:
+  // Upload and read-back memory is mapped once for the buffer's life; initial bytes fill its start.
+  BufferImpl(VulkanContext& context, const BufferDesc& desc, const void* initial, size_t initialBytes);
+  ~BufferImpl() override;
+  VkBuffer handle() const { return buffer_; }
+
+ private:
+  VulkanContext& context_;
+  VkBuffer buffer_ = VK_NULL_HANDLE;
+  VkDeviceMemory memory_ = VK_NULL_HANDLE;
+};
+
+class TextureImpl final : public Texture {
+ public:
+  TextureImpl(VulkanContext& context, const TextureDesc& desc);
+  ~TextureImpl() override;
+  uint64_t memoryBytes() override;
+  VkImage handle() const { return image_; }
+  // Images start with undefined contents.
+  VkImageLayout layout(uint32_t mip) const { return layouts_[mip]; }
+
+ private:
+  VulkanContext& context_;
+  VkImage image_ = VK_NULL_HANDLE;
+  VkDeviceMemory memory_ = VK_NULL_HANDLE;
+  std::unique_ptr<VkImageLayout[]> layouts_;
+  uint64_t memoryBytes_ = 0;
+};
+
+// The image description of a texture, after the checks of what Vulkan leaves undefined.
+VkImageCreateInfo imageInfo(const VulkanContext& context, const TextureDesc& desc);
+
+}  // namespace tovrel::rhi::vulkan

@@ -1,0 +1,27 @@
+#include "rhi/lavapipe.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace tovrel::rhi::test {
+
+void useLavapipe() {
+  if (std::getenv("VK_ICD_FILENAMES") || std::getenv("VK_DRIVER_FILES")) return;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/share/vulkan/icd.d", error)) {
+    if (entry.path().filename().string().rfind("lvp_icd", 0) != 0) continue;
+    setenv("VK_DRIVER_FILES", entry.path().c_str(), 1);
+    setenv("VK_ICD_FILENAMES", entry.path().c_str(), 1);
+    break;
+  }
+  // The driver's shader cache would write under the user's home folder.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+}
+
+std::unique_ptr<Device> makeDevice(DeviceOptions options) {
+  useLavapipe();
+  return Device::create(Backend::Vulkan, options);
+}
+
+}  // namespace tovrel::rhi::test
