@@ -6,6 +6,7 @@
 
 #include "rhi/rhi_error.h"
 #include "rhi/vulkan/vk_memory.h"
+#include "rhi/vulkan/vk_shader_heap.h"
 
 namespace tovrel::rhi::vulkan {
 namespace {
@@ -49,6 +50,7 @@ BufferImpl::BufferImpl(VulkanContext& context, const BufferDesc& desc, const voi
 }
 
 BufferImpl::~BufferImpl() {
+  if (context_.heap) context_.heap->forgetBuffer(buffer_);
   vkDestroyBuffer(context_.device, buffer_, nullptr);
   vkFreeMemory(context_.device, memory_, nullptr);
 }

@@ -8,6 +8,8 @@
 
 namespace tovrel::rhi::vulkan {
 
+class ShaderHeap;
+
 struct VulkanContext {
   VkInstance instance = VK_NULL_HANDLE;
   VkPhysicalDevice physical = VK_NULL_HANDLE;
@@ -19,6 +21,7 @@ struct VulkanContext {
   VkDeviceSize maxBufferSize = 0;
   bool debugNames = false;  // resources carry debug names only with the debug layer
   std::atomic<int32_t> lostReason{0};
+  ShaderHeap* heap = nullptr;  // resources clear their heap entries when they go
 
   // A failed call: keeps the first device loss, then throws its Error.
   [[noreturn]] void fail(VkResult result, const char* text, uint64_t bytes = 0,

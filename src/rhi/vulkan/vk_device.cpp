@@ -5,6 +5,7 @@
 
 #include "rhi/copy_layout.h"
 #include "rhi/rhi_error.h"
+#include "rhi/vulkan/vk_descriptor_set.h"
 #include "rhi/vulkan/vk_formats.h"
 #include "rhi/vulkan/vk_instance.h"
 #include "rhi/vulkan/vk_resources.h"
@@ -37,6 +38,8 @@ DeviceImpl::DeviceImpl(const DeviceOptions& options) : options_(options), retire
     choosePhysicalDevice();
     makeLogicalDevice();
     queue_ = std::make_unique<Queue>(context_);
+    heap_ = std::make_unique<ShaderHeap>(context_, *queue_, options.maxAnisotropy, anisotropy_);
+    context_.heap = heap_.get();
   } catch (...) {
     teardown();
     throw;
@@ -57,6 +60,8 @@ DeviceImpl::~DeviceImpl() {
 }
 
 void DeviceImpl::teardown() {
+  context_.heap = nullptr;
+  heap_.reset();
   queue_.reset();
   if (context_.device) vkDestroyDevice(context_.device, nullptr);
   context_.device = VK_NULL_HANDLE;
@@ -95,6 +100,8 @@ void DeviceImpl::makeLogicalDevice() {
   else if (!hasDeviceExtension(physical, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME)) lacking = "push descriptors";
   else if (!offered.features.vertexPipelineStoresAndAtomics || !offered.features.fragmentStoresAndAtomics)
     lacking = "vertex and fragment stores";
+  else if (!robustness2 || !nulls.nullDescriptor)
+    lacking = "null descriptors";  // empty heap entries are null descriptors
   if (lacking) {
     throwCall(VK_ERROR_FEATURE_NOT_PRESENT,
               ("the adapter lacks " + std::string(lacking) +
@@ -103,9 +110,8 @@ void DeviceImpl::makeLogicalDevice() {
   }
 
   VkPhysicalDeviceRobustness2FeaturesEXT wantNulls{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
-  wantNulls.nullDescriptor = nulls.nullDescriptor;
-  VkPhysicalDeviceVulkan13Features want13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES,
-                                          robustness2 ? &wantNulls : nullptr};
+  wantNulls.nullDescriptor = VK_TRUE;
+  VkPhysicalDeviceVulkan13Features want13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES, &wantNulls};
   want13.synchronization2 = VK_TRUE;
   want13.dynamicRendering = VK_TRUE;
   want13.maintenance4 = VK_TRUE;
@@ -115,11 +121,11 @@ void DeviceImpl::makeLogicalDevice() {
   want.features.robustBufferAccess = offered.features.robustBufferAccess;
   want.features.geometryShader = offered.features.geometryShader;
   want.features.samplerAnisotropy = offered.features.samplerAnisotropy;
+  anisotropy_ = offered.features.samplerAnisotropy;
   want.features.vertexPipelineStoresAndAtomics = VK_TRUE;
   want.features.fragmentStoresAndAtomics = VK_TRUE;
 
-  std::vector<const char*> extensions{VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME};
-  if (robustness2) extensions.push_back(VK_EXT_ROBUSTNESS_2_EXTENSION_NAME);
+  std::vector<const char*> extensions{VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME};
   if (hasDeviceExtension(physical, VK_EXT_CALIBRATED_TIMESTAMPS_EXTENSION_NAME))
     extensions.push_back(VK_EXT_CALIBRATED_TIMESTAMPS_EXTENSION_NAME);
   memoryBudget_ = hasDeviceExtension(physical, VK_EXT_MEMORY_BUDGET_EXTENSION_NAME);
@@ -211,8 +217,8 @@ uint64_t DeviceImpl::textureBytes(const TextureDesc& desc) {
   return needs.memoryRequirements.size;
 }
 
-std::shared_ptr<DescriptorSet> DeviceImpl::createDescriptorSet(uint32_t, const char*) {
-  notBuilt("Device::createDescriptorSet");
+std::shared_ptr<DescriptorSet> DeviceImpl::createDescriptorSet(uint32_t entries, const char*) {
+  return std::make_shared<DescriptorSetImpl>(*heap_, entries);
 }
 
 std::shared_ptr<TimestampSet> DeviceImpl::createTimestampSet(uint32_t) { notBuilt("Device::createTimestampSet"); }

@@ -13,6 +13,7 @@
 #include "rhi/vulkan/vk_context.h"
 #include "rhi/vulkan/vk_debug_sink.h"
 #include "rhi/vulkan/vk_queue.h"
+#include "rhi/vulkan/vk_shader_heap.h"
 
 namespace tovrel::rhi::vulkan {
 
@@ -24,6 +25,7 @@ class DeviceImpl final : public Device, public LossSource {
   DeviceImpl& operator=(const DeviceImpl&) = delete;
 
   VkInstance instance() const { return context_.instance; }
+  ShaderHeap& shaderHeap() { return *heap_; }
 
   Backend backend() const override { return Backend::Vulkan; }
   const Caps& caps() const override { return caps_; }
@@ -71,10 +73,12 @@ class DeviceImpl final : public Device, public LossSource {
   VulkanContext context_;
   std::unique_ptr<DebugSink> sink_;
   std::unique_ptr<Queue> queue_;
+  std::unique_ptr<ShaderHeap> heap_;
   Caps caps_;
   RetireQueue retired_;
   ListPool<CommandListImpl> lists_;
   bool memoryBudget_ = false;
+  bool anisotropy_ = false;
 };
 
 }  // namespace tovrel::rhi::vulkan

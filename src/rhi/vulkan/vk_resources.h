@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "rhi/rhi_objects.h"
 #include "rhi/vulkan/vk_context.h"
@@ -31,13 +32,23 @@ class TextureImpl final : public Texture {
   VkImage handle() const { return image_; }
   // Images start with undefined contents.
   VkImageLayout layout(uint32_t mip) const { return layouts_[mip]; }
+  uint32_t mipCount() const { return mips_; }
+  // The view of one mip (every mip when negative), sampled or storage, made on first need and kept.
+  VkImageView view(int8_t mip, bool storage);
 
  private:
   VulkanContext& context_;
   VkImage image_ = VK_NULL_HANDLE;
   VkDeviceMemory memory_ = VK_NULL_HANDLE;
   std::unique_ptr<VkImageLayout[]> layouts_;
+  uint32_t mips_ = 1;
   uint64_t memoryBytes_ = 0;
+  struct CachedView {
+    int8_t mip;
+    bool storage;
+    VkImageView view;
+  };
+  std::vector<CachedView> views_;
 };
 
 // The image description of a texture, after the checks of what Vulkan leaves undefined.

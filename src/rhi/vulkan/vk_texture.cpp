@@ -7,6 +7,7 @@
 #include "rhi/rhi_error.h"
 #include "rhi/vulkan/vk_formats.h"
 #include "rhi/vulkan/vk_memory.h"
+#include "rhi/vulkan/vk_shader_heap.h"
 
 namespace tovrel::rhi::vulkan {
 namespace {
@@ -65,12 +66,17 @@ TextureImpl::TextureImpl(VulkanContext& context, const TextureDesc& desc) : cont
     vkFreeMemory(context_.device, memory_, nullptr);
     throw;
   }
+  mips_ = info.mipLevels;
   layouts_ = std::make_unique<VkImageLayout[]>(info.mipLevels);
   for (uint32_t i = 0; i < info.mipLevels; ++i) layouts_[i] = VK_IMAGE_LAYOUT_UNDEFINED;
   context_.name(VK_OBJECT_TYPE_IMAGE, uint64_t(image_), desc.name);
 }
 
 TextureImpl::~TextureImpl() {
+  for (const CachedView& cached : views_) {
+    if (context_.heap) context_.heap->forgetView(cached.view);
+    vkDestroyImageView(context_.device, cached.view, nullptr);
+  }
   vkDestroyImage(context_.device, image_, nullptr);
   vkFreeMemory(context_.device, memory_, nullptr);
 }
@@ -82,6 +88,31 @@ uint64_t TextureImpl::memoryBytes() {
     memoryBytes_ = needs.size;
   }
   return memoryBytes_;
+}
+
+VkImageView TextureImpl::view(int8_t mip, bool storage) {
+  // A storage view of every mip is a view of mip 0: storage images have one level.
+  if (storage && mip < 0) mip = 0;
+  for (const CachedView& cached : views_)
+    if (cached.mip == mip && cached.storage == storage) return cached.view;
+  FormatInfo format = formatInfo(desc_.format);
+  if (storage && format.depth) throwRule("DescriptorSet::set: depth texture '" + label(desc_.name) + "' has no storage view");
+  if (mip >= 0 && uint32_t(mip) >= mips_)
+    throwRule("DescriptorSet::set: mip " + std::to_string(mip) + " is past the " + std::to_string(mips_) +
+              " mips of '" + label(desc_.name) + "'");
+  VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+  info.image = image_;
+  info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+  info.format = vulkanFormat(desc_.format);
+  // Depth textures are sampled through their depth aspect.
+  info.subresourceRange.aspectMask = format.depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
+  info.subresourceRange.baseMipLevel = mip < 0 ? 0 : uint32_t(mip);
+  info.subresourceRange.levelCount = mip < 0 ? mips_ : 1;
+  info.subresourceRange.layerCount = 1;
+  VkImageView view = VK_NULL_HANDLE;
+  TOVREL_VK(context_, vkCreateImageView(context_.device, &info, nullptr, &view));
+  views_.push_back({mip, storage, view});
+  return view;
 }
 
 }  // namespace tovrel::rhi::vulkan
