@@ -4,7 +4,9 @@
 
 #include <vulkan/vulkan.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -132,10 +134,17 @@ TEST_F(DebugDevice, ErrorsRaiseAtSubmitAndWait) {
   ASSERT_EQ(left.size(), 1u);  // the warning stays collected
   EXPECT_EQ(left[0].text, "warning 4: kept");
 
-  uint64_t value = device->signal();
+  // A wait that has to wait checks the debug layer; the value it waits for is signalled a little later.
+  uint64_t next = device->signal() + 1;
+  device->waitIdle();
   inject(VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT, 9, "late");
-  EXPECT_TRUE(startsWith(failure([&] { device->wait(value + 0); device->wait(device->signal()); }),
-                         "the debug layer: 1 error(s), the first is error 9: late"));
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    device->signal();
+  });
+  std::string message = failure([&] { device->wait(next + 1); });
+  later.join();
+  EXPECT_TRUE(startsWith(message, "the debug layer: 1 error(s), the first is error 9: late")) << message;
 }
 
 TEST_F(DebugDevice, KeepGoingOnlyCollects) {
