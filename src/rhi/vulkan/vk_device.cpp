@@ -51,7 +51,7 @@ DeviceImpl::~DeviceImpl() {
   // A throw here would end the process, after a loss above all: the idle wait only tries.
   try {
     waitIdle();
-  } catch (const Error&) {
+  } catch (...) {
   }
   retired_.releaseAll();
   lists_.clear();
@@ -264,14 +264,16 @@ CommandList& DeviceImpl::beginCommandList() {
 
 uint64_t DeviceImpl::submit(CommandList& list) {
   auto& impl = static_cast<CommandListImpl&>(list);
+  uint64_t value = 0;
   try {
     impl.close();
+    value = queue_->execute(impl.allocatorIndex());
   } catch (...) {
+    // Nothing was submitted: the list and its allocator are free again.
     queue_->freeAllocator(impl.allocatorIndex());
     lists_.give(impl);
     throw;
   }
-  uint64_t value = queue_->execute(impl.allocatorIndex());
   lists_.give(impl);
   debugCheck();
   return value;
