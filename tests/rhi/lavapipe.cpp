@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "rhi/rhi_error.h"
+
 namespace tovrel::rhi::test {
 
 void useLavapipe() {
@@ -22,6 +24,15 @@ void useLavapipe() {
 std::unique_ptr<Device> makeDevice(DeviceOptions options) {
   useLavapipe();
   return Device::create(Backend::Vulkan, options);
+}
+
+std::string failure(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(no error)";
 }
 
 }  // namespace tovrel::rhi::test

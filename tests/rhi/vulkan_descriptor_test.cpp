@@ -10,6 +10,8 @@
 namespace tovrel::rhi {
 namespace {
 
+using test::failure;
+
 struct HeapDevice : ::testing::Test {
   std::unique_ptr<Device> device;
   void SetUp() override {
@@ -22,14 +24,6 @@ struct HeapDevice : ::testing::Test {
   void TearDown() override {
     device->waitIdle();
     EXPECT_TRUE(device->debugMessages().empty());
-  }
-  std::string failure(const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const Error& e) {
-      return e.what();
-    }
-    return "(no error)";
   }
   std::shared_ptr<Texture> texture(Format format, uint32_t mips, Use uses) {
     TextureDesc d;

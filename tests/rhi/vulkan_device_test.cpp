@@ -18,16 +18,8 @@
 namespace tovrel::rhi {
 namespace {
 
+using test::failure;
 using test::makeDevice;
-
-std::string failure(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 bool startsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
