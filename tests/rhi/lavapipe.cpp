@@ -35,4 +35,17 @@ std::string failure(const std::function<void()>& call) {
   return "(no error)";
 }
 
+void ValidatedDevice::SetUp() {
+  DeviceOptions options;
+  options.debugLayer = true;
+  options.maxAnisotropy = 8;
+  device = makeDevice(options);
+  ASSERT_TRUE(device->debugLayerOn()) << "the validation layer is not installed";
+}
+
+void ValidatedDevice::TearDown() {
+  device->waitIdle();
+  for (const DebugMessage& m : device->debugMessages()) ADD_FAILURE() << m.text;
+}
+
 }  // namespace tovrel::rhi::test

@@ -12,19 +12,7 @@ namespace {
 
 using test::failure;
 
-struct HeapDevice : ::testing::Test {
-  std::unique_ptr<Device> device;
-  void SetUp() override {
-    DeviceOptions o;
-    o.debugLayer = true;
-    o.maxAnisotropy = 8;
-    device = test::makeDevice(o);
-    ASSERT_TRUE(device->debugLayerOn()) << "the validation layer is not installed";
-  }
-  void TearDown() override {
-    device->waitIdle();
-    EXPECT_TRUE(device->debugMessages().empty());
-  }
+struct HeapDevice : test::ValidatedDevice {
   std::shared_ptr<Texture> texture(Format format, uint32_t mips, Use uses) {
     TextureDesc d;
     d.format = format;

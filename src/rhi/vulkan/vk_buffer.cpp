@@ -18,6 +18,7 @@ std::string label(const char* name) { return name ? name : "?"; }
 BufferImpl::BufferImpl(VulkanContext& context, const BufferDesc& desc, const void* initial, size_t initialBytes)
     : context_(context) {
   desc_ = desc;
+  state_ = stateForUse(desc.initialUse);
   if (desc.size == 0) throwRule("createBuffer '" + label(desc.name) + "': the size is 0");
   bool host = desc.memory == Memory::MemoryUpload || desc.memory == Memory::MemoryReadback;
   if (initial && initialBytes && !host)

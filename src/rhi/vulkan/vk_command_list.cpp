@@ -1,6 +1,11 @@
 #include "rhi/vulkan/vk_command_list.h"
 
+#include <algorithm>
 #include <string>
+
+#include "rhi/format_table.h"
+#include "rhi/vulkan/vk_barriers.h"
+#include "rhi/vulkan/vk_resources.h"
 
 #include "rhi/rhi_error.h"
 
@@ -12,9 +17,57 @@ namespace {
   throwRule(std::string(operation) + ": recording is not built into the Vulkan back end yet");
 }
 
+void checkRange(const char* operation, const char* side, const Buffer& buffer, uint64_t offset, uint64_t bytes) {
+  uint64_t size = buffer.desc().size;
+  if (offset > size || bytes > size - offset)
+    throwRule(std::string(operation) + ": " + std::to_string(bytes) + " bytes at " + std::to_string(offset) +
+              " are past the " + std::to_string(size) + "-byte " + side + " buffer");
+}
+
+// A copy needs the mip in the copy use it declared: alone (its optimal layout) or among reads (GENERAL).
+VkImageLayout copyLayoutOf(const char* operation, TextureImpl& texture, uint32_t mip, ResourceState needed) {
+  ResourceState state = texture.states()[mip];
+  if (state != needed && !(needed == StateCopySource && state != StateUndefined && (state & StateCopySource)))
+    throwRule(std::string(operation) + ": mip " + std::to_string(mip) + " is not in its copy use (declare " +
+              (needed == StateCopyDest ? "UseCopyDest" : "UseCopySource") + " with use first)");
+  return vulkanUse(state).layout;
+}
+
+// The region of a placed footprint: the layout's size, or the mip's when the layout's width is 0; the copy must lie
+// inside both the buffer and the mip.
+VkBufferImageCopy copyRegion(const char* operation, TextureImpl& texture, uint32_t mip, const Buffer& buffer,
+                             const CopyLayout& layout, uint32_t x, uint32_t y) {
+  if (mip >= texture.mipCount())
+    throwRule(std::string(operation) + ": mip " + std::to_string(mip) + " is past the texture's " +
+              std::to_string(texture.mipCount()) + " mips");
+  uint32_t mipWidth = std::max(texture.desc().width >> mip, 1u), mipHeight = std::max(texture.desc().height >> mip, 1u);
+  uint32_t width = layout.width ? layout.width : mipWidth, height = layout.width ? layout.height : mipHeight;
+  FormatInfo format = formatInfo(texture.desc().format);
+  uint32_t side = format.blockSide;
+  uint64_t rows = (height + side - 1) / side;
+  uint64_t rowBytes = uint64_t((width + side - 1) / side) * format.blockBytes;
+  if (layout.rowPitch < rowBytes || layout.rowPitch % format.blockBytes)
+    throwRule(std::string(operation) + ": row pitch " + std::to_string(layout.rowPitch) + " does not hold a row");
+  if (x > mipWidth || width > mipWidth - x || y > mipHeight || height > mipHeight - y || width == 0 || height == 0)
+    throwRule(std::string(operation) + ": " + std::to_string(width) + " x " + std::to_string(height) + " at (" +
+              std::to_string(x) + ", " + std::to_string(y) + ") is outside mip " + std::to_string(mip));
+  checkRange(operation, "footprint", buffer, layout.offset, uint64_t(layout.rowPitch) * (rows - 1) + rowBytes);
+  VkBufferImageCopy region{};
+  region.bufferOffset = layout.offset;
+  region.bufferRowLength = layout.rowPitch / format.blockBytes * side;
+  region.imageSubresource = {texture.aspect(), mip, 0, 1};
+  region.imageOffset = {int32_t(x), int32_t(y), 0};
+  region.imageExtent = {width, height, 1};
+  return region;
+}
+
 }  // namespace
 
+CommandListImpl::CommandListImpl(VulkanContext& context)
+    : context_(context), tracker_([this](std::span<const Barrier> barriers) { recordBarriers(buffer_, barriers); }) {}
+
 void CommandListImpl::reset(size_t allocator, const Queue::Allocator& buffers) {
+  tracker_.clear();
   allocator_ = allocator;
   buffer_ = buffers.buffer;
   VkCommandBufferBeginInfo info{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
@@ -22,11 +75,32 @@ void CommandListImpl::reset(size_t allocator, const Queue::Allocator& buffers) {
   TOVREL_VK(context_, vkBeginCommandBuffer(buffer_, &info));
 }
 
-void CommandListImpl::close() { TOVREL_VK(context_, vkEndCommandBuffer(buffer_)); }
+void CommandListImpl::close() {
+  tracker_.flush();
+  // What the GPU wrote is visible to the CPU once the submission's fence value is reached.
+  VkMemoryBarrier2 host{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+  host.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  host.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+  host.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
+  host.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
+  VkDependencyInfo info{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+  info.memoryBarrierCount = 1;
+  info.pMemoryBarriers = &host;
+  vkCmdPipelineBarrier2(buffer_, &info);
+  TOVREL_VK(context_, vkEndCommandBuffer(buffer_));
+}
 
-void CommandListImpl::use(Texture&, Use, int32_t) { notBuilt("CommandList::use"); }
-void CommandListImpl::use(Buffer&, Use) { notBuilt("CommandList::use"); }
-void CommandListImpl::uavBarrier(Buffer*) { notBuilt("CommandList::uavBarrier"); }
+void CommandListImpl::use(Texture& texture, Use use, int32_t mip) {
+  auto& impl = static_cast<TextureImpl&>(texture);
+  tracker_.useTexture(&impl, impl.states(), use, mip);
+}
+
+void CommandListImpl::use(Buffer& buffer, Use use) {
+  auto& impl = static_cast<BufferImpl&>(buffer);
+  if (impl.tracked()) tracker_.useBuffer(&impl, impl.state(), use);
+}
+
+void CommandListImpl::uavBarrier(Buffer* buffer) { tracker_.storageBarrier(buffer); }
 void CommandListImpl::setLayout(const Layout&) { notBuilt("CommandList::setLayout"); }
 void CommandListImpl::setPipeline(Pipeline&) { notBuilt("CommandList::setPipeline"); }
 void CommandListImpl::setConstants(uint8_t, const uint32_t*, uint32_t, uint32_t) { notBuilt("setConstants"); }
@@ -49,15 +123,32 @@ void CommandListImpl::dispatch(uint32_t, uint32_t, uint32_t) { notBuilt("Command
 void CommandListImpl::executeIndirect(IndirectSignature&, uint32_t, Buffer&, uint64_t) {
   notBuilt("CommandList::executeIndirect");
 }
-void CommandListImpl::copyBuffer(Buffer&, uint64_t, Buffer&, uint64_t, uint64_t) { notBuilt("CommandList::copyBuffer"); }
-void CommandListImpl::copyBufferToTexture(Texture&, uint32_t, Buffer&, const CopyLayout&, uint32_t, uint32_t) {
-  notBuilt("CommandList::copyBufferToTexture");
+void CommandListImpl::copyBuffer(Buffer& dst, uint64_t dstOffset, Buffer& src, uint64_t srcOffset, uint64_t bytes) {
+  checkRange("copyBuffer", "destination", dst, dstOffset, bytes);
+  checkRange("copyBuffer", "source", src, srcOffset, bytes);
+  if (bytes == 0) throwRule("copyBuffer: the byte count is 0");
+  tracker_.flush();
+  VkBufferCopy region{srcOffset, dstOffset, bytes};
+  vkCmdCopyBuffer(buffer_, static_cast<BufferImpl&>(src).handle(), static_cast<BufferImpl&>(dst).handle(), 1, &region);
+}
+
+void CommandListImpl::copyBufferToTexture(Texture& texture, uint32_t mip, Buffer& buffer, const CopyLayout& layout,
+                                          uint32_t x, uint32_t y) {
+  auto& image = static_cast<TextureImpl&>(texture);
+  VkBufferImageCopy region = copyRegion("copyBufferToTexture", image, mip, buffer, layout, x, y);
+  tracker_.flush();
+  vkCmdCopyBufferToImage(buffer_, static_cast<BufferImpl&>(buffer).handle(), image.handle(),
+                         copyLayoutOf("copyBufferToTexture", image, mip, StateCopyDest), 1, &region);
 }
 void CommandListImpl::copyTexture(Texture&, uint32_t, uint32_t, Texture&, const Rect*) {
   notBuilt("CommandList::copyTexture");
 }
-void CommandListImpl::copyTextureToBuffer(Buffer&, const CopyLayout&, Texture&, uint32_t) {
-  notBuilt("CommandList::copyTextureToBuffer");
+void CommandListImpl::copyTextureToBuffer(Buffer& buffer, const CopyLayout& layout, Texture& texture, uint32_t mip) {
+  auto& image = static_cast<TextureImpl&>(texture);
+  VkBufferImageCopy region = copyRegion("copyTextureToBuffer", image, mip, buffer, layout, 0, 0);
+  tracker_.flush();
+  vkCmdCopyImageToBuffer(buffer_, image.handle(), copyLayoutOf("copyTextureToBuffer", image, mip, StateCopySource),
+                         static_cast<BufferImpl&>(buffer).handle(), 1, &region);
 }
 void CommandListImpl::writeTimestamp(TimestampSet&, uint32_t) { notBuilt("CommandList::writeTimestamp"); }
 void CommandListImpl::resolveTimestamps(TimestampSet&, uint32_t, uint32_t) { notBuilt("CommandList::resolveTimestamps"); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "rhi/rhi_command_list.h"
+#include "rhi/state_tracker.h"
 #include "rhi/vulkan/vk_context.h"
 #include "rhi/vulkan/vk_queue.h"
 
@@ -12,7 +13,7 @@ namespace tovrel::rhi::vulkan {
 
 class CommandListImpl final : public CommandList {
  public:
-  explicit CommandListImpl(VulkanContext& context) : context_(context) {}
+  explicit CommandListImpl(VulkanContext& context);
 
   // Begins recording into an allocator's buffer.
   void reset(size_t allocator, const Queue::Allocator& buffers);
@@ -56,6 +57,7 @@ class CommandListImpl final : public CommandList {
   VulkanContext& context_;
   size_t allocator_ = 0;
   VkCommandBuffer buffer_ = VK_NULL_HANDLE;
+  StateTracker tracker_;
 };
 
 }  // namespace tovrel::rhi::vulkan

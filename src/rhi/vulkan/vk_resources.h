@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rhi/rhi_objects.h"
+#include "rhi/state_tracker.h"
 #include "rhi/vulkan/vk_context.h"
 
 namespace tovrel::rhi::vulkan {
@@ -17,8 +18,12 @@ class BufferImpl final : public Buffer {
   BufferImpl(VulkanContext& context, const BufferDesc& desc, const void* initial, size_t initialBytes);
   ~BufferImpl() override;
   VkBuffer handle() const { return buffer_; }
+  // Device buffers keep the state command lists track; upload and read-back buffers keep none.
+  bool tracked() const { return desc_.memory == Memory::MemoryDevice; }
+  ResourceState& state() { return state_; }
 
  private:
+  ResourceState state_ = StateCommon;
   VulkanContext& context_;
   VkBuffer buffer_ = VK_NULL_HANDLE;
   VkDeviceMemory memory_ = VK_NULL_HANDLE;
@@ -30,9 +35,10 @@ class TextureImpl final : public Texture {
   ~TextureImpl() override;
   uint64_t memoryBytes() override;
   VkImage handle() const { return image_; }
-  // Images start with undefined contents.
-  VkImageLayout layout(uint32_t mip) const { return layouts_[mip]; }
   uint32_t mipCount() const { return mips_; }
+  // The state of each mip that command lists track; every mip starts undefined (StateUndefined).
+  std::vector<ResourceState>& states() { return states_; }
+  VkImageAspectFlags aspect() const;
   // The view of one mip (every mip when negative), sampled or storage, made on first need and kept.
   VkImageView view(int8_t mip, bool storage);
 
@@ -40,7 +46,7 @@ class TextureImpl final : public Texture {
   VulkanContext& context_;
   VkImage image_ = VK_NULL_HANDLE;
   VkDeviceMemory memory_ = VK_NULL_HANDLE;
-  std::unique_ptr<VkImageLayout[]> layouts_;
+  std::vector<ResourceState> states_;
   uint32_t mips_ = 1;
   uint64_t memoryBytes_ = 0;
   struct CachedView {

@@ -5,6 +5,7 @@
 #include "rhi/copy_layout.h"
 #include "rhi/format_table.h"
 #include "rhi/rhi_error.h"
+#include "rhi/vulkan/vk_barriers.h"
 #include "rhi/vulkan/vk_formats.h"
 #include "rhi/vulkan/vk_memory.h"
 #include "rhi/vulkan/vk_shader_heap.h"
@@ -67,8 +68,7 @@ TextureImpl::TextureImpl(VulkanContext& context, const TextureDesc& desc) : cont
     throw;
   }
   mips_ = info.mipLevels;
-  layouts_ = std::make_unique<VkImageLayout[]>(info.mipLevels);
-  for (uint32_t i = 0; i < info.mipLevels; ++i) layouts_[i] = VK_IMAGE_LAYOUT_UNDEFINED;
+  states_.assign(mips_, StateUndefined);
   context_.name(VK_OBJECT_TYPE_IMAGE, uint64_t(image_), desc.name);
 }
 
@@ -88,6 +88,11 @@ uint64_t TextureImpl::memoryBytes() {
     memoryBytes_ = needs.size;
   }
   return memoryBytes_;
+}
+
+VkImageAspectFlags TextureImpl::aspect() const {
+  if (desc_.format == Format::D32S8) return VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT;
+  return desc_.format == Format::D32 ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
 }
 
 VkImageView TextureImpl::view(int8_t mip, bool storage) {
