@@ -79,6 +79,30 @@ TEST_F(CopyDevice, AWidthZeroLayoutCopiesTheWholeMip) {
   EXPECT_EQ(std::memcmp(readback->mapped(), bytes.data(), 20), 0);
 }
 
+TEST_F(CopyDevice, ARectangleOfOneTextureLandsInAnother) {
+  CopyLayout layout = device->copyLayout(Format::RGBA8Unorm, 8, 4, 0);
+  std::vector<uint8_t> bytes = pattern(layout.totalBytes);
+  auto upload = hostBuffer(Memory::MemoryUpload, layout.totalBytes, &bytes);
+  auto readback = hostBuffer(Memory::MemoryReadback, layout.totalBytes);
+  auto source = texture(8, 4, 1), target = texture(8, 4, 1);
+  CommandList& list = device->beginCommandList();
+  list.use(*source, UseCopyDest, -1);
+  list.use(*target, UseCopyDest, -1);
+  list.copyBufferToTexture(*source, 0, *upload, layout, 0, 0);
+  list.copyBufferToTexture(*target, 0, *upload, layout, 0, 0);
+  list.use(*source, UseCopySource, -1);
+  Rect rect{1, 1, 3, 2};  // two texels of row 1
+  list.copyTexture(*target, 5, 3, *source, &rect);
+  list.use(*target, UseCopySource, -1);
+  list.copyTextureToBuffer(*readback, layout, *target, 0);
+  device->wait(device->submit(list));
+  std::vector<uint8_t> expected = bytes;
+  std::memcpy(&expected[3 * layout.rowPitch + 5 * 4], &bytes[1 * layout.rowPitch + 1 * 4], 8);
+  auto* back = static_cast<const uint8_t*>(readback->mapped());
+  for (uint32_t row = 0; row < 4; ++row)
+    EXPECT_EQ(std::memcmp(back + row * layout.rowPitch, expected.data() + row * layout.rowPitch, 32), 0) << row;
+}
+
 TEST_F(CopyDevice, CopiesAreCheckedBeforeTheyAreRecorded) {
   auto picture = texture(8, 4, 1);
   auto small = hostBuffer(Memory::MemoryUpload, 64);
@@ -104,6 +128,12 @@ TEST_F(CopyDevice, CopiesAreCheckedBeforeTheyAreRecorded) {
       {[&] { list.copyBufferToTexture(*picture, 1, *big, layout, 0, 0); },
        "copyBufferToTexture: mip 1 is past the texture's 1 mips"},
       {[&] { list.use(*picture, UseSampled, 1); }, "CommandList::use: mip 1 is past the texture's 1 mips"},
+      {[&] {
+         Rect rect{6, 0, 9, 1};
+         list.copyTexture(*picture, 0, 0, *picture, &rect);
+       },
+       "copyTexture: the source rectangle is empty or outside the source"},
+      {[&] { list.copyTexture(*picture, 1, 0, *picture, nullptr); }, "copyTexture: 8 x 4 at (1, 0) is outside"},
   };
   for (const Case& c : cases) EXPECT_EQ(failure(c.call).rfind(c.message, 0), 0u) << failure(c.call);
   device->wait(device->submit(list));

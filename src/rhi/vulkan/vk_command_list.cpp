@@ -140,8 +140,30 @@ void CommandListImpl::copyBufferToTexture(Texture& texture, uint32_t mip, Buffer
   vkCmdCopyBufferToImage(buffer_, static_cast<BufferImpl&>(buffer).handle(), image.handle(),
                          copyLayoutOf("copyBufferToTexture", image, mip, StateCopyDest), 1, &region);
 }
-void CommandListImpl::copyTexture(Texture&, uint32_t, uint32_t, Texture&, const Rect*) {
-  notBuilt("CommandList::copyTexture");
+void CommandListImpl::copyTexture(Texture& dst, uint32_t x, uint32_t y, Texture& src, const Rect* rect) {
+  auto& to = static_cast<TextureImpl&>(dst);
+  auto& from = static_cast<TextureImpl&>(src);
+  if (to.desc().format != from.desc().format) throwRule("copyTexture: the two textures' formats differ");
+  // Mip 0 of both; a rectangle's corners are unsigned here.
+  uint32_t left = rect ? uint32_t(rect->left) : 0, top = rect ? uint32_t(rect->top) : 0;
+  uint32_t right = rect ? uint32_t(rect->right) : src.desc().width;
+  uint32_t bottom = rect ? uint32_t(rect->bottom) : src.desc().height;
+  if (right <= left || bottom <= top || right > src.desc().width || bottom > src.desc().height)
+    throwRule("copyTexture: the source rectangle is empty or outside the source");
+  uint32_t width = right - left, height = bottom - top;
+  if (x > dst.desc().width || width > dst.desc().width - x || y > dst.desc().height || height > dst.desc().height - y)
+    throwRule("copyTexture: " + std::to_string(width) + " x " + std::to_string(height) + " at (" + std::to_string(x) +
+              ", " + std::to_string(y) + ") is outside the destination");
+  VkImageLayout toLayout = copyLayoutOf("copyTexture", to, 0, StateCopyDest);
+  VkImageLayout fromLayout = copyLayoutOf("copyTexture", from, 0, StateCopySource);
+  tracker_.flush();
+  VkImageCopy region{};
+  region.srcSubresource = {from.aspect(), 0, 0, 1};
+  region.srcOffset = {int32_t(left), int32_t(top), 0};
+  region.dstSubresource = {to.aspect(), 0, 0, 1};
+  region.dstOffset = {int32_t(x), int32_t(y), 0};
+  region.extent = {width, height, 1};
+  vkCmdCopyImage(buffer_, from.handle(), fromLayout, to.handle(), toLayout, 1, &region);
 }
 void CommandListImpl::copyTextureToBuffer(Buffer& buffer, const CopyLayout& layout, Texture& texture, uint32_t mip) {
   auto& image = static_cast<TextureImpl&>(texture);
