@@ -139,5 +139,32 @@ TEST_F(CopyDevice, CopiesAreCheckedBeforeTheyAreRecorded) {
   device->wait(device->submit(list));
 }
 
+TEST_F(CopyDevice, TimestampsAroundWorkAreReadBackInOrder) {
+  auto set = device->createTimestampSet(4);
+  EXPECT_EQ(set->kind(), ObjectKind::TimestampSet);
+  auto source = hostBuffer(Memory::MemoryUpload, 1 << 16);
+  auto target = device->createBuffer({1 << 16, Memory::MemoryDevice, UseCopyDest, 0, 0, "target"}, nullptr, 0);
+  for (int pass = 0; pass < 2; ++pass) {  // each query is written again in a second list
+    CommandList& list = device->beginCommandList();
+    list.writeTimestamp(*set, 1);
+    list.use(*target, UseCopyDest);
+    list.copyBuffer(*target, 0, *source, 0, 1 << 16);
+    list.writeTimestamp(*set, 2);
+    list.resolveTimestamps(*set, 1, 2);
+    device->wait(device->submit(list));
+    uint64_t ticks[2] = {};
+    device->readTimestamps(*set, 1, 2, ticks);
+    EXPECT_GT(ticks[0], 0u);
+    EXPECT_GE(ticks[1], ticks[0]);
+  }
+  CommandList& list = device->beginCommandList();
+  uint64_t values[4];
+  EXPECT_EQ(failure([&] { list.writeTimestamp(*set, 4); }).rfind("writeTimestamp: timestamps 4 to 5 are past the set's 4", 0), 0u);
+  EXPECT_EQ(failure([&] { list.resolveTimestamps(*set, 2, 3); }).rfind("resolveTimestamps: timestamps 2 to 5", 0), 0u);
+  EXPECT_EQ(failure([&] { device->readTimestamps(*set, 0, 5, values); }).rfind("readTimestamps: timestamps 0 to 5", 0), 0u);
+  EXPECT_EQ(failure([&] { device->createTimestampSet(0); }).rfind("createTimestampSet: a set of 0 timestamps", 0), 0u);
+  device->wait(device->submit(list));
+}
+
 }  // namespace
 }  // namespace tovrel::rhi

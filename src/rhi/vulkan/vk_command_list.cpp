@@ -6,6 +6,7 @@
 #include "rhi/format_table.h"
 #include "rhi/vulkan/vk_barriers.h"
 #include "rhi/vulkan/vk_resources.h"
+#include "rhi/vulkan/vk_timestamps.h"
 
 #include "rhi/rhi_error.h"
 
@@ -172,8 +173,22 @@ void CommandListImpl::copyTextureToBuffer(Buffer& buffer, const CopyLayout& layo
   vkCmdCopyImageToBuffer(buffer_, image.handle(), copyLayoutOf("copyTextureToBuffer", image, mip, StateCopySource),
                          static_cast<BufferImpl&>(buffer).handle(), 1, &region);
 }
-void CommandListImpl::writeTimestamp(TimestampSet&, uint32_t) { notBuilt("CommandList::writeTimestamp"); }
-void CommandListImpl::resolveTimestamps(TimestampSet&, uint32_t, uint32_t) { notBuilt("CommandList::resolveTimestamps"); }
+void CommandListImpl::writeTimestamp(TimestampSet& set, uint32_t index) {
+  auto& timestamps = static_cast<TimestampImpl&>(set);
+  timestamps.checkRange("writeTimestamp", index, 1);
+  tracker_.flush();
+  // The query is reset first, so that it can be written again in every list.
+  vkCmdResetQueryPool(buffer_, timestamps.pool(), index, 1);
+  vkCmdWriteTimestamp2(buffer_, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, timestamps.pool(), index);
+}
+
+void CommandListImpl::resolveTimestamps(TimestampSet& set, uint32_t first, uint32_t count) {
+  auto& timestamps = static_cast<TimestampImpl&>(set);
+  timestamps.checkRange("resolveTimestamps", first, count);
+  if (count == 0) return;
+  vkCmdCopyQueryPoolResults(buffer_, timestamps.pool(), first, count, timestamps.readback().handle(),
+                            uint64_t(first) * 8, 8, VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT);
+}
 void CommandListImpl::beginScope(const char*) { notBuilt("beginScope"); }
 void CommandListImpl::endScope() { notBuilt("endScope"); }
 

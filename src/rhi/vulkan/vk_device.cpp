@@ -1,6 +1,7 @@
 #include "rhi/vulkan/vk_device.h"
 
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "rhi/copy_layout.h"
@@ -9,6 +10,7 @@
 #include "rhi/vulkan/vk_formats.h"
 #include "rhi/vulkan/vk_instance.h"
 #include "rhi/vulkan/vk_resources.h"
+#include "rhi/vulkan/vk_timestamps.h"
 
 namespace tovrel::rhi::vulkan {
 namespace {
@@ -100,6 +102,8 @@ void DeviceImpl::makeLogicalDevice() {
   else if (!hasDeviceExtension(physical, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME)) lacking = "push descriptors";
   else if (!offered.features.vertexPipelineStoresAndAtomics || !offered.features.fragmentStoresAndAtomics)
     lacking = "vertex and fragment stores";
+  else if (!v12.hostQueryReset)
+    lacking = "host query reset";  // timestamp sets are reset when made
   else if (!robustness2 || !nulls.nullDescriptor)
     lacking = "null descriptors";  // empty heap entries are null descriptors
   if (lacking) {
@@ -117,6 +121,7 @@ void DeviceImpl::makeLogicalDevice() {
   want13.maintenance4 = VK_TRUE;
   VkPhysicalDeviceVulkan12Features want12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES, &want13};
   want12.timelineSemaphore = VK_TRUE;
+  want12.hostQueryReset = VK_TRUE;
   VkPhysicalDeviceFeatures2 want{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2, &want12};
   want.features.robustBufferAccess = offered.features.robustBufferAccess;
   want.features.geometryShader = offered.features.geometryShader;
@@ -221,14 +226,21 @@ std::shared_ptr<DescriptorSet> DeviceImpl::createDescriptorSet(uint32_t entries,
   return std::make_shared<DescriptorSetImpl>(*heap_, entries);
 }
 
-std::shared_ptr<TimestampSet> DeviceImpl::createTimestampSet(uint32_t) { notBuilt("Device::createTimestampSet"); }
+std::shared_ptr<TimestampSet> DeviceImpl::createTimestampSet(uint32_t count) {
+  return std::make_shared<TimestampImpl>(context_, count);
+}
 
 void* DeviceImpl::upscalerAvailable(Upscaler kind, std::string& reason) {
   reason = kind == Upscaler::Fsr2 ? "FSR 2 is not built into Kelvarn yet" : "DLSS is not built into Kelvarn yet";
   return nullptr;
 }
 
-void DeviceImpl::readTimestamps(TimestampSet&, uint32_t, uint32_t, uint64_t*) { notBuilt("Device::readTimestamps"); }
+void DeviceImpl::readTimestamps(TimestampSet& set, uint32_t first, uint32_t count, uint64_t* values) {
+  auto& timestamps = static_cast<TimestampImpl&>(set);
+  timestamps.checkRange("readTimestamps", first, count);
+  std::memcpy(values, static_cast<const uint8_t*>(timestamps.readback().mapped()) + uint64_t(first) * 8,
+              size_t(count) * 8);
+}
 
 CopyLayout DeviceImpl::copyLayout(Format format, uint32_t width, uint32_t height, uint64_t base) {
   return rhi::copyLayout(format, width, height, base);
