@@ -139,6 +139,58 @@ TEST_F(CopyDevice, CopiesAreCheckedBeforeTheyAreRecorded) {
   device->wait(device->submit(list));
 }
 
+TEST_F(CopyDevice, ClearsOutsideAPassFillTheWholeTarget) {
+  struct Case {
+    Format format;
+    float color[4];
+    std::vector<uint8_t> texel;
+  };
+  const Case cases[] = {
+      {Format::RGBA8Unorm, {0.25f, 0.5f, 0.75f, 1.0f}, {64, 128, 191, 255}},
+      {Format::R32Uint, {7.0f, 0, 0, 0}, {7, 0, 0, 0}},  // integer targets take the floats as integers
+      {Format::R8Unorm, {1.0f, 0, 0, 0}, {255}},
+  };
+  for (const Case& c : cases) {
+    TextureDesc d;
+    d.format = c.format;
+    d.width = 3;
+    d.height = 2;
+    d.uses = UseRenderTarget | UseCopySource;
+    auto target = device->createTexture(d);
+    CopyLayout layout = device->copyLayout(c.format, 3, 2, 0);
+    auto readback = hostBuffer(Memory::MemoryReadback, layout.totalBytes);
+    CommandList& list = device->beginCommandList();
+    EXPECT_EQ(failure([&] { list.clearColor(*target, c.color); })
+                  .rfind("CommandList::clearColor: the texture is not in its render-target use", 0),
+              0u);
+    list.use(*target, UseRenderTarget, -1);
+    list.clearColor(*target, c.color);
+    list.use(*target, UseCopySource, -1);
+    list.copyTextureToBuffer(*readback, layout, *target, 0);
+    device->wait(device->submit(list));
+    auto* back = static_cast<const uint8_t*>(readback->mapped());
+    for (uint32_t row = 0; row < 2; ++row)
+      for (uint32_t x = 0; x < 3; ++x)
+        EXPECT_EQ(std::vector<uint8_t>(back + row * layout.rowPitch + x * c.texel.size(),
+                                       back + row * layout.rowPitch + (x + 1) * c.texel.size()),
+                  c.texel)
+            << int(c.format) << " at " << x << ", " << row;
+  }
+  for (Format format : {Format::D32, Format::D32S8}) {
+    TextureDesc d;
+    d.format = format;
+    d.width = d.height = 4;
+    d.uses = UseDepthWrite;
+    auto depth = device->createTexture(d);
+    CommandList& list = device->beginCommandList();
+    list.use(*depth, UseDepthWrite, -1);
+    list.clearDepth(*depth, 0.5f, 3);
+    const float color[4] = {};
+    EXPECT_EQ(failure([&] { list.clearColor(*depth, color); }).rfind("CommandList::clearColor", 0), 0u);
+    device->wait(device->submit(list));
+  }
+}
+
 TEST_F(CopyDevice, TimestampsAroundWorkAreReadBackInOrder) {
   auto set = device->createTimestampSet(4);
   EXPECT_EQ(set->kind(), ObjectKind::TimestampSet);

@@ -108,8 +108,54 @@ void CommandListImpl::setConstants(uint8_t, const uint32_t*, uint32_t, uint32_t)
 void CommandListImpl::setBuffer(uint8_t, Buffer*, uint64_t, bool) { notBuilt("setBuffer"); }
 void CommandListImpl::beginPass(const Attachment[4], const DepthAttachment&) { notBuilt("CommandList::beginPass"); }
 void CommandListImpl::endPass() { notBuilt("CommandList::endPass"); }
-void CommandListImpl::clearColor(Texture&, const float[4]) { notBuilt("CommandList::clearColor"); }
-void CommandListImpl::clearDepth(Texture&, float, uint8_t) { notBuilt("CommandList::clearDepth"); }
+// Outside a pass, a clear is a rendering that only clears its one attachment.
+void CommandListImpl::clearColor(Texture& texture, const float color[4]) {
+  auto& target = static_cast<TextureImpl&>(texture);
+  if (formatInfo(target.desc().format).depth || target.states()[0] != StateRenderTarget)
+    throwRule("CommandList::clearColor: the texture is not in its render-target use (declare UseRenderTarget first)");
+  tracker_.flush();
+  VkRenderingAttachmentInfo attachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  attachment.imageView = target.attachmentView();
+  attachment.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  Format format = target.desc().format;
+  for (int i = 0; i < 4; ++i) {
+    // Integer targets take the floats as integers.
+    if (format == Format::R16Uint || format == Format::R32Uint)
+      attachment.clearValue.color.uint32[i] = color[i] > 0 ? uint32_t(color[i]) : 0;
+    else
+      attachment.clearValue.color.float32[i] = color[i];
+  }
+  VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
+  info.renderArea = {{0, 0}, {target.desc().width, target.desc().height}};
+  info.layerCount = 1;
+  info.colorAttachmentCount = 1;
+  info.pColorAttachments = &attachment;
+  vkCmdBeginRendering(buffer_, &info);
+  vkCmdEndRendering(buffer_);
+}
+
+void CommandListImpl::clearDepth(Texture& texture, float depth, uint8_t stencil) {
+  auto& target = static_cast<TextureImpl&>(texture);
+  if (!formatInfo(target.desc().format).depth || target.states()[0] != StateDepthWrite)
+    throwRule("CommandList::clearDepth: the texture is not in its depth use (declare UseDepthWrite first)");
+  tracker_.flush();
+  VkRenderingAttachmentInfo attachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  attachment.imageView = target.attachmentView();
+  attachment.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+  attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  attachment.clearValue.depthStencil = {depth, stencil};
+  VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
+  info.renderArea = {{0, 0}, {target.desc().width, target.desc().height}};
+  info.layerCount = 1;
+  info.pDepthAttachment = &attachment;
+  // Depth and stencil together for D32S8, else depth only.
+  if (target.desc().format == Format::D32S8) info.pStencilAttachment = &attachment;
+  vkCmdBeginRendering(buffer_, &info);
+  vkCmdEndRendering(buffer_);
+}
 void CommandListImpl::setViewport(const Viewport&) { notBuilt("CommandList::setViewport"); }
 void CommandListImpl::setScissor(const Rect&) { notBuilt("CommandList::setScissor"); }
 void CommandListImpl::setStencilRef(uint8_t) { notBuilt("CommandList::setStencilRef"); }

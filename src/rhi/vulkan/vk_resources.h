@@ -39,6 +39,8 @@ class TextureImpl final : public Texture {
   // The state of each mip that command lists track; every mip starts undefined (StateUndefined).
   std::vector<ResourceState>& states() { return states_; }
   VkImageAspectFlags aspect() const;
+  // The view of mip 0 as a colour or depth attachment, made on first need and kept.
+  VkImageView attachmentView();
   // The view of one mip (every mip when negative), sampled or storage, made on first need and kept.
   VkImageView view(int8_t mip, bool storage);
 
@@ -55,6 +57,7 @@ class TextureImpl final : public Texture {
     VkImageView view;
   };
   std::vector<CachedView> views_;
+  VkImageView attachment_ = VK_NULL_HANDLE;
 };
 
 // The image description of a texture, after the checks of what Vulkan leaves undefined.

@@ -73,6 +73,7 @@ TextureImpl::TextureImpl(VulkanContext& context, const TextureDesc& desc) : cont
 }
 
 TextureImpl::~TextureImpl() {
+  if (attachment_) vkDestroyImageView(context_.device, attachment_, nullptr);
   for (const CachedView& cached : views_) {
     if (context_.heap) context_.heap->forgetView(cached.view);
     vkDestroyImageView(context_.device, cached.view, nullptr);
@@ -93,6 +94,17 @@ uint64_t TextureImpl::memoryBytes() {
 VkImageAspectFlags TextureImpl::aspect() const {
   if (desc_.format == Format::D32S8) return VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT;
   return desc_.format == Format::D32 ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
+}
+
+VkImageView TextureImpl::attachmentView() {
+  if (attachment_) return attachment_;
+  VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+  info.image = image_;
+  info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+  info.format = vulkanFormat(desc_.format);
+  info.subresourceRange = {aspect(), 0, 1, 0, 1};
+  TOVREL_VK(context_, vkCreateImageView(context_.device, &info, nullptr, &attachment_));
+  return attachment_;
 }
 
 VkImageView TextureImpl::view(int8_t mip, bool storage) {
