@@ -1,0 +1,63 @@
+#pragma once
+// A pooled command list: it records into the primary buffer of the allocator it was lent with.
+#include <vulkan/vulkan.h>
+
+#include <cstddef>
+
+#include "rhi/rhi_command_list.h"
+#include "rhi/state_tracker.h"
+#include "rhi/vulkan/vk_context.h"
+#include "rhi/vulkan/vk_queue.h"
+
+namespace tovrel::rhi::vulkan {
+
+class CommandListImpl final : public CommandList {
+ public:
+  explicit CommandListImpl(VulkanContext& context);
+
+  // Begins recording into an allocator's buffer.
+  void reset(size_t allocator, const Queue::Allocator& buffers);
+  // Ends the recording; an empty list closes and submits like any other.
+  void close();
+  size_t allocatorIndex() const { return allocator_; }
+
+  void use(Texture& texture, Use use, int32_t mip) override;
+  void use(Buffer& buffer, Use use) override;
+  void uavBarrier(Buffer* buffer) override;
+  void setLayout(const Layout& layout) override;
+  void setPipeline(Pipeline& pipeline) override;
+  void setConstants(uint8_t reg, const uint32_t* values, uint32_t count, uint32_t offset) override;
+  void setBuffer(uint8_t reg, Buffer* buffer, uint64_t offset, bool storage) override;
+  void beginPass(const Attachment colors[4], const DepthAttachment& depth) override;
+  void endPass() override;
+  void clearColor(Texture& texture, const float color[4]) override;
+  void clearDepth(Texture& texture, float depth, uint8_t stencil) override;
+  void setViewport(const Viewport& viewport) override;
+  void setScissor(const Rect& rect) override;
+  void setStencilRef(uint8_t value) override;
+  void setBlendFactor(float factor) override;
+  void setVertexBuffers(uint32_t first, const VertexBufferBinding* bindings, uint32_t count) override;
+  void setIndexBuffer(Buffer& buffer, uint64_t offset, uint32_t size) override;
+  void drawIndexed(uint32_t indexCount, uint32_t firstIndex, int32_t baseVertex, uint32_t instanceCount,
+                   uint32_t firstInstance) override;
+  void draw(uint32_t vertexCount, uint32_t firstVertex, uint32_t instanceCount, uint32_t firstInstance) override;
+  void dispatch(uint32_t x, uint32_t y, uint32_t z) override;
+  void executeIndirect(IndirectSignature& signature, uint32_t maxCount, Buffer& arguments, uint64_t offset) override;
+  void copyBuffer(Buffer& dst, uint64_t dstOffset, Buffer& src, uint64_t srcOffset, uint64_t bytes) override;
+  void copyBufferToTexture(Texture& texture, uint32_t mip, Buffer& buffer, const CopyLayout& layout, uint32_t x,
+                           uint32_t y) override;
+  void copyTexture(Texture& dst, uint32_t x, uint32_t y, Texture& src, const Rect* rect) override;
+  void copyTextureToBuffer(Buffer& buffer, const CopyLayout& layout, Texture& texture, uint32_t mip) override;
+  void writeTimestamp(TimestampSet& set, uint32_t index) override;
+  void resolveTimestamps(TimestampSet& set, uint32_t first, uint32_t count) override;
+  void beginScope(const char* name) override;
+  void endScope() override;
+
+ private:
+  VulkanContext& context_;
+  size_t allocator_ = 0;
+  VkCommandBuffer buffer_ = VK_NULL_HANDLE;
+  StateTracker tracker_;
+};
+
+}  // namespace tovrel::rhi::vulkan
