@@ -173,7 +173,7 @@ struct Layout {
 
 struct Shader {
   const char* name = nullptr;
-  const void* reserved = nullptr;
+  const void* entry = nullptr;  // the entry point's name, as text (Vulkan)
   const void* bytecode = nullptr;
   size_t size = 0;
 };

@@ -62,13 +62,43 @@ VkBufferImageCopy copyRegion(const char* operation, TextureImpl& texture, uint32
   return region;
 }
 
+// An attachment that a rendering clears and stores.
+VkRenderingAttachmentInfo clearing(TextureImpl& target, VkImageLayout layout) {
+  VkRenderingAttachmentInfo attachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  attachment.imageView = target.attachmentView();
+  attachment.imageLayout = layout;
+  attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  return attachment;
+}
+
+VkRenderingInfo wholeTarget(const TextureImpl& target) {
+  VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
+  info.renderArea = {{0, 0}, {target.desc().width, target.desc().height}};
+  info.layerCount = 1;
+  return info;
+}
+
+[[noreturn]] void notInLayout(const char* operation, uint8_t reg, const PipelineLayout* current) {
+  const char* name = current ? (current->layout.name ? current->layout.name : "?") : "(none bound)";
+  throwRule(std::string(operation) + ": register " + std::to_string(reg) + " is not in layout '" + name + "'");
+}
+
 }  // namespace
 
-CommandListImpl::CommandListImpl(VulkanContext& context)
-    : context_(context), tracker_([this](std::span<const Barrier> barriers) { recordBarriers(buffer_, barriers); }) {}
+CommandListImpl::CommandListImpl(VulkanContext& context, PipelineLayouts& layouts, ShaderHeap& heap)
+    : context_(context),
+      tracker_([this](std::span<const Barrier> barriers) { recordBarriers(buffer_, barriers); }),
+      layouts_(layouts),
+      heap_(heap),
+      pushDescriptors_(reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
+          vkGetDeviceProcAddr(context.device, "vkCmdPushDescriptorSetKHR"))) {}
 
 void CommandListImpl::reset(size_t allocator, const Queue::Allocator& buffers) {
   tracker_.clear();
+  boundVersions_.clear();
+  current_ = nullptr;
+  computePipeline_ = VK_NULL_HANDLE;
   allocator_ = allocator;
   buffer_ = buffers.buffer;
   VkCommandBufferBeginInfo info{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
@@ -102,10 +132,58 @@ void CommandListImpl::use(Buffer& buffer, Use use) {
 }
 
 void CommandListImpl::uavBarrier(Buffer* buffer) { tracker_.storageBarrier(buffer); }
-void CommandListImpl::setLayout(const Layout&) { notBuilt("CommandList::setLayout"); }
-void CommandListImpl::setPipeline(Pipeline&) { notBuilt("CommandList::setPipeline"); }
-void CommandListImpl::setConstants(uint8_t, const uint32_t*, uint32_t, uint32_t) { notBuilt("setConstants"); }
-void CommandListImpl::setBuffer(uint8_t, Buffer*, uint64_t, bool) { notBuilt("setBuffer"); }
+// Binds a layout at its bind point with the heap's current version, which this list then keeps from changing.
+void CommandListImpl::bindLayout(PipelineLayout& layout) {
+  bool graphics = layout.layout.graphics;
+  size_t version = heap_.versions().bind();
+  boundVersions_.push_back(version);
+  VkDescriptorSet set = heap_.set(version);
+  vkCmdBindDescriptorSets(buffer_, graphics ? VK_PIPELINE_BIND_POINT_GRAPHICS : VK_PIPELINE_BIND_POINT_COMPUTE,
+                          layout.handle, 1, 1, &set, 0, nullptr);
+  current_ = &layout;
+}
+
+void CommandListImpl::setLayout(const Layout& layout) { bindLayout(layouts_.get(layout)); }
+
+void CommandListImpl::setPipeline(Pipeline& pipeline) {
+  auto& impl = static_cast<PipelineImpl&>(pipeline);
+  bindLayout(impl.layout());
+  if (impl.layout().layout.graphics) notBuilt("CommandList::setPipeline of a graphics pipeline");
+  vkCmdBindPipeline(buffer_, VK_PIPELINE_BIND_POINT_COMPUTE, impl.handle());
+  computePipeline_ = impl.handle();
+}
+
+void CommandListImpl::setConstants(uint8_t reg, const uint32_t* values, uint32_t count, uint32_t offset) {
+  const PipelineLayout::Constants* entry = current_ && reg < 32 ? &current_->constants[reg] : nullptr;
+  if (!entry || !entry->present) notInLayout("setConstants", reg, current_);
+  if (offset > entry->count || count > entry->count - offset)
+    throwRule("setConstants: values " + std::to_string(offset) + " to " + std::to_string(uint64_t(offset) + count) +
+              " are past register " + std::to_string(reg) + "'s " + std::to_string(entry->count) + " constants");
+  if (count == 0) return;
+  vkCmdPushConstants(buffer_, current_->handle, entry->stages, entry->offset + offset * 4, count * 4, values);
+}
+
+void CommandListImpl::setBuffer(uint8_t reg, Buffer* buffer, uint64_t offset, bool storage) {
+  uint32_t binding = storage ? 32u + reg : reg;
+  if (!current_ || reg >= 32 || !current_->buffers[binding]) notInLayout("setBuffer", reg, current_);
+  uint64_t alignment = context_.properties.limits.minStorageBufferOffsetAlignment;
+  if (offset % alignment)
+    throwRule("setBuffer: offset " + std::to_string(offset) + " is not a multiple of the device's " +
+              std::to_string(alignment) + "-byte buffer alignment");
+  if (buffer && offset >= buffer->desc().size)
+    throwRule("setBuffer: offset " + std::to_string(offset) + " is past the buffer's " +
+              std::to_string(buffer->desc().size) + " bytes");
+  VkDescriptorBufferInfo info{buffer ? static_cast<BufferImpl*>(buffer)->handle() : VK_NULL_HANDLE,
+                              buffer ? offset : 0, VK_WHOLE_SIZE};
+  VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  write.dstBinding = binding;
+  write.descriptorCount = 1;
+  write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+  write.pBufferInfo = &info;
+  bool graphics = current_->layout.graphics;
+  pushDescriptors_(buffer_, graphics ? VK_PIPELINE_BIND_POINT_GRAPHICS : VK_PIPELINE_BIND_POINT_COMPUTE,
+                   current_->handle, 0, 1, &write);
+}
 void CommandListImpl::beginPass(const Attachment[4], const DepthAttachment&) { notBuilt("CommandList::beginPass"); }
 void CommandListImpl::endPass() { notBuilt("CommandList::endPass"); }
 // Outside a pass, a clear is a rendering that only clears its one attachment.
@@ -114,11 +192,7 @@ void CommandListImpl::clearColor(Texture& texture, const float color[4]) {
   if (formatInfo(target.desc().format).depth || target.states()[0] != StateRenderTarget)
     throwRule("CommandList::clearColor: the texture is not in its render-target use (declare UseRenderTarget first)");
   tracker_.flush();
-  VkRenderingAttachmentInfo attachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  attachment.imageView = target.attachmentView();
-  attachment.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-  attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-  attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  VkRenderingAttachmentInfo attachment = clearing(target, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
   Format format = target.desc().format;
   for (int i = 0; i < 4; ++i) {
     // Integer targets take the floats as integers.
@@ -127,9 +201,7 @@ void CommandListImpl::clearColor(Texture& texture, const float color[4]) {
     else
       attachment.clearValue.color.float32[i] = color[i];
   }
-  VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
-  info.renderArea = {{0, 0}, {target.desc().width, target.desc().height}};
-  info.layerCount = 1;
+  VkRenderingInfo info = wholeTarget(target);
   info.colorAttachmentCount = 1;
   info.pColorAttachments = &attachment;
   vkCmdBeginRendering(buffer_, &info);
@@ -141,15 +213,9 @@ void CommandListImpl::clearDepth(Texture& texture, float depth, uint8_t stencil)
   if (!formatInfo(target.desc().format).depth || target.states()[0] != StateDepthWrite)
     throwRule("CommandList::clearDepth: the texture is not in its depth use (declare UseDepthWrite first)");
   tracker_.flush();
-  VkRenderingAttachmentInfo attachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  attachment.imageView = target.attachmentView();
-  attachment.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-  attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-  attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  VkRenderingAttachmentInfo attachment = clearing(target, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
   attachment.clearValue.depthStencil = {depth, stencil};
-  VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
-  info.renderArea = {{0, 0}, {target.desc().width, target.desc().height}};
-  info.layerCount = 1;
+  VkRenderingInfo info = wholeTarget(target);
   info.pDepthAttachment = &attachment;
   // Depth and stencil together for D32S8, else depth only.
   if (target.desc().format == Format::D32S8) info.pStencilAttachment = &attachment;
@@ -166,7 +232,11 @@ void CommandListImpl::drawIndexed(uint32_t, uint32_t, int32_t, uint32_t, uint32_
   notBuilt("CommandList::drawIndexed");
 }
 void CommandListImpl::draw(uint32_t, uint32_t, uint32_t, uint32_t) { notBuilt("CommandList::draw"); }
-void CommandListImpl::dispatch(uint32_t, uint32_t, uint32_t) { notBuilt("CommandList::dispatch"); }
+void CommandListImpl::dispatch(uint32_t x, uint32_t y, uint32_t z) {
+  if (!computePipeline_) throwRule("CommandList::dispatch: no compute pipeline is bound");
+  tracker_.flush();
+  vkCmdDispatch(buffer_, x, y, z);
+}
 void CommandListImpl::executeIndirect(IndirectSignature&, uint32_t, Buffer&, uint64_t) {
   notBuilt("CommandList::executeIndirect");
 }

@@ -3,23 +3,28 @@
 #include <vulkan/vulkan.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "rhi/rhi_command_list.h"
 #include "rhi/state_tracker.h"
 #include "rhi/vulkan/vk_context.h"
+#include "rhi/vulkan/vk_pipeline.h"
+#include "rhi/vulkan/vk_shader_heap.h"
 #include "rhi/vulkan/vk_queue.h"
 
 namespace tovrel::rhi::vulkan {
 
 class CommandListImpl final : public CommandList {
  public:
-  explicit CommandListImpl(VulkanContext& context);
+  CommandListImpl(VulkanContext& context, PipelineLayouts& layouts, ShaderHeap& heap);
 
   // Begins recording into an allocator's buffer.
   void reset(size_t allocator, const Queue::Allocator& buffers);
   // Ends the recording; an empty list closes and submits like any other.
   void close();
   size_t allocatorIndex() const { return allocator_; }
+  // The heap versions this recording bound: stamped with the submission's fence value.
+  const std::vector<size_t>& boundVersions() const { return boundVersions_; }
 
   void use(Texture& texture, Use use, int32_t mip) override;
   void use(Buffer& buffer, Use use) override;
@@ -58,6 +63,14 @@ class CommandListImpl final : public CommandList {
   size_t allocator_ = 0;
   VkCommandBuffer buffer_ = VK_NULL_HANDLE;
   StateTracker tracker_;
+  void bindLayout(PipelineLayout& layout);
+
+  PipelineLayouts& layouts_;
+  ShaderHeap& heap_;
+  std::vector<size_t> boundVersions_;
+  PipelineLayout* current_ = nullptr;
+  VkPipeline computePipeline_ = VK_NULL_HANDLE;
+  PFN_vkCmdPushDescriptorSetKHR pushDescriptors_ = nullptr;
 };
 
 }  // namespace tovrel::rhi::vulkan

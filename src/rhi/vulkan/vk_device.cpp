@@ -42,6 +42,7 @@ DeviceImpl::DeviceImpl(const DeviceOptions& options) : options_(options), retire
     queue_ = std::make_unique<Queue>(context_);
     heap_ = std::make_unique<ShaderHeap>(context_, *queue_, options.maxAnisotropy, anisotropy_);
     context_.heap = heap_.get();
+    layouts_ = std::make_unique<PipelineLayouts>(context_, heap_->layout());
   } catch (...) {
     teardown();
     throw;
@@ -62,6 +63,7 @@ DeviceImpl::~DeviceImpl() {
 }
 
 void DeviceImpl::teardown() {
+  layouts_.reset();
   context_.heap = nullptr;
   heap_.reset();
   queue_.reset();
@@ -251,7 +253,9 @@ void DeviceImpl::copyLayoutChain(Format format, uint32_t width, uint32_t height,
   rhi::copyLayoutChain(format, width, height, mips, base, out);
 }
 
-std::shared_ptr<Pipeline> DeviceImpl::computePipeline(const Layout&, const Shader&) { notBuilt("computePipeline"); }
+std::shared_ptr<Pipeline> DeviceImpl::computePipeline(const Layout& layout, const Shader& shader) {
+  return makeComputePipeline(context_, *layouts_, layout, shader);
+}
 
 std::shared_ptr<Pipeline> DeviceImpl::graphicsPipeline(const GraphicsPipelineDesc&) { notBuilt("graphicsPipeline"); }
 
@@ -263,7 +267,8 @@ CommandList& DeviceImpl::beginCommandList() {
   retired_.collect(queue_->completed());
   Queue::Allocator allocator;
   size_t index = queue_->takeAllocator(allocator);
-  CommandListImpl& list = lists_.take([this] { return std::make_unique<CommandListImpl>(context_); });
+  CommandListImpl& list =
+      lists_.take([this] { return std::make_unique<CommandListImpl>(context_, *layouts_, *heap_); });
   try {
     list.reset(index, allocator);
   } catch (...) {
@@ -281,11 +286,13 @@ uint64_t DeviceImpl::submit(CommandList& list) {
     impl.close();
     value = queue_->execute(impl.allocatorIndex());
   } catch (...) {
-    // Nothing was submitted: the list and its allocator are free again.
+    // Nothing was submitted: the list, its allocator and the heap versions it bound are free again.
+    for (size_t version : impl.boundVersions()) heap_->versions().stamp(version, 0);
     queue_->freeAllocator(impl.allocatorIndex());
     lists_.give(impl);
     throw;
   }
+  for (size_t version : impl.boundVersions()) heap_->versions().stamp(version, value);
   lists_.give(impl);
   debugCheck();
   return value;

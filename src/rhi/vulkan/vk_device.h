@@ -12,6 +12,7 @@
 #include "rhi/vulkan/vk_command_list.h"
 #include "rhi/vulkan/vk_context.h"
 #include "rhi/vulkan/vk_debug_sink.h"
+#include "rhi/vulkan/vk_pipeline.h"
 #include "rhi/vulkan/vk_queue.h"
 #include "rhi/vulkan/vk_shader_heap.h"
 
@@ -74,6 +75,7 @@ class DeviceImpl final : public Device, public LossSource {
   std::unique_ptr<DebugSink> sink_;
   std::unique_ptr<Queue> queue_;
   std::unique_ptr<ShaderHeap> heap_;
+  std::unique_ptr<PipelineLayouts> layouts_;
   Caps caps_;
   RetireQueue retired_;
   ListPool<CommandListImpl> lists_;

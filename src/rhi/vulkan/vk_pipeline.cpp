@@ -1,0 +1,94 @@
+#include "rhi/vulkan/vk_pipeline.h"
+
+#include <string>
+#include <vector>
+
+#include "rhi/rhi_error.h"
+
+namespace tovrel::rhi::vulkan {
+namespace {
+
+VkShaderStageFlags stagesOf(Visibility visibility) {
+  if (visibility == Visibility::Vertex) return VK_SHADER_STAGE_VERTEX_BIT;
+  if (visibility == Visibility::Pixel) return VK_SHADER_STAGE_FRAGMENT_BIT;
+  return VK_SHADER_STAGE_ALL;
+}
+
+std::string label(const char* name) { return name ? name : "?"; }
+
+}  // namespace
+
+PipelineLayout::PipelineLayout(VulkanContext& context, const Layout& from, VkDescriptorSetLayout heap)
+    : context(context), layout(from) {
+  std::vector<VkDescriptorSetLayoutBinding> bindings;
+  std::vector<VkPushConstantRange> ranges;
+  uint32_t offset = 0;
+  for (uint32_t i = 0; i < layout.count; ++i) {
+    const LayoutEntry& e = layout.entries[i];
+    VkShaderStageFlags stages = stagesOf(e.visibility);
+    if (e.kind == EntryKind::RootConstants) {
+      constants[e.reg] = {true, offset, e.count, stages};
+      if (e.count) ranges.push_back({stages, offset, e.count * 4u});
+      offset += e.count * 4u;
+      continue;
+    }
+    uint32_t binding = e.kind == EntryKind::StorageBuffer ? 32u + e.reg : e.reg;
+    buffers[binding] = true;
+    bindings.push_back({binding, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, stages, nullptr});
+  }
+  uint32_t limit = context.properties.limits.maxPushConstantsSize;
+  if (offset > limit)
+    throwRule("layout '" + label(layout.name) + "' is not valid on this device (" + std::to_string(offset) + " of " +
+              std::to_string(limit) + " push-constant bytes)");
+  VkDescriptorSetLayoutCreateInfo set{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+  set.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
+  set.bindingCount = uint32_t(bindings.size());
+  set.pBindings = bindings.data();
+  TOVREL_VK(context, vkCreateDescriptorSetLayout(context.device, &set, nullptr, &pushSet));
+  VkDescriptorSetLayout sets[2] = {pushSet, heap};
+  VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+  info.setLayoutCount = 2;
+  info.pSetLayouts = sets;
+  info.pushConstantRangeCount = uint32_t(ranges.size());
+  info.pPushConstantRanges = ranges.data();
+  VkResult result = vkCreatePipelineLayout(context.device, &info, nullptr, &handle);
+  if (result < 0) {
+    vkDestroyDescriptorSetLayout(context.device, pushSet, nullptr);
+    context.fail(result, "vkCreatePipelineLayout(context.device, &info, nullptr, &handle)");
+  }
+}
+
+PipelineLayout::~PipelineLayout() {
+  vkDestroyPipelineLayout(context.device, handle, nullptr);
+  vkDestroyDescriptorSetLayout(context.device, pushSet, nullptr);
+}
+
+PipelineLayout& PipelineLayouts::get(const Layout& layout) {
+  return cache_.get(layout, [this](const Layout& l) { return std::make_unique<PipelineLayout>(context_, l, heap_); });
+}
+
+std::shared_ptr<Pipeline> makeComputePipeline(VulkanContext& context, PipelineLayouts& layouts, const Layout& layout,
+                                              const Shader& shader) {
+  if (!shader.bytecode || shader.size == 0)
+    throwRule("computePipeline: shader '" + label(shader.name) + "' has no bytecode");
+  if (!shader.entry) throwRule("computePipeline: shader '" + label(shader.name) + "' has no entry point");
+  PipelineLayout& pipelineLayout = layouts.get(layout);
+  VkShaderModuleCreateInfo code{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+  code.codeSize = shader.size;
+  code.pCode = static_cast<const uint32_t*>(shader.bytecode);
+  VkShaderModule module = VK_NULL_HANDLE;
+  TOVREL_VK(context, vkCreateShaderModule(context.device, &code, nullptr, &module));
+  VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
+  info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+  info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+  info.stage.module = module;
+  info.stage.pName = static_cast<const char*>(shader.entry);
+  info.layout = pipelineLayout.handle;
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  VkResult result = vkCreateComputePipelines(context.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
+  vkDestroyShaderModule(context.device, module, nullptr);
+  if (result < 0) context.fail(result, "vkCreateComputePipelines(context.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline)");
+  return std::make_shared<PipelineImpl>(context, pipelineLayout, pipeline);
+}
+
+}  // namespace tovrel::rhi::vulkan

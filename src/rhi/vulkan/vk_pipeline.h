@@ -1,0 +1,67 @@
+#pragma once
+// Layouts as Vulkan pipeline layouts, and compute pipelines made against them.
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <cstdint>
+
+#include "rhi/layout_rules.h"
+#include "rhi/rhi_objects.h"
+#include "rhi/vulkan/vk_context.h"
+
+namespace tovrel::rhi::vulkan {
+
+// Set 0 holds push descriptors, a storage buffer per buffer entry (register tN at binding N, uN at 32 + N); set 1 is
+// the heap; constants entries are push-constant ranges at running offsets in entry order.
+struct PipelineLayout {
+  PipelineLayout(VulkanContext& context, const Layout& layout, VkDescriptorSetLayout heap);
+  ~PipelineLayout();
+  PipelineLayout(const PipelineLayout&) = delete;
+  PipelineLayout& operator=(const PipelineLayout&) = delete;
+
+  struct Constants {
+    bool present = false;
+    uint32_t offset = 0;  // bytes
+    uint32_t count = 0;   // 32-bit values
+    VkShaderStageFlags stages = 0;
+  };
+
+  VulkanContext& context;
+  Layout layout;
+  VkDescriptorSetLayout pushSet = VK_NULL_HANDLE;
+  VkPipelineLayout handle = VK_NULL_HANDLE;
+  std::array<Constants, 32> constants{};  // by b-register
+  std::array<bool, 64> buffers{};         // by binding
+};
+
+// The device's layouts: one pipeline layout per distinct layout, checked against the device's limits too.
+class PipelineLayouts {
+ public:
+  PipelineLayouts(VulkanContext& context, VkDescriptorSetLayout heap) : context_(context), heap_(heap) {}
+  PipelineLayout& get(const Layout& layout);
+
+ private:
+  VulkanContext& context_;
+  VkDescriptorSetLayout heap_;
+  LayoutCache<PipelineLayout> cache_;
+};
+
+class PipelineImpl final : public Pipeline {
+ public:
+  PipelineImpl(VulkanContext& context, PipelineLayout& layout, VkPipeline pipeline)
+      : context_(context), layout_(layout), pipeline_(pipeline) {}
+  ~PipelineImpl() override { vkDestroyPipeline(context_.device, pipeline_, nullptr); }
+  PipelineLayout& layout() const { return layout_; }
+  VkPipeline handle() const { return pipeline_; }
+
+ private:
+  VulkanContext& context_;
+  PipelineLayout& layout_;
+  VkPipeline pipeline_;
+};
+
+// A compute pipeline; the shader's entry point name travels in its second field.
+std::shared_ptr<Pipeline> makeComputePipeline(VulkanContext& context, PipelineLayouts& layouts, const Layout& layout,
+                                              const Shader& shader);
+
+}  // namespace tovrel::rhi::vulkan
