@@ -30,6 +30,7 @@
 #include "game/port/page_0602c000.h"
 #include "game/port/page_0602d000.h"
 #include "game/port/page_0602e000.h"
+#include "game/port/page_0602f000.h"
 #include "game/port/page_06035000.h"
 #include "game/port/page_06036000.h"
 #include "game/port/page_06037000.h"
@@ -1487,16 +1488,16 @@ constexpr PortRow kPortTable[] = {
     pending<0x0602f394>(Form::open),
     unported<0x0602f3b8>(),
     unported<0x0602f3e4>(),
-    pending<0x0602f404>(Form::open),
-    pending<0x0602f4e4>(Form::open),
-    pending<0x0602f5bc>(Form::open),
-    pending<0x0602f5e8>(Form::open),
+    ported<0x0602f404, f_0602f404>(),
+    ported<0x0602f4e4, f_0602f4e4>(),
+    ported<0x0602f5bc, f_0602f5bc>(),
+    ported<0x0602f5e8, f_0602f5e8>(),
     pending<0x0602f64e>(Form::open),
-    pending<0x0602fb7c>(Form::open),
-    pending<0x0602fb8c>(Form::open),
-    pending<0x0602fbf8>(Form::open),
-    pending<0x0602fc40>(Form::open),
-    pending<0x0602fcb4>(Form::open),
+    ported<0x0602fb7c, f_0602fb7c>(),
+    ported<0x0602fb8c, f_0602fb8c>(),
+    ported<0x0602fbf8, f_0602fbf8>(),
+    ported<0x0602fc40, f_0602fc40>(),
+    ported<0x0602fcb4, f_0602fcb4>(),
     pending<0x0602fdec>(Form::open),
     pending<0x0602fee0>(Form::open),
     pending<0x0602ff84>(Form::open),

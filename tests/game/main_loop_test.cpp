@@ -71,6 +71,8 @@ TEST_F(MainLoopTest, FirstStartSetsTheDefaultsAndInstallsTheBlankHandlers) {
   m.vectors = {};
   m.jov_mask = 0xFFFFFFFF;
   for (uint32_t i = 0; i < 32; ++i) m.write8(0x06004B3C + i, uint8_t(i + 1));
+  // The power-on read would unpack a save over the copied bytes (and hold them to real setups).
+  m.add_handler(0x0602FBF8, [](uint32_t, uint32_t, uint32_t, uint32_t) { return 0u; }, "test stub");
   run_entry();
   EXPECT_EQ(m.read8(0x0604000C), 0xC0u);
   EXPECT_EQ(m.read32(0x06040064), 0x01020304u);

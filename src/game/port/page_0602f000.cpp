@@ -1,0 +1,201 @@
+// page_0602f000.cpp: routines at 0x0602f000-0x0602ffff.
+#include "game/port/page_0602f000.h"
+
+#include <array>
+
+#include "game/call_guest.h"
+#include "game/port/page_0601d000.h"
+#include "game/save_image.h"
+#include "game/save_odd_pads.h"
+#include "machine/guest_math.h"
+#include "machine/machine.h"
+
+namespace kelvarn::game {
+namespace {
+
+constexpr uint32_t kBackupRead = 0x06034C04, kWriteSave = 0x06034D68, kWriteRunFile = 0x06034F40;
+constexpr uint32_t kKetLibrary = 0x06042A00, kKetWork = 0x06046A00;
+constexpr uint32_t kDefaultEntries = 0x0029EA98;
+constexpr uint32_t kPointerSources = 0x0029F698, kSplitPointerSources = 0x0029F7A8;
+constexpr uint32_t kSystemStatus = 0x060AA960;  // pointer; bit 9 of the word 4 past it
+constexpr uint32_t kGameMode = 0x060AA860, kCourseNumber = 0x060AA87E;  // s16
+constexpr uint32_t kLastRaceTime = 0x060B058C, kLastRaceWords = 0x060B0590;
+constexpr uint32_t kSplitList = 0x060AA400;
+constexpr uint32_t kTransmission = 0x060AA809, kCar = 0x060AA80A, kSavedSetup = 0x060AA811;
+constexpr uint32_t kSetupValues = 0x060AA817;
+constexpr int32_t kTimeAttack = 4;
+
+// Guest tables the menus edit the options and setups by.
+constexpr uint32_t kFirstPageCounts = 0x060332C4, kSecondPageCounts = 0x060334A0;  // signed bytes
+constexpr uint32_t kSetupBounds = 0x06026EDC;  // 16-bit high bound per editor row
+constexpr uint32_t kLayouts = 0x06042A3F;       // player 1 low nibble, player 2 high nibble
+
+constexpr std::array<uint8_t, kStoredOptions> kDefaultOptions = {1, 1, 0, 1, 0, 0, 0, 0, 0, 6, 0, 1, 2, 3};
+
+orv::Machine& machine() { return orv::Machine::instance(); }
+
+uint32_t checksum(uint32_t from, uint32_t words) {
+  uint32_t sum = kChecksumSeed;
+  for (uint32_t i = 0; i < words; ++i) sum = orv::add32(sum, machine().read32(from + 4 * i));
+  return sum;
+}
+
+uint32_t image_checksum() { return checksum(kSaveImage, (kImageChecksum - kSaveImage) / 4); }
+
+void copy_bytes(uint32_t from, uint32_t to, uint32_t bytes) {
+  for (uint32_t i = 0; i < bytes; ++i) machine().write8(to + i, machine().read8(from + i));
+}
+
+void unpack_entry(uint32_t k) {
+  orv::Machine& m = machine();
+  const uint32_t at = kSaveImage + 5 * k;
+  const uint32_t b0 = m.read8(at);
+  const uint32_t v = m.read16(at + 3);
+  m.write32(kBestTimeEntries + 8 * k, (b0 & 0x1F) << 16 | m.read8(at + 1) << 8 | m.read8(at + 2));
+  m.write32(kBestTimeEntries + 8 * k + 4, (b0 >> 5) << 28 | (v >> 15) << 24 | ((v >> 10) & 0x1F) << 16 |
+                                              ((v >> 5) & 0x1F) << 8 | (v & 0x1F));
+}
+
+// An option byte at or above its row's positive value count goes back to its default.
+void bound_options(uint32_t first, uint32_t rows, uint32_t counts) {
+  orv::Machine& m = machine();
+  for (uint32_t r = 0; r < rows; ++r) {
+    const int32_t count = orv::sext8(m.read8(counts + r));
+    if (count > 0 && int32_t(m.read8(first + r)) >= count)
+      m.write8(first + r, kDefaultOptions[first + r - kOptionBytes]);
+  }
+}
+
+// The button layouts are 0-3 a player.
+void bound_layouts() {
+  orv::Machine& m = machine();
+  uint32_t layouts = m.read8(kLayouts);
+  if ((layouts & 0x0F) > 3) layouts &= 0xF0;
+  if ((layouts >> 4) > 3) layouts &= 0x0F;
+  m.write8(kLayouts, layouts);
+}
+
+// A saved setup's values within what the car-setting screen can set: transmission 0-1, car 0-2,
+// each setting value within its editor row's bound.
+void bound_setups() {
+  orv::Machine& m = machine();
+  struct Setting {
+    uint32_t offset, row, fallback;
+  };
+  static constexpr std::array<Setting, 5> kSettings = {{{0, 1, 1}, {1, 2, 2}, {2, 3, 2}, {3, 4, 2}, {6, 5, 2}}};
+  m.write8(kSetupArea, m.read8(kSetupArea) & 0x0F);
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    const uint32_t at = kSetupSlots + 8 * slot;
+    if (m.read8(at + 4) > 1) m.write8(at + 4, 0);
+    if (m.read8(at + 5) > 2) m.write8(at + 5, 0);
+    for (const Setting& s : kSettings)
+      if (int32_t(m.read8(at + s.offset)) > orv::sext16(m.read16(kSetupBounds + 2 * s.row)))
+        m.write8(at + s.offset, s.fallback);
+  }
+}
+
+}  // namespace
+
+void f_0602f404(uint32_t entries) {
+  orv::Machine& m = machine();
+  for (uint32_t k = 0; k < kEntryCount; ++k) {
+    const uint32_t t = m.read32(entries + 8 * k), i = m.read32(entries + 8 * k + 4);
+    const uint32_t at = kSaveImage + 5 * k;
+    // The fields are added, not masked: only in-range values survive the packing.
+    m.write8(at, (t + ((i >> 28) & 7) * 0x200000) >> 16);
+    m.write8(at + 1, t >> 8);
+    m.write8(at + 2, t);
+    m.write16(at + 3, (i & 0xFF) + ((i >> 8) & 0xFF) * 32 + ((i >> 16) & 0xFF) * 1024 + ((i >> 24) & 1) * 0x8000);
+  }
+  f_0601d694(kSplitWords, kImageSplits, kSplitWordCount);
+  m.write8(kImageFlags, m.read8(kProgressFlags) & kProgressKept);
+  copy_bytes(kSetupArea, kImageFlags + 1, kSetupAreaBytes);
+  copy_bytes(kOptionBytes, kImageOptions, kStoredOptions);
+  m.write32(kImageChecksum, image_checksum());
+}
+
+// The image's bytes are copied back and then held to what the game itself can write: a crafted
+// image with a good checksum sets no unknown progress bit, no setup slot past the four and no
+// option or setting value past its table.
+void f_0602f4e4() {
+  orv::Machine& m = machine();
+  for (uint32_t k = 0; k < kEntryCount; ++k) unpack_entry(k);
+  f_0601d694(kImageSplits, kSplitWords, kSplitWordCount);
+  copy_bytes(kImageFlags, kProgressFlags, 1 + kSetupAreaBytes);
+  copy_bytes(kImageOptions, kOptionBytes, kStoredOptions);
+  bound_options(kOptionBytes, 7, kFirstPageCounts);
+  bound_layouts();
+  bound_options(kSecondPage, kStoredOptions - 8, kSecondPageCounts);
+  bound_setups();
+  m.write8(kProgressFlags, (m.read8(kProgressFlags) & kProgressKept) | ((m.read8(kSecondPage) << 5) & 0xFF));
+}
+
+uint32_t f_0602f5bc() { return image_checksum() == machine().read32(kImageChecksum) ? 0 : kDamagedSave; }
+
+uint32_t f_0602f5e8() {
+  uint32_t result = 0;
+  for (uint32_t b = 0; b < kRunBlockCount; ++b) {
+    const uint32_t block = kRunBlocks + b * kRunBlockBytes;
+    const uint32_t stored = machine().read32(block);
+    if (stored != 0 && checksum(block + 4, kRunBlockBytes / 4 - 1) != stored) result = kDamagedSave;
+  }
+  return result;
+}
+
+void f_0602fb7c() {
+  orv::Machine& m = machine();
+  const int32_t device = orv::sext8(m.read8(kSaveDevice));
+  if (device <= 1) return;
+  m.write8(kSaveDevice, device - 2);
+  f_0602fb8c();
+}
+
+// The checksum is left stale: the next packing renews it.
+void f_0602fb8c() {
+  orv::Machine& m = machine();
+  f_0602f404(kDefaultEntries);
+  for (uint32_t i = 0; i < kSplitWordCount; ++i) m.write32(kImageSplits + 4 * i, 0);
+  m.write8(kProgressFlags, 0);
+  for (uint32_t i = 0; i < kStoredOptions; ++i) m.write8(kImageOptions + i, kDefaultOptions[i]);
+  const uint32_t status = m.read32(kSystemStatus);
+  if (status != 0 && (m.read32(status + 4) & 0x200) != 0) m.write8(kImageOptions + (kSecondPage - kOptionBytes), 1);
+}
+
+void f_0602fbf8() {
+  orv::Machine& m = machine();
+  if (call_guest(kBackupRead, kKetLibrary, kKetWork, kSaveImage) != 0) f_0602fb8c();
+  f_0602f4e4();
+  f_0601d694(kPointerSources, kListPointers, kPointerWords);
+  f_0601d694(kSplitPointerSources, kSplitPointers, kPointerWords);
+  m.write32(kSaveControl, 0);
+  m.write32(kSaveControl + 4, 0);
+}
+
+void f_0602fc40() {
+  orv::Machine& m = machine();
+  if (orv::sext8(m.read8(kSaveMode)) < 1) return;
+  f_0602f404(kBestTimeEntries);
+  call_guest(kWriteSave, kSaveImage, m.read8(kSaveDevice));
+}
+
+// An equal time keeps the old run.
+void f_0602fcb4() {
+  orv::Machine& m = machine();
+  if (orv::sext16(m.read16(kGameMode)) != kTimeAttack) return;
+  const uint32_t block = kRunBlocks + orv::mul32(uint32_t(orv::sext16(m.read16(kCourseNumber))), kRunBlockBytes);
+  const uint32_t time = m.read32(kLastRaceTime);
+  if (int32_t(time) >= int32_t(m.read32(block + 4))) return;
+  m.write32(block + 4, time);
+  for (uint32_t i = 0; i < 3; ++i) m.write32(block + 8 + 4 * i, m.read32(kLastRaceWords + 4 * i));
+  m.write8(block + 0x14, m.read8(kCar));
+  m.write8(block + 0x15, m.read8(kSavedSetup));
+  m.write8(block + 0x16, m.read8(kTransmission));
+  f_0601d694(kPadRecording, block + kRunRecording, kRecordingBytes / 4);
+  copy_odd_pads(kPadRecording, block + kRunRecording, kRecordingBytes);
+  f_0601d694(kSplitList, block + 0x20, 18);
+  copy_bytes(kSetupValues, block + 0x18, 5);
+  m.write32(block, checksum(block + 4, kRunBlockBytes / 4 - 1));
+  if (m.read8(kSaveMode) == 2) call_guest(kWriteRunFile, kRunBlocks);
+}
+
+}  // namespace kelvarn::game
