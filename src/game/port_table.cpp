@@ -31,6 +31,7 @@
 #include "game/port/page_0602d000.h"
 #include "game/port/page_0602e000.h"
 #include "game/port/page_0602f000.h"
+#include "game/port/page_06034000.h"
 #include "game/port/page_06035000.h"
 #include "game/port/page_06036000.h"
 #include "game/port/page_06037000.h"
@@ -1563,10 +1564,10 @@ constexpr PortRow kPortTable[] = {
     pending<0x06034280>(Form::open),
     pending<0x060342f4>(Form::open),
     pending<0x0603436c>(Form::open),
-    pending<0x06034614>(Form::sign8),
-    pending<0x06034c04>(Form::open),
-    pending<0x06034d68>(Form::zero8),
-    pending<0x06034f40>(Form::zero8),
+    ported<0x06034614, f_06034614>(),
+    ported<0x06034c04, f_06034c04>(),
+    ported<0x06034d68, f_06034d68>(),
+    ported<0x06034f40, f_06034f40>(),
     // page 0x06035000
     pending<0x06035110>(Form::open),
     pending<0x060351a8>(Form::open),
