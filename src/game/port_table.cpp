@@ -1417,9 +1417,9 @@ constexpr PortRow kPortTable[] = {
     pending<0x0602b6c2>(Form::open),
     pending<0x0602b7e4>(Form::open),
     // page 0x0602c000
-    pending<0x0602c6c0>(Form::open),
-    pending<0x0602c9c0>(Form::open),
-    pending<0x0602c9e8>(Form::open),
+    ported<0x0602c6c0, f_0602c6c0>(),
+    ported<0x0602c9c0, f_0602c9c0>(),
+    ported<0x0602c9e8, f_0602c9e8>(),
     ported<0x0602caf8, f_0602caf8>(),
     ported<0x0602cb62, f_0602cb62>(),
     ported<0x0602cbd8, f_0602cbd8>(),
