@@ -31,6 +31,7 @@
 #include "game/port/page_0602d000.h"
 #include "game/port/page_0602e000.h"
 #include "game/port/page_0602f000.h"
+#include "game/port/page_06030000.h"
 #include "game/port/page_06034000.h"
 #include "game/port/page_06035000.h"
 #include "game/port/page_06036000.h"
@@ -1464,13 +1465,13 @@ constexpr PortRow kPortTable[] = {
     ported<0x0602e702, f_0602e702>(),
     ported<0x0602e70c, f_0602e70c>(),
     pending<0x0602e754>(Form::open),
-    pending<0x0602e8ac>(Form::open),
-    pending<0x0602e8ea>(Form::open),
-    pending<0x0602e968>(Form::open),
-    pending<0x0602ea0e>(Form::open),
-    pending<0x0602ea62>(Form::open),
-    pending<0x0602ea84>(Form::open),
-    pending<0x0602eaac>(Form::open),
+    ported<0x0602e8ac, f_0602e8ac>(),
+    ported<0x0602e8ea, f_0602e8ea>(),
+    ported<0x0602e968, f_0602e968>(),
+    ported<0x0602ea0e, f_0602ea0e>(),
+    ported<0x0602ea62, f_0602ea62>(),
+    ported<0x0602ea84, f_0602ea84>(),
+    ported<0x0602eaac, f_0602eaac>(),
     pending<0x0602eb34>(Form::open),
     pending<0x0602ec3c>(Form::open),
     pending<0x0602ec90>(Form::u32),
@@ -1505,12 +1506,12 @@ constexpr PortRow kPortTable[] = {
     pending<0x0602ffd0>(Form::open),
     // page 0x06030000
     pending<0x06030cb8>(Form::open),
-    pending<0x06030d84>(Form::open),
-    pending<0x06030f50>(Form::open),
-    pending<0x06030f68>(Form::open),
-    pending<0x06030f94>(Form::open),
-    pending<0x06030f98>(Form::open),
-    pending<0x06030fa0>(Form::open),
+    ported<0x06030d84, f_06030d84>(),
+    ported<0x06030f50, f_06030f50>(),
+    ported<0x06030f68, f_06030f68>(),
+    ported<0x06030f94, f_06030f94>(),
+    ported<0x06030f98, f_06030f98>(),
+    ported<0x06030fa0, f_06030fa0>(),
     pending<0x06030ff4>(Form::open),
     // page 0x06031000
     pending<0x0603106c>(Form::open),
