@@ -2,6 +2,8 @@
 // Where the game keeps its lasting data in work RAM and how the save image and the run blocks lie.
 #include <cstdint>
 
+#include "game/menu_work.h"  // kProgressFlags
+
 namespace kelvarn::game {
 
 // Best-time tables: list pointers, split pointers (272 bytes on), the entries and the split words.
@@ -13,7 +15,6 @@ inline constexpr uint32_t kEntryCount = 384;
 inline constexpr uint32_t kSplitWords = 0x06041E20;
 inline constexpr uint32_t kSplitWordCount = 770;
 
-inline constexpr uint32_t kProgressFlags = 0x06040062;  // byte
 inline constexpr uint32_t kProgressKept = 0x16;         // the bits the save image keeps
 inline constexpr uint32_t kSetupArea = 0x06040063;      // slot mask, one byte, four 8-byte setups
 inline constexpr uint32_t kSetupAreaBytes = 33;

@@ -2,11 +2,18 @@
 #include "game/port/page_0602f000.h"
 
 #include <array>
+#include <utility>
 
 #include "game/call_guest.h"
+#include "game/frame_words.h"
+#include "game/menu_work.h"
+#include "game/port/page_06005000.h"
+#include "game/port/page_06034000.h"
+#include "game/port/page_06036000.h"
 #include "game/port/page_0601d000.h"
 #include "game/save_image.h"
 #include "game/save_odd_pads.h"
+#include "machine/fatal.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
 
@@ -18,7 +25,6 @@ constexpr uint32_t kKetLibrary = 0x06042A00, kKetWork = 0x06046A00;
 constexpr uint32_t kDefaultEntries = 0x0029EA98;
 constexpr uint32_t kPointerSources = 0x0029F698, kSplitPointerSources = 0x0029F7A8;
 constexpr uint32_t kSystemStatus = 0x060AA960;  // pointer; bit 9 of the word 4 past it
-constexpr uint32_t kGameMode = 0x060AA860, kCourseNumber = 0x060AA87E;  // s16
 constexpr uint32_t kLastRaceTime = 0x060B058C, kLastRaceWords = 0x060B0590;
 constexpr uint32_t kSplitList = 0x060AA400;
 constexpr uint32_t kTransmission = 0x060AA809, kCar = 0x060AA80A, kSavedSetup = 0x060AA811;
@@ -196,6 +202,232 @@ void f_0602fcb4() {
   copy_bytes(kSetupValues, block + 0x18, 5);
   m.write32(block, checksum(block + 4, kRunBlockBytes / 4 - 1));
   if (m.read8(kSaveMode) == 2) call_guest(kWriteRunFile, kRunBlocks);
+}
+
+// ----- the save-check scene -----
+
+namespace {
+
+constexpr uint32_t kStep = 0x06042A30, kFollowUp = 0x06042A31, kAnswer = 0x06042A34, kKeepStep = 0x06042A35;
+constexpr uint32_t kCopySave = 0x06042A36;
+constexpr uint32_t kStepTable = 0x0602F624, kBlockBase = 0x0602F6D0;
+constexpr uint32_t kFirstAnswer = 0x0602F7F0, kSecondAnswer = 0x0602F7F4;
+constexpr uint32_t kFirstAnswerCells = 0x25E3892E, kSecondAnswerCells = 0x25E3893E;
+constexpr uint32_t kHighlight = 0x3000;
+constexpr uint32_t kCharacterTable = 0x0602FF04;
+constexpr uint32_t kColourCycle = 0x060E4000, kRunColourCycle = 0x0602EF68;
+constexpr uint32_t kShowMessage = 0x0602FDEC;
+constexpr uint32_t kNextScene = 0x06022894;
+constexpr uint32_t kMessageBlock = 0x0602F790, kQuestionBlock = 0x0602F79E, kFinishBlock = 0x0602F6E2;
+constexpr uint32_t kPrepareRunBlock = 0x0602FAC4;
+constexpr uint32_t kPreparedRunTime = 0x00041000;
+constexpr uint32_t kConfirm = 0x0600, kAnyButton = 0x0E00, kLeft = 0x4000, kRight = 0x8000;
+
+void set_step(uint32_t step) { machine().write8(kStep, step); }
+void set_device(uint32_t device) { machine().write8(kSaveDevice, device); }
+void set_mode(uint32_t mode) { machine().write8(kSaveMode, mode); }
+bool answered_first() { return machine().read8(kAnswer) == 1; }
+uint32_t backup(uint32_t type, uint32_t address = kSaveImage) { return uint32_t(f_06034614(address, type)); }
+
+uint32_t ask(uint32_t follow_up) {
+  set_step(5);
+  f_0602fee0(kFirstAnswerCells, kFirstAnswer, kHighlight);
+  machine().write8(kFollowUp, follow_up);
+  return kQuestionBlock;
+}
+
+uint32_t wait_then(uint32_t follow_up) {
+  set_step(4);
+  machine().write8(kFollowUp, follow_up);
+  return kMessageBlock;
+}
+
+uint32_t tell(uint32_t message) {
+  call_guest(kShowMessage, message);
+  return wait_then(3);
+}
+
+// Step 2 with the device and the save mode settled: on to the scene's end.
+uint32_t settle(uint32_t device, uint32_t mode) {
+  set_step(2);
+  set_device(device);
+  set_mode(mode);
+  return kFinishBlock;
+}
+
+void draw_answers(uint32_t first_base, uint32_t second_base) {
+  f_0602fee0(kFirstAnswerCells, kFirstAnswer, first_base);
+  f_0602fee0(kSecondAnswerCells, kSecondAnswer, second_base);
+}
+
+// The run blocks start afresh unless the run file was read: empty, each with the prepared time.
+void finish_scene() {
+  orv::Machine& m = machine();
+  f_0602fb7c();
+  f_0602f4e4();
+  if (m.read8(kSaveMode) != 2) {
+    f_0601d6bc(0, kRunBlocks, kRunFileBytes / 4);
+    erase_odd_pads(kRunBlocks, kRunFileBytes);
+    for (uint32_t b = 0; b < kRunBlockCount; ++b) m.write32(kRunBlocks + b * kRunBlockBytes + 4, kPreparedRunTime);
+    if (m.read8(kSaveMode) == 3) set_mode(2);
+  }
+  m.write8(kSceneFlags, m.read8(kSceneFlags) | kSceneEnd);
+  set_step(1);
+  m.write8(kKeepStep, 1);
+}
+
+uint32_t prepare_runs() {
+  orv::Machine& m = machine();
+  f_0602fb7c();
+  if (m.read8(kCopySave) != 0) {
+    f_0602f4e4();
+    if (orv::sext8(m.read8(kSaveMode)) > 0) {
+      f_0602f404(kBestTimeEntries);
+      f_06034d68(kSaveImage, m.read8(kSaveDevice));
+    }
+  }
+  switch (backup(41, kRunBlocks)) {
+    case 0: return settle(m.read8(kSaveDevice), 2);
+    case 1: return settle(m.read8(kSaveDevice), 3);
+    case 2: return ask(20);
+    default: set_mode(3); return wait_then(2);
+  }
+}
+
+}  // namespace
+
+uint32_t run_save_check_block(uint32_t block, uint32_t buttons) {
+  orv::Machine& m = machine();
+  switch (block) {
+    case 0x0602F6D0: set_step(6); return 0x0602F7F8;
+    case 0x0602F6D6: m.write8(kSceneFlags, m.read8(kSceneFlags) | kSceneEnd); return 0;
+    case kFinishBlock: finish_scene(); return 0;
+    case 0x0602F788: f_06036084(0);
+    case kMessageBlock:
+      if (buttons & kConfirm) set_step(m.read8(kFollowUp));
+      return 0;
+    case kQuestionBlock:
+      if (buttons & kLeft) {
+        draw_answers(kHighlight, 0);
+        m.write8(kAnswer, 1);
+      }
+      if (buttons & kRight) {
+        draw_answers(0, kHighlight);
+        m.write8(kAnswer, 0);
+      }
+      if (buttons & kAnyButton) set_step(m.read8(kFollowUp));
+      return 0;
+    case 0x0602F7F8:
+      if (backup(0) == 1) return ask(7);
+      set_step(8);
+      return 0x0602F87A;
+    case 0x0602F848:
+      if (!answered_first()) return tell(2);
+      return wait_then(backup(1) != 0 ? 3 : 8);
+    case 0x0602F87A:
+      if (backup(10) == 1) return ask(9);
+      set_step(10);
+      return 0x0602F8DE;
+    case 0x0602F8A0:
+      if (!answered_first()) return tell(18);
+      return backup(11) == 0 ? wait_then(10) : tell(7);
+    case 0x0602F8DE:
+      m.write8(kCopySave, 1);
+      switch (backup(20)) {
+        case 0:
+          set_step(19);
+          m.write8(kCopySave, 0);
+          set_mode(1);
+          set_device(1);
+          return kPrepareRunBlock;
+        case 1: set_step(11); return 0x0602F922;
+        case 2: set_step(13); return 0x0602F9C2;
+        default: return wait_then(18);
+      }
+    case 0x0602F922:
+      switch (backup(21)) {
+        case 0: return settle(0, 1);
+        case 1: return settle(2, 1);  // no save file: the defaults
+        case 2: return ask(12);
+        default:
+          set_device(2);
+          set_mode(1);
+          return wait_then(2);
+      }
+    case 0x0602F99C: return answered_first() ? settle(2, 0) : tell(10);
+    case 0x0602F9C2:
+      if (backup(30) == 0) {
+        set_step(18);
+        return 0x0602FA8E;
+      }
+      [[fallthrough]];
+    case 0x0602F9D8:
+      switch (backup(31)) {
+        case 0: return ask(17);
+        case 1: return ask(15);
+        case 2: return ask(16);
+        default:
+          set_device(2);
+          set_mode(1);
+          return wait_then(2);
+      }
+    case 0x0602FA40: return answered_first() ? settle(2, 1) : tell(13);
+    case 0x0602FA66: return answered_first() ? settle(2, 0) : tell(13);
+    case 0x0602FA7A: return answered_first() ? settle(0, 1) : tell(13);
+    case 0x0602FA8E:
+      set_mode(1);
+      switch (backup(40)) {
+        case 0: set_step(19); set_device(1); return kPrepareRunBlock;
+        case 1: set_step(19); set_device(3); return kPrepareRunBlock;
+        default: set_device(3); return wait_then(19);
+      }
+    case kPrepareRunBlock: return prepare_runs();
+    case 0x0602FB2A:
+      if (!answered_first()) return tell(15);
+      set_step(2);
+      set_mode(1);
+      return kFinishBlock;
+    default: orv::raise_fatal("save-check scene: no block at this address");
+  }
+}
+
+void f_0602f64e() {
+  orv::Machine& m = machine();
+  m.write32(kModePointer, kNextScene);
+  m.write16(kPadPressed1, 0);
+  for (const auto& [offset, value] : {std::pair{4u, 0x060B8000u}, {8u, 0x060B8200u}, {24u, 0x060B8400u},
+                                      {12u, 0x060B8600u}, {16u, 64u}, {20u, 0u}, {28u, 0u}})
+    m.write32(kColourCycle + offset, value);
+  if (m.read8(kKeepStep) != 1) m.write16(kStep, 0);
+  do {
+    const uint32_t buttons = m.read16(kPadPressed1);
+    m.write16(kPadPressed1, 0);
+    uint32_t block = kBlockBase + uint32_t(orv::sext16(m.read16(kStepTable + 2 * m.read8(kStep))));
+    while (block != 0) block = run_save_check_block(block, buttons);
+    call_guest(kRunColourCycle, kColourCycle);
+    f_0600521c(46);
+  } while ((m.read8(kSceneFlags) & kSceneEnd) == 0);
+  f_06005560();
+  m.write8(kSceneFlags, m.read8(kSceneFlags) & ~kSceneEnd);
+}
+
+// Codes of the character table: 254 a new line (two rows down), 255 an empty cell pair.
+void f_0602fee0(uint32_t cells, uint32_t string, uint32_t base) {
+  orv::Machine& m = machine();
+  uint32_t line = cells, at = cells;
+  for (uint32_t c = m.read8(string); c != 0; c = m.read8(++string)) {
+    const uint32_t g = m.read8(kCharacterTable + uint32_t(orv::sext8(c)));
+    if (g == 254) {
+      line += 256;
+      at = line;
+      continue;
+    }
+    if (g != 255) {
+      m.write16(at, base + 2 * g + 4);
+      m.write16(at + 128, base + 2 * g + 86);
+    }
+    at += 2;
+  }
 }
 
 }  // namespace kelvarn::game
