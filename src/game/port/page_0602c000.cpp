@@ -161,22 +161,27 @@ void f_0602c9c0(uint32_t source, uint32_t destination, uint32_t count) {
   m.write32(destination + 4 * count, 0);
 }
 
-BestTimeList best_time_list(uint32_t view) {
+uint32_t best_time_slot() {
   orv::Machine& m = machine();
   const uint32_t c = uint32_t(course());
   switch (game_mode()) {
-    case kChampionship:
-      return from_slot(0x06040FFC + 4 * m.read8(kChampionshipList) + 4 * (m.read8(kSavedSetup) >> 1), 0);
-    case kCourseRace: return from_slot(0x06041010 + 4 * c, 0);
-    default: break;
+    case kChampionship: return 0x06040FFC + 4 * m.read8(kChampionshipList) + 4 * (m.read8(kSavedSetup) >> 1);
+    case kCourseRace: return 0x06041010 + 4 * c;
+    default:
+      return 0x06041020 + orv::mul32(64, c) + 16 * m.read8(kCar) + 8 * m.read8(kSavedSetup) +
+             4 * m.read8(kTransmission);
   }
-  const uint32_t lap = game_mode() == kLapRace ? kLapRecord : 0;
-  const uint32_t course_slot = 0x06041020 + orv::mul32(64, c);
-  if (view == 1) {
-    call_guest(kMergeCourseView, course_slot);
+}
+
+BestTimeList best_time_list(uint32_t view) {
+  orv::Machine& m = machine();
+  const int32_t mode = game_mode();
+  const uint32_t lap = mode == kLapRace ? kLapRecord : 0;
+  if (view == 1 && mode != kChampionship && mode != kCourseRace) {
+    call_guest(kMergeCourseView, 0x06041020 + orv::mul32(64, uint32_t(course())));
     return {kCourseView, m.read32(m.read32(kCourseView + 48) + kSplitPointerDistance) + lap};
   }
-  return from_slot(course_slot + 16 * m.read8(kCar) + 8 * m.read8(kSavedSetup) + 4 * m.read8(kTransmission), lap);
+  return from_slot(best_time_slot(), lap);
 }
 
 uint32_t f_0602c9e8(uint32_t view) { return best_time_list(view).list; }

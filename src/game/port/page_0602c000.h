@@ -13,6 +13,8 @@ struct BestTimeList {
 void f_0602c6c0();  // race set-up from the options, the records and the stored run
 // Rebuilds n split timestamps from 16-bit differences at source into words at destination, then a 0 word.
 void f_0602c9c0(uint32_t source, uint32_t destination, uint32_t count);
+// The pointer slot of the race's list by game mode, course and the player's choices.
+uint32_t best_time_slot();
 // The race's list (view 1: the course's view over all cars) with its split record.
 BestTimeList best_time_list(uint32_t view);
 // The same through the registry: the list alone.

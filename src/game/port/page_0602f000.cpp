@@ -255,6 +255,13 @@ uint32_t settle(uint32_t device, uint32_t mode) {
   return kFinishBlock;
 }
 
+// The damaged internal save was deleted: the defaults go to internal memory once confirmed.
+uint32_t internal_damaged() {
+  set_device(2);
+  set_mode(1);
+  return wait_then(2);
+}
+
 void draw_answers(uint32_t first_base, uint32_t second_base) {
   f_0602fee0(kFirstAnswerCells, kFirstAnswer, first_base);
   f_0602fee0(kSecondAnswerCells, kSecondAnswer, second_base);
@@ -349,10 +356,7 @@ uint32_t run_save_check_block(uint32_t block, uint32_t buttons) {
         case 0: return settle(0, 1);
         case 1: return settle(2, 1);  // no save file: the defaults
         case 2: return ask(12);
-        default:
-          set_device(2);
-          set_mode(1);
-          return wait_then(2);
+        default: return internal_damaged();
       }
     case 0x0602F99C: return answered_first() ? settle(2, 0) : tell(10);
     case 0x0602F9C2:
@@ -366,10 +370,7 @@ uint32_t run_save_check_block(uint32_t block, uint32_t buttons) {
         case 0: return ask(17);
         case 1: return ask(15);
         case 2: return ask(16);
-        default:
-          set_device(2);
-          set_mode(1);
-          return wait_then(2);
+        default: return internal_damaged();
       }
     case 0x0602FA40: return answered_first() ? settle(2, 1) : tell(13);
     case 0x0602FA66: return answered_first() ? settle(2, 0) : tell(13);

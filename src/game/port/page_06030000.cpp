@@ -1,6 +1,7 @@
 // page_06030000.cpp: routines at 0x06030000-0x06030fff.
 #include "game/port/page_06030000.h"
 
+#include "game/port/page_0602c000.h"
 #include "game/port/page_0602e000.h"
 #include "game/port/page_0602f000.h"
 #include "machine/guest_math.h"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr uint32_t kGameMode = 0x060AA860, kCourseNumber = 0x060AA87E;  // s16
 constexpr uint32_t kChampionshipList = 0x060AA80C;
-constexpr uint32_t kTransmission = 0x060AA809, kCar = 0x060AA80A, kSavedSetup = 0x060AA811;
 constexpr uint32_t kRaceTime = 0x060B050C, kLastRaceTime = 0x060B058C, kBestLap = 0x060B0530;
 constexpr uint32_t kResultByte = 0x060B00F5;  // car 1's result in time attack
 constexpr uint32_t kSplitList = 0x060AA400, kLapSplitList = 0x060AA658;
@@ -68,19 +68,9 @@ void f_06030d84() {
   orv::Machine& m = machine();
   for (uint32_t i = 0; i < 4; ++i) m.write32(kNewEntries + 4 * i, 0);
   const int32_t mode = game_mode();
-  uint32_t slot = 0, count = 0;
-  if (mode == kChampionship) {
-    slot = 0x06040FFC + 4 * m.read8(kChampionshipList) + 4 * (m.read8(kSavedSetup) >> 1);
-    count = 16;
-  } else if (mode == kCourseRace) {
-    slot = 0x06041010 + 4 * uint32_t(course());
-    count = 8;
-  } else {
-    slot = 0x06041020 + orv::mul32(64, uint32_t(course())) + 16 * m.read8(kCar) + 8 * m.read8(kSavedSetup) +
-           4 * m.read8(kTransmission);
-    count = 5;
-    m.write8(kPlace, kNotEntered);
-  }
+  const uint32_t slot = best_time_slot();
+  const uint32_t count = mode == kChampionship ? 16 : mode == kCourseRace ? 8 : 5;
+  if (count == 5) m.write8(kPlace, kNotEntered);
   const uint32_t list = m.read32(slot), record = m.read32(slot + kSplitPointerDistance);
   if (mode != kLapRace && !(mode == kTimeAttack && m.read8(kResultByte) > 9)) {
     const uint32_t r = f_0602e8ea(kLastRaceTime, list, count, 0);
