@@ -32,6 +32,7 @@
 #include "game/port/page_0602e000.h"
 #include "game/port/page_0602f000.h"
 #include "game/port/page_06030000.h"
+#include "game/port/page_06031000.h"
 #include "game/port/page_06034000.h"
 #include "game/port/page_06035000.h"
 #include "game/port/page_06036000.h"
@@ -1475,10 +1476,10 @@ constexpr PortRow kPortTable[] = {
     pending<0x0602eb34>(Form::open),
     pending<0x0602ec3c>(Form::open),
     pending<0x0602ec90>(Form::u32),
-    pending<0x0602ee68>(Form::open),
+    ported<0x0602ee68, f_0602ee68>(),
     unported<0x0602ee88>(),
-    pending<0x0602ef2e>(Form::open),
-    pending<0x0602ef4a>(Form::open),
+    ported<0x0602ef2e, f_0602ef2e>(),
+    ported<0x0602ef4a, f_0602ef4a>(),
     pending<0x0602ef68>(Form::open),
     // page 0x0602f000
     pending<0x0602f02c>(Form::open),
@@ -1518,12 +1519,12 @@ constexpr PortRow kPortTable[] = {
     pending<0x060310d4>(Form::open),
     pending<0x06031134>(Form::open),
     pending<0x06031144>(Form::open),
-    pending<0x0603120c>(Form::open),
-    pending<0x06031230>(Form::open),
+    ported<0x0603120c, f_0603120c>(),
+    ported<0x06031230, f_06031230>(),
     pending<0x0603125a>(Form::open),
     pending<0x06031314>(Form::open),
-    pending<0x060313e4>(Form::open),
-    pending<0x06031408>(Form::open),
+    ported<0x060313e4, f_060313e4>(),
+    ported<0x06031408, f_06031408>(),
     pending<0x06031438>(Form::open),
     pending<0x06031714>(Form::open),
     pending<0x0603177c>(Form::open),

@@ -230,4 +230,57 @@ void f_0602eaac(uint32_t slot) {
 }
 
 
+// ----- cells of the records tables -----
+
+namespace {
+
+// One name letter: 16-bit cells for a flag of 0 or below (the highlight palette dropped for a
+// negative sign), else 32-bit cells; a gap (letter 0) writes nothing but still takes its place.
+void write_name_letter(int32_t flag, int32_t sign, uint32_t& pointer, uint32_t letter) {
+  orv::Machine& m = machine();
+  if (flag <= 0) {
+    if (letter != 0) {
+      const uint32_t top = 2 * letter + 0x604E - (sign < 0 ? 0x4000 : 0);
+      m.write16(pointer, top);
+      m.write16(pointer + 128, top + 148);
+    }
+    pointer += 2;
+  } else {
+    if (letter != 0) {
+      m.write32(pointer, 2 * letter + 0x0020024E);
+      m.write32(pointer + 256, 2 * letter + 0x002002E2);
+    }
+    pointer += 4;
+  }
+}
+
+// Rows of consecutive cell values, step 2, the value running on from row to row.
+template <uint32_t CellBytes>
+void fill_cell_rows(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows) {
+  orv::Machine& m = machine();
+  for (uint32_t r = 0; r < rows; ++r)
+    for (uint32_t i = 0; i < count; ++i, value += 2) {
+      const uint32_t at = cells + r * 64 * CellBytes + i * CellBytes;
+      if constexpr (CellBytes == 2) m.write16(at, value);
+      else m.write32(at, value);
+    }
+}
+
+}  // namespace
+
+uint32_t f_0602ee68(uint32_t cells, uint32_t info, uint32_t flag, uint32_t sign) {
+  for (uint32_t shift : {16u, 8u, 0u})
+    write_name_letter(int32_t(flag), int32_t(sign), cells, (info >> shift) & 0xFF);
+  return cells;
+}
+
+void f_0602ef2e(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows) {
+  fill_cell_rows<2>(value, cells, count, rows);
+}
+
+uint32_t f_0602ef4a(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows) {
+  fill_cell_rows<4>(value, cells, count, rows);
+  return 256;
+}
+
 }  // namespace kelvarn::game

@@ -30,5 +30,11 @@ void f_0602ea0e(uint32_t first, uint32_t second, uint32_t destination);
 void f_0602ea62(uint32_t slot, uint32_t offset);  // view of slots a and a + d across the cars
 void f_0602ea84(uint32_t slot);                   // view of one car's four lists
 void f_0602eaac(uint32_t slot);                   // view of a course over cars, setups and transmissions
+// The three name letters of an info word (bytes 2, 1, 0) in a records row; the advanced cell address.
+uint32_t f_0602ee68(uint32_t cells, uint32_t info, uint32_t flag, uint32_t sign);
+// Rows of count cells of consecutive values (step 2): 16-bit cells 128 bytes a row, or 32-bit
+// cells 256 bytes a row (the result 256).
+void f_0602ef2e(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows);
+uint32_t f_0602ef4a(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows);
 
 }  // namespace kelvarn::game
