@@ -1480,7 +1480,7 @@ constexpr PortRow kPortTable[] = {
     unported<0x0602ee88>(),
     ported<0x0602ef2e, f_0602ef2e>(),
     ported<0x0602ef4a, f_0602ef4a>(),
-    pending<0x0602ef68>(Form::open),
+    ported<0x0602ef68, f_0602ef68>(),
     // page 0x0602f000
     pending<0x0602f02c>(Form::open),
     pending<0x0602f0dc>(Form::open),

@@ -1,6 +1,8 @@
 // Cell writers of the records tables: name letters in both cell sizes and filled cell rows.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "game/port/page_0602e000.h"
 #include "game/port/page_06031000.h"
 #include "port_test_support.h"
@@ -53,6 +55,40 @@ TEST_F(RecordsCells, FilledRowsRunTheValueOnFromRowToRow) {
   EXPECT_EQ(m.read32(kCells + 0x1004), 0x00200204u);
   EXPECT_EQ(m.read32(kCells + 0x1100), 0x00200206u);
   EXPECT_EQ(m.read32(kCells + 0x1108), 0u);
+}
+
+// The colour cycle: a record with three palettes of two colours, each palette one colour value.
+TEST_F(RecordsCells, ColourCycleBlendsThePhasesPairAndMovesOnAtAZeroWeight) {
+  constexpr uint32_t kRecord = 0x060E4000;
+  const uint32_t palettes[3] = {0x060B8000, 0x060B8200, 0x060B8400};
+  const uint16_t colours[3] = {0x7FFF, 0x1111, 0x0421};
+  for (uint32_t p = 0; p < 3; ++p)
+    for (uint32_t i = 0; i < 2; ++i) m.write16(palettes[p] + 2 * i, colours[p]);
+  for (const auto& [offset, value] : {std::pair{4u, palettes[0]}, {8u, palettes[1]}, {24u, palettes[2]},
+                                      {12u, 0x060B8600u}, {16u, 2u}, {20u, 0u}, {28u, 0u}})
+    m.write32(kRecord + offset, value);
+  m.write16(0x0602EFBC, 0);
+  EXPECT_EQ(fatal_text([&] { f_0602ef68(kRecord); }), "0x0602ef68: colour-cycle weight table starts with 0");
+  m.write32(kRecord + 28, 0);
+  m.write16(0x0602EFBC, 0xFFFF);
+  m.write16(0x0602EFBC + 2, 0xFFFF);
+  m.write16(0x0602EFBC + 4, 0);
+  f_0602ef68(kRecord);
+  f_0602ef68(kRecord);
+  EXPECT_EQ(m.read32(kRecord + 20), 2u);
+  EXPECT_EQ(m.read32(kRecord + 28), 0u);
+  // The third call meets the 0 weight: phase 1, the pair of the second and third palettes.
+  f_0602ef68(kRecord);
+  EXPECT_EQ(m.read32(kRecord + 20), 1u);
+  EXPECT_EQ(m.read32(kRecord + 28), 1u);
+  const uint32_t blended = m.read16(0x060B8600);
+  EXPECT_NE(blended, 0x7FFFu);
+  EXPECT_EQ(m.read16(0x060B8602), blended);
+  // Phase 2 wraps to 0.
+  m.write32(kRecord + 28, 2);
+  m.write32(kRecord + 20, 2);
+  f_0602ef68(kRecord);
+  EXPECT_EQ(m.read32(kRecord + 28), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "game/port/page_0602e000.h"
 
 #include "game/call_guest.h"
+#include "game/port/page_0601d000.h"
 #include "game/port_stop.h"
 #include "game/save_image.h"
 #include "machine/guest_math.h"
@@ -281,6 +282,29 @@ void f_0602ef2e(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows) {
 uint32_t f_0602ef4a(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows) {
   fill_cell_rows<4>(value, cells, count, rows);
   return 256;
+}
+
+// ----- the colour cycle -----
+
+// A weight of 0 ends a phase: the next phase starts from the table's first weight. A table that
+// starts with 0 would never give a weight, so it stops the run instead of spinning.
+void f_0602ef68(uint32_t record) {
+  orv::Machine& m = machine();
+  constexpr uint32_t kWeights = 0x0602EFBC;
+  constexpr uint32_t kPairs[3][2] = {{4, 8}, {8, 24}, {24, 4}};
+  uint32_t step = m.read32(record + 20), phase = m.read32(record + 28);
+  uint32_t weight = m.read16(kWeights + 2 * step);
+  if (weight == 0) {
+    step = 0;
+    phase = phase >= 2 ? 0 : phase + 1;
+    m.write32(record + 28, phase);
+    weight = m.read16(kWeights);
+    if (weight == 0) raise_port_fatal(0x0602ef68, "colour-cycle weight table starts with 0");
+  }
+  m.write32(record + 20, step + 1);
+  const uint32_t* pair = kPairs[phase > 2 ? 2 : phase];
+  f_0601db80(m.read32(record + pair[0]), m.read32(record + pair[1]), m.read32(record + 12), m.read32(record + 16),
+             weight);
 }
 
 }  // namespace kelvarn::game

@@ -36,5 +36,7 @@ uint32_t f_0602ee68(uint32_t cells, uint32_t info, uint32_t flag, uint32_t sign)
 // cells 256 bytes a row (the result 256).
 void f_0602ef2e(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows);
 uint32_t f_0602ef4a(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows);
+// One colour-cycle step of a ColourCycle record: the phase's pair of palettes blended into the target.
+void f_0602ef68(uint32_t record);
 
 }  // namespace kelvarn::game
