@@ -71,6 +71,8 @@ TEST_F(MainLoopTest, FirstStartSetsTheDefaultsAndInstallsTheBlankHandlers) {
   m.vectors = {};
   m.jov_mask = 0xFFFFFFFF;
   for (uint32_t i = 0; i < 32; ++i) m.write8(0x06004B3C + i, uint8_t(i + 1));
+  // The power-on read would unpack a save over the copied bytes (and hold them to real setups).
+  m.add_handler(0x0602FBF8, [](uint32_t, uint32_t, uint32_t, uint32_t) { return 0u; }, "test stub");
   run_entry();
   EXPECT_EQ(m.read8(0x0604000C), 0xC0u);
   EXPECT_EQ(m.read32(0x06040064), 0x01020304u);
@@ -123,8 +125,14 @@ TEST_F(MainLoopTest, LaterChampionshipCoursesKeepTheirSetUp) {
     m.write16(kCourseNumber, course);
     m.write32(0x06004274, 1);  // a copy list of one empty block
     m.write32(0x06004780 + 4 * course, 0x060D8000);  // the course's file name: none on the disc
+    m.write32(0x06041000, 0x06041220);  // the championship's list and its split record
+    m.write32(0x06041110, 0x06041E20);
+    m.write32(0x060AAA5C, 0);
+    m.write8(0x060AA80C, 0);
     f_060041f0();
-    EXPECT_EQ(calls_of(0x0602C6C0), course == 0 ? 1u : 0u);
+    // The race set-up from the options runs on the first course only.
+    EXPECT_EQ(m.read32(0x060AAA5C), course == 0 ? 0x002CF800u : 0u);
+    EXPECT_EQ(m.read8(0x060AA80C), course == 0 ? 1u : 0u);
     EXPECT_EQ(m.read16(0x060AA884), 8u * course);
     EXPECT_EQ(calls_of(0x0601AB6C), 1u);
   }

@@ -1,8 +1,24 @@
 #pragma once
-// page_0602c000: routines at 0x0602c000-0x0602cfff: the digit and time writers.
+// page_0602c000: routines at 0x0602c000-0x0602cfff: the race set-up from the options and records,
+// the best-time list look-up, and the digit and time writers.
 #include <cstdint>
 
 namespace kelvarn::game {
+
+// The race's best-time list and the address of its split record.
+struct BestTimeList {
+  uint32_t list, splits;
+};
+
+void f_0602c6c0();  // race set-up from the options, the records and the stored run
+// Rebuilds n split timestamps from 16-bit differences at source into words at destination, then a 0 word.
+void f_0602c9c0(uint32_t source, uint32_t destination, uint32_t count);
+// The pointer slot of the race's list by game mode, course and the player's choices.
+uint32_t best_time_slot();
+// The race's list (view 1: the course's view over all cars) with its split record.
+BestTimeList best_time_list(uint32_t view);
+// The same through the registry: the list alone.
+uint32_t f_0602c9e8(uint32_t view);
 
 // One glyph (0-9 digits, 10 and 11 the separators) through the digit writer of that guest
 // address; the cell pointer moves on by the writer's advance.

@@ -2,7 +2,9 @@
 #include "game/port/page_0602e000.h"
 
 #include "game/call_guest.h"
+#include "game/port/page_0601d000.h"
 #include "game/port_stop.h"
+#include "game/save_image.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
 
@@ -111,6 +113,198 @@ uint32_t f_0602e70c(uint32_t entry, uint32_t limit, uint32_t pairs) {
     v = -v;
   }
   return result;
+}
+
+// ----- best-time lists: insertion and merged views -----
+
+namespace {
+
+constexpr uint32_t kView = 0x060A8CF0, kView2 = 0x060A8D50, kView3 = 0x060A8DB0, kView4 = 0x060A8E10;
+constexpr uint32_t kNewEntries = 0x060A8C70;  // the new entry's info word in the view, by slot
+constexpr uint32_t kPairOfViews12 = 0x0602EB24, kPairOfViews34 = 0x0602EB2C;  // guest pointer pairs
+constexpr uint32_t kRaceEntries = 5, kBestLapOffset = 40, kSourceSlot = 48;
+constexpr uint32_t kThirdCar = 4;  // ProgressFlags bit 2
+
+int32_t time_at(uint32_t entry) { return int32_t(machine().read32(entry)); }
+
+void copy_entry(uint32_t from, uint32_t to) {
+  machine().write32(to, machine().read32(from));
+  machine().write32(to + 4, machine().read32(from + 4));
+}
+
+// The head with the smallest time; an earlier list wins a tie.
+uint32_t smallest(const uint32_t* heads, uint32_t lists) {
+  uint32_t best = 0;
+  for (uint32_t k = 1; k < lists; ++k)
+    if (time_at(heads[k]) < time_at(heads[best])) best = k;
+  return best;
+}
+
+// Five race entries and the best lap merged from up to three 6-entry lists; source(k, entry) is
+// the pointer slot written 48 bytes after each entry.
+template <typename Source>
+void merge_six(uint32_t* heads, uint32_t lists, uint32_t destination, Source source) {
+  orv::Machine& m = machine();
+  for (uint32_t j = 0; j <= kRaceEntries; ++j) {
+    if (j == kRaceEntries)
+      for (uint32_t k = 0; k < lists; ++k) heads[k] = m.read32(heads[lists + k]) + kBestLapOffset;
+    const uint32_t k = smallest(heads, lists);
+    const uint32_t to = destination + 8 * j;
+    copy_entry(heads[k], to);
+    m.write32(to + kSourceSlot, source(k, heads[k]));
+    heads[k] += 8;
+  }
+}
+
+}  // namespace
+
+void f_0602e8ac(uint32_t pair) {
+  orv::Machine& m = machine();
+  uint32_t heads[2] = {m.read32(pair), m.read32(pair + 4)};
+  for (uint32_t j = 0; j < 16; ++j) {
+    const uint32_t k = smallest(heads, 2);
+    copy_entry(heads[k], kView + 8 * j);
+    heads[k] += 8;
+  }
+}
+
+uint32_t f_0602e8ea(uint32_t time_address, uint32_t list, uint32_t count, uint32_t slot) {
+  orv::Machine& m = machine();
+  const uint32_t t = m.read32(time_address);
+  const uint32_t view = kView + 5 * slot;
+  bool placed = false;
+  uint32_t ahead = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t to = view + 8 * i;
+    if (!placed && int32_t(t) < time_at(list)) {
+      m.write32(to, t);
+      m.write32(to + 4, m.read8(0x060AA811) * 0x40000000u + m.read8(0x060AA80A) * 0x10000000u +
+                            m.read8(0x060AA809) * 0x01000000u + 0x001B1B1B);
+      m.write32(kNewEntries + slot, to + 4);
+      placed = true;
+      continue;
+    }
+    copy_entry(list, to);
+    list += 8;
+    if (!placed) ++ahead;
+  }
+  return ahead << 16 | (placed ? 0 : 1);
+}
+
+// The third car's list takes part only once the extra car is unlocked.
+void f_0602e968(uint32_t slot, uint32_t destination) {
+  orv::Machine& m = machine();
+  const uint32_t lists = (m.read8(kProgressFlags) & kThirdCar) ? 3 : 2;
+  uint32_t heads[6];
+  for (uint32_t k = 0; k < lists; ++k) {
+    heads[lists + k] = slot + 16 * k;
+    heads[k] = m.read32(slot + 16 * k);
+  }
+  merge_six(heads, lists, destination, [slot](uint32_t k, uint32_t) { return slot + 16 * k; });
+}
+
+void f_0602ea0e(uint32_t first, uint32_t second, uint32_t destination) {
+  orv::Machine& m = machine();
+  uint32_t heads[4] = {m.read32(first), m.read32(second), first, second};
+  merge_six(heads, 2, destination, [&m](uint32_t, uint32_t entry) { return m.read32(entry + kSourceSlot); });
+}
+
+void f_0602ea62(uint32_t slot, uint32_t offset) {
+  f_0602e968(slot, kView3);
+  f_0602e968(slot + offset, kView4);
+  f_0602ea0e(kPairOfViews34, kPairOfViews34 + 4, kView);
+}
+
+void f_0602ea84(uint32_t slot) {
+  f_0602ea0e(slot, slot + 8, kView3);
+  f_0602ea0e(slot + 4, slot + 12, kView4);
+  f_0602ea0e(kPairOfViews34, kPairOfViews34 + 4, kView);
+}
+
+void f_0602eaac(uint32_t slot) {
+  for (uint32_t half = 0; half < 2; ++half) {
+    f_0602e968(slot + 4 * half, kView);
+    f_0602e968(slot + 4 * half + 8, kView2);
+    f_0602ea0e(kPairOfViews12, kPairOfViews12 + 4, half == 0 ? kView3 : kView4);
+  }
+  f_0602ea0e(kPairOfViews34, kPairOfViews34 + 4, kView);
+}
+
+
+// ----- cells of the records tables -----
+
+namespace {
+
+// One name letter: 16-bit cells for a flag of 0 or below (the highlight palette dropped for a
+// negative sign), else 32-bit cells; a gap (letter 0) writes nothing but still takes its place.
+void write_name_letter(int32_t flag, int32_t sign, uint32_t& pointer, uint32_t letter) {
+  orv::Machine& m = machine();
+  if (flag <= 0) {
+    if (letter != 0) {
+      const uint32_t top = 2 * letter + 0x604E - (sign < 0 ? 0x4000 : 0);
+      m.write16(pointer, top);
+      m.write16(pointer + 128, top + 148);
+    }
+    pointer += 2;
+  } else {
+    if (letter != 0) {
+      m.write32(pointer, 2 * letter + 0x0020024E);
+      m.write32(pointer + 256, 2 * letter + 0x002002E2);
+    }
+    pointer += 4;
+  }
+}
+
+// Rows of consecutive cell values, step 2, the value running on from row to row.
+template <uint32_t CellBytes>
+void fill_cell_rows(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows) {
+  orv::Machine& m = machine();
+  for (uint32_t r = 0; r < rows; ++r)
+    for (uint32_t i = 0; i < count; ++i, value += 2) {
+      const uint32_t at = cells + r * 64 * CellBytes + i * CellBytes;
+      if constexpr (CellBytes == 2) m.write16(at, value);
+      else m.write32(at, value);
+    }
+}
+
+}  // namespace
+
+uint32_t f_0602ee68(uint32_t cells, uint32_t info, uint32_t flag, uint32_t sign) {
+  for (uint32_t shift : {16u, 8u, 0u})
+    write_name_letter(int32_t(flag), int32_t(sign), cells, (info >> shift) & 0xFF);
+  return cells;
+}
+
+void f_0602ef2e(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows) {
+  fill_cell_rows<2>(value, cells, count, rows);
+}
+
+uint32_t f_0602ef4a(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows) {
+  fill_cell_rows<4>(value, cells, count, rows);
+  return 256;
+}
+
+// ----- the colour cycle -----
+
+// A weight of 0 ends a phase: the next phase starts from the table's first weight. A table that
+// starts with 0 would never give a weight, so it stops the run instead of spinning.
+void f_0602ef68(uint32_t record) {
+  orv::Machine& m = machine();
+  constexpr uint32_t kWeights = 0x0602EFBC;
+  constexpr uint32_t kPairs[3][2] = {{4, 8}, {8, 24}, {24, 4}};
+  uint32_t step = m.read32(record + 20), phase = m.read32(record + 28);
+  uint32_t weight = m.read16(kWeights + 2 * step);
+  if (weight == 0) {
+    step = 0;
+    phase = phase >= 2 ? 0 : phase + 1;
+    m.write32(record + 28, phase);
+    weight = m.read16(kWeights);
+    if (weight == 0) raise_port_fatal(0x0602ef68, "colour-cycle weight table starts with 0");
+  }
+  m.write32(record + 20, step + 1);
+  const uint32_t* pair = kPairs[phase > 2 ? 2 : phase];
+  f_0601db80(m.read32(record + pair[0]), m.read32(record + pair[1]), m.read32(record + 12), m.read32(record + 16),
+             weight);
 }
 
 }  // namespace kelvarn::game

@@ -1,5 +1,6 @@
 #pragma once
-// page_0602e000: routines at 0x0602e000-0x0602efff: the line-scroll message slides.
+// page_0602e000: routines at 0x0602e000-0x0602efff: the line-scroll message slides, the insertion
+// of a time into a best-time list and the merged views of several lists.
 #include <cstdint>
 
 namespace kelvarn::game {
@@ -17,5 +18,25 @@ void f_0602e6f6(uint32_t table, uint32_t counter);
 void f_0602e702();  // line scroll off
 // One slide step of n line pairs toward 256 x b: b x 256 while moving, 0 once at the limit.
 uint32_t f_0602e70c(uint32_t entry, uint32_t limit, uint32_t pairs);
+
+// Inserts the time at time_address into a list of count entries, the result written to the view
+// (0x060A8CF0 + 5 x slot, slot 0 race or 8 lap): entries ahead << 16 | 0 inserted, 1 not.
+uint32_t f_0602e8ea(uint32_t time_address, uint32_t list, uint32_t count, uint32_t slot);
+void f_0602e8ac(uint32_t pair);  // two 16-entry lists (addresses at pair, pair + 4) into the view
+// Five entries and the best lap from the 6-entry lists of the slot's three cars (slot + 16 x car).
+void f_0602e968(uint32_t slot, uint32_t destination);
+// The same from two 6-entry lists given by the addresses of their pointers.
+void f_0602ea0e(uint32_t first, uint32_t second, uint32_t destination);
+void f_0602ea62(uint32_t slot, uint32_t offset);  // view of slots a and a + d across the cars
+void f_0602ea84(uint32_t slot);                   // view of one car's four lists
+void f_0602eaac(uint32_t slot);                   // view of a course over cars, setups and transmissions
+// The three name letters of an info word (bytes 2, 1, 0) in a records row; the advanced cell address.
+uint32_t f_0602ee68(uint32_t cells, uint32_t info, uint32_t flag, uint32_t sign);
+// Rows of count cells of consecutive values (step 2): 16-bit cells 128 bytes a row, or 32-bit
+// cells 256 bytes a row (the result 256).
+void f_0602ef2e(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows);
+uint32_t f_0602ef4a(uint32_t value, uint32_t cells, uint32_t count, uint32_t rows);
+// One colour-cycle step of a ColourCycle record: the phase's pair of palettes blended into the target.
+void f_0602ef68(uint32_t record);
 
 }  // namespace kelvarn::game

@@ -1,0 +1,23 @@
+#pragma once
+// page_0602f000: routines at 0x0602f000-0x0602ffff: the save image, its checks and reset, the
+// power-on read, the save and the stored time-attack runs, and the save-check scene.
+#include <cstdint>
+
+namespace kelvarn::game {
+
+void f_0602f404(uint32_t entries);  // packs the save image from 384 best-time entries and the live data
+void f_0602f4e4();                  // unpacks the save image into the live data
+uint32_t f_0602f5bc();              // 0 when the save image's checksum matches, else 99
+uint32_t f_0602f5e8();              // 0, or 99 when a non-empty run block fails its checksum
+void f_0602fb7c();                  // a device byte of 2 or 3: lowered by 2 and the data reset
+void f_0602fb8c();                  // resets the save image to the defaults
+void f_0602fbf8();                  // power-on: read the save, reset on failure, unpack
+void f_0602fc40();                  // save: pack and write the save file when the save mode allows
+void f_0602fcb4();                  // keeps a faster time-attack run and writes the run file
+void f_0602f64e();                  // the save-check scene
+// One block of the save-check scene: the next block's guest address, 0 to end the frame's chain.
+uint32_t run_save_check_block(uint32_t block, uint32_t buttons);
+// Writes a NUL-ended string in two-row 16-bit cells from the cell address, through the character table.
+void f_0602fee0(uint32_t cells, uint32_t string, uint32_t base);
+
+}  // namespace kelvarn::game
