@@ -11,6 +11,7 @@
 #include "game/port/page_06006000.h"
 #include "game/port/page_06007000.h"
 #include "game/port/page_06008000.h"
+#include "game/port/page_06009000.h"
 #include "game/port/page_0600b000.h"
 #include "game/port/page_0600c000.h"
 #include "game/port/page_0600d000.h"
@@ -278,16 +279,16 @@ constexpr PortRow kPortTable[] = {
     ported<0x060083b4, f_060083b4>(),
     ported_dropping<0x060083ec, f_060083ec>(),
     pending<0x060084d0>(Form::open),
-    pending<0x06008568>(Form::open),
-    pending<0x060085ec>(Form::open),
-    pending<0x060085f4>(Form::open),
-    pending<0x060085fc>(Form::open),
-    pending<0x06008604>(Form::open),
-    pending<0x0600862c>(Form::none),
+    ported<0x06008568, f_06008568>(),
+    ported<0x060085ec, f_060085ec>(),
+    ported<0x060085f4, f_060085f4>(),
+    ported<0x060085fc, f_060085fc>(),
+    ported<0x06008604, f_06008604>(),
+    ported<0x0600862c, f_0600862c>(),
     ported<0x06008748, f_0600602c>(0x0600602c),
-    pending<0x0600874c>(Form::open),
+    ported<0x0600874c, f_0600874c>(),
     ported<0x06008770, f_0600602c>(0x0600602c),
-    pending<0x06008774>(Form::open),
+    ported<0x06008774, f_06008774>(),
     ported<0x06008798, f_0600602c>(0x0600602c),
     pending<0x0600879c>(Form::open),
     pending<0x06008810>(Form::open),
@@ -304,8 +305,8 @@ constexpr PortRow kPortTable[] = {
     pending<0x060090fc>(Form::open),
     pending<0x06009124>(Form::open),
     pending<0x06009718>(Form::open),
-    pending<0x0600975c>(Form::open),
-    pending<0x060098c8>(Form::open),
+    ported<0x0600975c, f_0600975c>(),
+    ported<0x060098c8, f_060098c8>(),
     pending<0x06009938>(Form::open),
     pending<0x06009a7e>(Form::open),
     pending<0x06009e8c>(Form::open),

@@ -7,9 +7,11 @@
 #include "game/fixed_point.h"
 #include "game/frame_words.h"
 #include "game/half_step.h"
+#include "game/menu_work.h"
 #include "game/port/page_06007000.h"
 #include "game/port_stop.h"
 #include "game/render_hooks.h"
+#include "game/save_odd_pads.h"
 #include "machine/fatal.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
@@ -20,6 +22,12 @@ namespace {
 constexpr uint32_t kOneViewBudget = 1500;
 constexpr uint32_t kTwoViewBudget = 1200;
 constexpr uint32_t kCourse0TwoViewBudget = 768;
+
+constexpr uint32_t kControlCases = 0x06008578;  // s16 case offset by state
+constexpr uint32_t kButtonMaps = 0x060086C8;
+constexpr uint32_t kPressed1 = 0x060AA00A, kPressed2 = 0x060AA00C;
+constexpr uint32_t kView1Byte = 0x060AA01B, kView2Byte = 0x060AA01F;
+constexpr int32_t kLagTarget = 0xD70A, kLagRate = 0xE666;
 
 // The ground cell walk over a list (u16 count, u16 polygon numbers; 0 an empty list): the first
 // polygon that holds (x, z) in ground units, or 0 after a reversed polygon. After the last one
@@ -86,6 +94,74 @@ uint32_t visible_sections(uint32_t car, uint32_t models, uint32_t sections, uint
     if (count == limit) break;
   }
   return count;
+}
+
+// Player 1's and player 2's pad sources: analogue flag bit of scene_flags, analogue word, map
+// byte, pressed and held buttons.
+struct PadSource {
+  uint32_t analogue_bit, analogue, map, pressed, held;
+};
+constexpr PadSource kPad1{4, 0x060AA99C, 0x060AA80F, kPressed1, kPadHeld1};
+constexpr PadSource kPad2{8, 0x060AA9A0, 0x060AA814, kPressed2, kPadHeld2};
+
+void translate(uint32_t car, const PadSource& p) {
+  orv::Machine& m = orv::Machine::instance();
+  f_0600862c(car, p.analogue_bit, m.read32(p.analogue), m.read8(p.map), m.read16(p.pressed), m.read16(p.held));
+}
+
+// Case 14: player 1 drives while the replay buffer records one word per 30 Hz step. At 60 Hz the
+// second half-field's shift presses wait in the low byte for the next word, and the odd-pad map
+// keeps the second half-field's word beside the recorded one.
+void record_pad(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t carried = half_stepping() ? m.read8(car + CarRecord::kPad + 3) & 0x30 : 0;
+  translate(car, kPad1);
+  const uint32_t upper = m.read16(car + CarRecord::kPad);
+  const uint32_t pointer_word = car + CarRecord::kRaceTimes + RaceTimes::kReplayStart;
+  const uint32_t pointer = m.read32(pointer_word);
+  if (!is_whole_step()) {
+    m.write8(car + CarRecord::kPad + 3, upper & 0x30);
+    settle_odd_pad(pointer - 2, uint16_t(upper));
+    return;
+  }
+  if (pointer >= m.read32(car + CarRecord::kRaceTimes + RaceTimes::kReplayEnd)) return;
+  m.write16(pointer, upper | carried);
+  m.write32(pointer_word, pointer + 2);
+  if (half_stepping()) set_odd_pad(pointer, uint16_t(carried), uint16_t(upper & 0xFFCF));
+  else erase_odd_pads(pointer, 2);
+}
+
+// Case 62: the replay buffer drives the car. Shifts a 60 Hz recording carried into a word were
+// applied on the previous second half-field and are not applied again.
+void play_back_pad(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t pointer_word = car + CarRecord::kRaceTimes + RaceTimes::kReplayStart;
+  const uint32_t pointer = m.read32(pointer_word);
+  if (!is_whole_step()) {
+    const std::optional<OddPad> odd = find_odd_pad(pointer - 2);
+    m.write16(car + CarRecord::kPad, odd ? odd->half_pad : m.read16(pointer - 2) & 0xFFCF);
+    return;
+  }
+  // deviation: the game has no end check and reads on past the buffer into whatever follows;
+  // at the end nothing is read, the pointer stays and the controls are released.
+  if (pointer >= m.read32(car + CarRecord::kRaceTimes + RaceTimes::kReplayEnd)) {
+    m.write16(car + CarRecord::kPad, 0);
+    return;
+  }
+  uint32_t word = m.read16(pointer);
+  if (half_stepping()) {
+    if (const std::optional<OddPad> odd = find_odd_pad(pointer)) word &= ~uint32_t(odd->carried);
+  }
+  m.write16(car + CarRecord::kPad, word);
+  m.write32(pointer_word, pointer + 2);
+}
+
+// When any view button is pressed the view byte alternates between 0 and 2.
+uint32_t view_button(uint32_t car, uint32_t view_byte) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t pad = m.read32(car + CarRecord::kPad);
+  if ((pad & 0x7000) != 0) m.write8(view_byte, (m.read8(view_byte) - 2) & 2);
+  return pad >> 8;
 }
 
 }  // namespace
@@ -201,6 +277,70 @@ ObjectGround f_060083ec(uint32_t object) {
   if (kind == 0) return {0, polygon, polygon};
   const uint32_t h = uint32_t(plane_height(polygon, int32_t(x << 4), int32_t(z << 4)));
   return {kind, y - uint32_t(int32_t(h) >> 4), polygon};
+}
+
+// The control word of a driven car by its state: recorded, played back, or player 1's or player
+// 2's pad.
+void f_06008568(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t offset = orv::sext16(m.read16(kControlCases + uint32_t(orv::sext16(m.read16(car + CarRecord::kState)))));
+  switch (offset) {
+    case 14: return record_pad(car);
+    case 62: return play_back_pad(car);
+    case 78: return translate(car, kPad1);
+    case 98: return translate(car, kPad2);
+    default: raise_unported(0x06008576 + uint32_t(offset));
+  }
+}
+
+// The pressed buttons of the frame, player 1 and player 2.
+void f_060085ec(uint32_t buttons) { orv::Machine::instance().write16(kPressed1, buttons); }
+void f_060085f4(uint32_t buttons) { orv::Machine::instance().write16(kPressed2, buttons); }
+
+// Player 2's view buttons.
+uint32_t f_060085fc(uint32_t car) { return view_button(car, kView2Byte); }
+
+// Player 1's view buttons, except in a pad playback race.
+uint32_t f_06008604(uint32_t car) {
+  if (orv::Machine::instance().read8(kRaceKind) == 2) return 2;
+  return view_button(car, kView1Byte);
+}
+
+// A pad through its button map into the control word: the accelerator, brake and shift bits, the
+// digital directions (or the analogue flag), the view buttons and the analogue steering byte.
+void f_0600862c(uint32_t car, uint32_t analogue_bit, uint32_t analogue, uint32_t map, uint32_t pressed,
+                uint32_t held) {
+  orv::Machine& m = orv::Machine::instance();
+  const bool analogue_pad = (m.read8(kSceneFlags) & analogue_bit) != 0;
+  const uint32_t masks = kButtonMaps + 16 * (map & 0x7F) + (analogue_pad ? 0x40 : 0);
+  const auto on = [&](uint32_t buttons, uint32_t at) { return (buttons & m.read16(masks + at)) != 0; };
+  uint32_t c0 = analogue_pad ? 8 : (held >> 8) & 0xC0;
+  if (on(held, 0)) c0 |= 1;
+  if (on(held, 2)) c0 |= 2;
+  if (on(pressed, 4)) c0 |= 0x20;
+  if (on(pressed, 6)) c0 |= 0x10;
+  uint32_t c1 = 0;
+  if (on(pressed, 8)) c1 |= 0x40;
+  if (on(pressed, 10)) c1 |= 0x20;
+  if (on(pressed, 12)) c1 |= 0x10;
+  m.write32(car + CarRecord::kPad, c0 << 16 | c1 << 8 | (analogue & 0xFF000000));
+}
+
+// The steering lag's target: 0.84 of the steering.
+uint32_t f_0600874c(uint32_t car) {
+  return uint32_t(orv::fx_mul(int32_t(orv::Machine::instance().read32(car + CarRecord::kSteering)), kLagTarget));
+}
+
+// The steering lag closes 0.9 of its distance to the target each 30 Hz step; returns -lag, the
+// front wheels' angle.
+uint32_t f_06008774(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t lag = int32_t(m.read32(car + CarRecord::kSteeringLag));
+  const int32_t e = wrap_sub(int32_t(f_0600874c(car)), lag);
+  const int32_t step = half_stepping() ? apply_half_step_factor(e, half_step_decay_factor(kLagRate)) : orv::fx_mul(e, kLagRate);
+  const int32_t next = wrap_add(lag, step);
+  m.write32(car + CarRecord::kSteeringLag, uint32_t(next));
+  return uint32_t(wrap_neg(next));
 }
 
 // Returns its first argument unchanged (r0 = r4).
