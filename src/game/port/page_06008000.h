@@ -46,6 +46,14 @@ void f_0600862c(uint32_t car, uint32_t analogue_bit, uint32_t analogue, uint32_t
                 uint32_t held);
 uint32_t f_0600874c(uint32_t car);
 uint32_t f_06008774(uint32_t car);
+void f_0600879c(uint32_t car);
+uint32_t f_06008810(uint32_t car, uint32_t slip_word);
+void f_06008af8(uint32_t car, uint32_t tyre_force, uint32_t drive_force);
+uint32_t f_06008b38(uint32_t car, uint32_t rpm, uint32_t throttle);
+void f_06008bc0(uint32_t car);
+void f_06008bcc(uint32_t car, uint32_t torque);
 uint32_t f_06008ca4(uint32_t value);
+uint32_t f_06008ce8(uint32_t car, uint32_t throttle);
+uint32_t f_06008d64(uint32_t car);
 
 }  // namespace kelvarn::game
