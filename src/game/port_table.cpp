@@ -302,13 +302,13 @@ constexpr PortRow kPortTable[] = {
     ported<0x06008ce8, f_06008ce8>(),
     ported<0x06008d64, f_06008d64>(),
     // page 0x06009000
-    pending<0x060090fc>(Form::open),
-    pending<0x06009124>(Form::open),
-    pending<0x06009718>(Form::open),
+    ported<0x060090fc, f_060090fc>(),
+    ported<0x06009124, f_06009124>(),
+    ported<0x06009718, f_06009718>(),
     ported<0x0600975c, f_0600975c>(),
     ported<0x060098c8, f_060098c8>(),
-    pending<0x06009938>(Form::open),
-    pending<0x06009a7e>(Form::open),
+    ported<0x06009938, f_06009938>(),
+    ported<0x06009a7e, f_06009a7e>(),
     pending<0x06009e8c>(Form::open),
     // page 0x0600a000
     pending<0x0600a374>(Form::open),
