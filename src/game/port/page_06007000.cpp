@@ -1,15 +1,88 @@
 // page_06007000.cpp: routines at 0x06007000-0x06007fff.
 #include "game/port/page_06007000.h"
 
+#include <algorithm>
+
 #include "game/car_record.h"
 #include "game/course_data.h"
 #include "game/course_polygon.h"
+#include "game/fixed_point.h"
 #include "game/frame_words.h"
+#include "game/half_step.h"
+#include "game/port/page_0601b000.h"
 #include "machine/fatal.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
+namespace {
+
+constexpr int32_t kMaxRate = 0x33333;
+constexpr int32_t kPushY = 0x199A, kLeastPush = 0xB73;
+
+int32_t word(uint32_t at) { return int32_t(orv::Machine::instance().read32(at)); }
+void put(uint32_t at, int32_t v) { orv::Machine::instance().write32(at, uint32_t(v)); }
+void add(uint32_t at, int32_t d) { put(at, wrap_add(word(at), d)); }
+
+}  // namespace
+
+// The torques into the angular rates (1/2292, 1/2292, 1/1200), each held within 3.2.
+void f_06007020(uint32_t car) {
+  const int32_t factors[] = {0x1C97E7, 0x1C97E7, 0x369D03};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t rate = car + CarRecord::kPitchRate + 4 * i;
+    const int64_t next = int64_t(word(rate)) + half_step(orv::dmuls_hi(word(car + CarRecord::kTorque + 4 * i), factors[i]));
+    put(rate, int32_t(std::clamp<int64_t>(next, -kMaxRate, kMaxRate)));
+  }
+}
+
+
+// The collision push: a push above a small size moves the car by 0.4 of it and adds 0.6 of it
+// to the velocity (its y to the height alone, held within 0.1), then is cleared.
+void f_06007954(uint32_t car) {
+  const uint32_t push = car + CarRecord::kPush;
+  const int32_t px = word(push), pz = word(push + 8);
+  const int32_t py = std::clamp(word(push + 4), -kPushY, kPushY);
+  put(push + 4, py);
+  if (mac_shift(mac_term(px, px) + mac_term(pz, pz) + mac_term(py, py), 16) <= kLeastPush) return;
+  add(car + CarRecord::kVx, orv::fx_mul(px, 0x999A));
+  add(car + CarRecord::kVz, orv::fx_mul(pz, 0x999A));
+  add(car + CarRecord::kX, orv::fx_mul(px, 0x6666));
+  add(car + CarRecord::kZ, orv::fx_mul(pz, 0x6666));
+  add(car + CarRecord::kY, py);
+  for (uint32_t i = 0; i < 12; i += 4) put(push + i, 0);
+}
+
+// The cross product a x b, each component >> 24.
+void f_06007b0c(uint32_t a, uint32_t b, uint32_t out) {
+  const int32_t ax = word(a), ay = word(a + 4), az = word(a + 8);
+  const int32_t bx = word(b), by = word(b + 4), bz = word(b + 8);
+  put(out, mac_shift(mac_term(ay, bz) - mac_term(az, by), 24));
+  put(out + 4, mac_shift(mac_term(az, bx) - mac_term(ax, bz), 24));
+  put(out + 8, mac_shift(mac_term(ax, by) - mac_term(ay, bx), 24));
+}
+
+// (a . b) / |a|, or b's z when a has no length.
+uint32_t f_06007b6c(uint32_t a, uint32_t b) {
+  const int32_t length = int32_t(f_06007bac(a));
+  if (length == 0) return uint32_t(word(b + 8));
+  const uint64_t dot = mac_term(word(a), word(b)) + mac_term(word(a + 4), word(b + 4)) + mac_term(word(a + 8), word(b + 8));
+  return uint32_t(div_saturate(int64_t(dot), length));
+}
+
+// A vector's length: sqrt((x^2 + y^2 + z^2) >> 16).
+uint32_t f_06007bac(uint32_t vector) {
+  const int32_t x = word(vector), y = word(vector + 4), z = word(vector + 8);
+  return f_0601b8cc(uint32_t(mac_shift(mac_term(x, x) + mac_term(y, y) + mac_term(z, z), 16)));
+}
+
+// A vector through a matrix's rotation: out k = (row k . vector) >> 16, rows 16 bytes apart.
+void f_06007c3c(uint32_t matrix, uint32_t vector, uint32_t out) {
+  for (uint32_t k = 0; k < 3; ++k) {
+    const uint32_t row = matrix + 16 * k;
+    put(out + 4 * k, fx_sum3(word(row), word(vector), word(row + 4), word(vector + 4), word(row + 8), word(vector + 8)));
+  }
+}
 
 // The section and track polygon under a driven car: its section, the section spans for this kind
 // of race, the course direction, the checkpoint byte, the split point and the lap marker.

@@ -8,6 +8,12 @@ namespace kelvarn::game {
 inline constexpr uint32_t kReversedListedTrap = 0x06007FE4;
 inline constexpr uint32_t kOutsideListedTrap = 0x06008000;
 
+void f_06007020(uint32_t car);
+void f_06007954(uint32_t car);
+void f_06007b0c(uint32_t a, uint32_t b, uint32_t out);
+uint32_t f_06007b6c(uint32_t a, uint32_t b);
+uint32_t f_06007bac(uint32_t vector);
+void f_06007c3c(uint32_t matrix, uint32_t vector, uint32_t out);
 void f_06007eac(uint32_t car);
 // The track polygon of the car's section (its +0xF0) under (x, z), in car units: the lap marker
 // moves to +0x62 and the polygon's number and course direction go to the car. Shared by the
