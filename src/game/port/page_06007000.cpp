@@ -19,10 +19,18 @@ namespace {
 
 constexpr int32_t kMaxRate = 0x33333;
 constexpr int32_t kPushY = 0x199A, kLeastPush = 0xB73;
+constexpr int32_t kQuarterTurn = 102944;     // pi / 2
+constexpr int32_t kSixth = 0x2AAAAAAB;        // 2^32 / 6
+constexpr uint32_t kCameraAngles = 0x060AA9B0;  // player 1's camera record (angles at +22, +28)
+constexpr uint32_t kCameraFirstAngle = 22, kCameraSecondAngle = 28;
 
 int32_t word(uint32_t at) { return int32_t(orv::Machine::instance().read32(at)); }
 void put(uint32_t at, int32_t v) { orv::Machine::instance().write32(at, uint32_t(v)); }
 void add(uint32_t at, int32_t d) { put(at, wrap_add(word(at), d)); }
+
+int32_t dot_shift(uint32_t a, uint32_t b) {
+  return mac_shift(mac_term(word(a), word(b)) + mac_term(word(a + 4), word(b + 4)) + mac_term(word(a + 8), word(b + 8)), 16);
+}
 
 }  // namespace
 
@@ -36,6 +44,11 @@ void f_06007020(uint32_t car) {
   }
 }
 
+
+// The third column of a matrix with its translation: (m2 + m3, m6 + m7, m10 + m11).
+void f_060075f0(uint32_t matrix, uint32_t out) {
+  for (uint32_t k = 0; k < 3; ++k) put(out + 4 * k, wrap_add(word(matrix + 16 * k + 8), word(matrix + 16 * k + 12)));
+}
 
 // The collision push: a push above a small size moves the car by 0.4 of it and adds 0.6 of it
 // to the velocity (its y to the height alone, held within 0.1), then is cleared.
@@ -81,6 +94,51 @@ void f_06007c3c(uint32_t matrix, uint32_t vector, uint32_t out) {
   for (uint32_t k = 0; k < 3; ++k) {
     const uint32_t row = matrix + 16 * k;
     put(out + 4 * k, fx_sum3(word(row), word(vector), word(row + 4), word(vector + 4), word(row + 8), word(vector + 8)));
+  }
+}
+
+// The angle from vector a to vector b about y, in 16.16 radians.
+uint32_t f_06007c7c(uint32_t a, uint32_t b) {
+  const int32_t p = dot_shift(a, a), q = dot_shift(b, b), n = dot_shift(a, b);
+  const int32_t h = orv::fx_mul(n, n);
+  int32_t l = int32_t(f_0601b794(uint32_t(wrap_sub(orv::fx_mul(p, q), h)), uint32_t(h)));
+  if (n < 0) l = wrap_neg(l);
+  const bool clockwise = int64_t(mac_term(word(a), word(b + 8)) - mac_term(word(b), word(a + 8))) < 0;
+  return uint32_t(clockwise ? wrap_sub(l, kQuarterTurn) : wrap_sub(kQuarterTurn, l));
+}
+
+// The course heading: the angle from the course direction to the body heading, and its quadrant.
+void f_06007cf8(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t direction = car + CarRecord::kPredictedWheels;
+  put(direction, word(car + CarRecord::kCourseDirX));
+  put(direction + 4, 0);
+  put(direction + 8, word(car + CarRecord::kCourseDirZ));
+  const int32_t angle = int32_t(f_06007c7c(direction, car + CarRecord::kBodyHeading));
+  put(car + CarRecord::kCourseAngle, angle);
+  m.write8(car + CarRecord::kCourseQuadrant, uint32_t((orv::dmuls_hi(angle, 0x28BE60DB) - 0x6000) >> 14) & 3);
+}
+
+// The facing sector of the course direction seen from player 1's camera.
+void f_06007d2c(uint32_t car) { f_06007d2e(car, kCameraAngles); }
+
+// The facing sector (0-15) of the course direction seen from a camera record's two angles.
+void f_06007d2e(uint32_t car, uint32_t camera) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t course = int32_t(f_0601b7c0(m.read32(car + CarRecord::kCourseDirX), m.read32(car + CarRecord::kCourseDirZ)));
+  const int32_t view = orv::sext16(m.read16(camera + kCameraFirstAngle)) + orv::sext16(m.read16(camera + kCameraSecondAngle));
+  m.write8(car + CarRecord::kFacingSector, uint32_t(4 - (wrap_add(wrap_add(course, view), 4095) >> 12)) & 15);
+}
+
+// A point of the uniform cubic B-spline over four control points at t (0..1), for three rows.
+void f_06007ddc(uint32_t t, uint32_t points, uint32_t out) {
+  const int32_t u = int32_t(t), t2 = orv::fx_mul(u, u), t3 = orv::fx_mul(u, t2), r = 0x10000 - u;
+  const int32_t w[] = {orv::dmuls_hi(orv::fx_mul(orv::fx_mul(r, r), r), kSixth), (t3 >> 1) - t2 + 43691,
+                       (u >> 1) + (t2 >> 1) - (t3 >> 1) + 10923, orv::dmuls_hi(t3, kSixth)};
+  for (uint32_t k = 0; k < 3; ++k) {
+    uint64_t sum = 0;
+    for (uint32_t j = 0; j < 4; ++j) sum += mac_term(w[j], word(points + 16 * k + 4 * j));
+    put(out + 4 * k, mac_shift(sum, 16));
   }
 }
 
