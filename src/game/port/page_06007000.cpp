@@ -19,6 +19,8 @@ namespace {
 
 constexpr int32_t kMaxRate = 0x33333;
 constexpr int32_t kPushY = 0x199A, kLeastPush = 0xB73;
+constexpr int32_t kDeepest = 0x33333;          // 3.2: deeper wheels are held here
+constexpr uint32_t kDampingFactor = 0x060AA16C;
 constexpr int32_t kQuarterTurn = 102944;     // pi / 2
 constexpr int32_t kSixth = 0x2AAAAAAB;        // 2^32 / 6
 constexpr uint32_t kCameraAngles = 0x060AA9B0;  // player 1's camera record (angles at +22, +28)
@@ -48,6 +50,96 @@ void f_06007020(uint32_t car) {
 // The third column of a matrix with its translation: (m2 + m3, m6 + m7, m10 + m11).
 void f_060075f0(uint32_t matrix, uint32_t out) {
   for (uint32_t k = 0; k < 3; ++k) put(out + 4 * k, wrap_add(word(matrix + 16 * k + 8), word(matrix + 16 * k + 12)));
+}
+
+// Contact, surface and suspension of the four wheels: packs the ground kinds, ORs their surface
+// bits, runs each wheel's suspension and keeps the compressions for the partner terms.
+void f_06007304(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  uint32_t kinds = 0, surface = 0;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t kind = m.read16(car + CarRecord::kWheelContacts + WheelContact::kSize * i + WheelContact::kKind);
+    kinds |= (kind & 15) << (4 * i);
+    surface |= m.read16(kSurfaceBitsTable + 2 * kind);
+  }
+  m.write16(car + CarRecord::kWheelKinds, kinds);
+  m.write16(car + CarRecord::kSurfaceBits, surface);
+  m.write8(car + CarRecord::kPrevContact, m.read8(car + CarRecord::kContact));
+  const uint32_t handling = m.read32(car + CarRecord::kHandling);
+  uint32_t contact = 0;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const bool front = i < 2;
+    const uint32_t spring = m.read32(handling + (front ? HandlingRecord::kFrontSpring : HandlingRecord::kRearSpring));
+    const uint32_t damper = m.read32(handling + (front ? HandlingRecord::kFrontDamper : HandlingRecord::kRearDamper));
+    const uint32_t heading = car + (front ? CarRecord::kFrontHeading : CarRecord::kBodyHeading);
+    if (f_060073c8(car, spring, damper, car + CarRecord::kWheelSideSlips + 4 * i,
+                   car + CarRecord::kCompressionCopy + 4 * (i ^ 1), car + CarRecord::kWheelForces + 12 * i, heading,
+                   car + CarRecord::kWheelPositions + 12 * i, car + CarRecord::kPredictedWheels + 12 * i,
+                   car + CarRecord::kCompression + 4 * i, car + CarRecord::kWheelContacts + WheelContact::kSize * i) != 0)
+      contact |= 1u << i;
+  }
+  m.write8(car + CarRecord::kContact, contact);
+  for (uint32_t i = 0; i < 16; i += 4) m.write32(car + CarRecord::kCompressionCopy + i, m.read32(car + CarRecord::kCompression + i));
+}
+
+// One wheel's suspension: spring and damper force along the ground normal for its depth, and its
+// side slip (the sine of the angle between its motion and its heading) and ground speed.
+// Returns 1 on the ground, 0 off it.
+uint32_t f_060073c8(uint32_t car, uint32_t spring, uint32_t damper, uint32_t side_slip, uint32_t partner,
+                    uint32_t force, uint32_t heading, uint32_t displacement, uint32_t predicted, uint32_t compression,
+                    uint32_t contact) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t ground_speed = side_slip + (CarRecord::kWheelGroundSpeeds - CarRecord::kWheelSideSlips);
+  const uint32_t ground_height = compression + (CarRecord::kGroundHeight - CarRecord::kCompression);
+  int32_t depth = word(contact + WheelContact::kDepth);
+  put(ground_height, wrap_add(word(predicted + 4), depth >> 4));
+  const int32_t fs = word(car + CarRecord::kForceScale);
+  if (m.read16(contact + WheelContact::kKind) == 0 || depth < 0) {
+    put(compression, 0);
+    for (uint32_t i = 0; i < 12; i += 4) put(force + i, 0);
+    // Beside a loaded partner the wheel in the air is pulled down a little.
+    if (word(partner) > 0) {
+      const int32_t ny3 = int32_t(orv::mul32(uint32_t(word(contact + 4)), 3));
+      put(force + 4, orv::fx_mul(ny3 >> 6, depth));
+    }
+    put(side_slip, 0);
+    put(ground_speed, 0);
+    return 0;
+  }
+  const int32_t stiffness = mac_shift(mac_term(int32_t(orv::mul32(spring, 100)), fs), 24);
+  int32_t spring_force = mac_shift(mac_term(depth, stiffness), 24);
+  if (depth > kDeepest) {
+    put(contact + WheelContact::kDepth, kDeepest);
+    spring_force = wrap_add(spring_force, int32_t(orv::mul32(uint32_t(depth - kDeepest), 250)));
+    depth = kDeepest;
+  }
+  const int32_t k = orv::dmuls_hi(orv::fx_mul(word(kDampingFactor), int32_t(damper)), fs);
+  int32_t d = wrap_sub(word(compression), depth);
+  if (half_stepping()) d = wrap_add(d, d);
+  if (d > -128 && d < 128) d = d < 0 ? -d : d;
+  put(compression, depth);
+  const int32_t e = std::max(wrap_sub(spring_force, orv::fx_mul(k, d)), 0);
+  for (uint32_t i = 0; i < 12; i += 4) put(force + i, mac_shift(mac_term(word(contact + i), e), 24));
+
+  const int32_t speed = int32_t(f_06007bac(displacement));
+  const int32_t dx = word(displacement), dz = word(displacement + 8);
+  const int32_t hx = word(heading), hz = word(heading + 8);
+  const int32_t n = mac_shift(mac_term(dx, dx) + mac_term(dz, dz), 16);
+  if (speed == 0 || n == 0) {
+    put(side_slip, 0);
+    put(ground_speed, 0);
+    return 1;
+  }
+  put(ground_speed, speed);
+  const int32_t along = fx_sum2(dx, hx, dz, hz);
+  const int32_t q = div_saturate(int64_t(along) * along, n);
+  int32_t slip = 0;
+  if (q < 0x10000) {
+    slip = int32_t(f_0601b8cc(uint32_t(0x10000 - q)));
+    if (int64_t(mac_term(dx, hz) - mac_term(hx, dz)) < 0) slip = wrap_neg(slip);
+  }
+  put(side_slip, slip);
+  return 1;
 }
 
 // The collision push: a push above a small size moves the car by 0.4 of it and adds 0.6 of it
