@@ -2,6 +2,7 @@
 #include "game/port/page_06007000.h"
 
 #include <algorithm>
+#include <string>
 
 #include "game/car_record.h"
 #include "game/course_data.h"
@@ -9,7 +10,12 @@
 #include "game/fixed_point.h"
 #include "game/frame_words.h"
 #include "game/half_step.h"
+#include "game/port/page_06008000.h"
+#include "game/port/page_06017000.h"
+#include "game/port/page_06018000.h"
 #include "game/port/page_0601b000.h"
+#include "game/port_stack.h"
+#include "game/port_stop.h"
 #include "machine/fatal.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
@@ -21,6 +27,9 @@ constexpr int32_t kMaxRate = 0x33333;
 constexpr int32_t kPushY = 0x199A, kLeastPush = 0xB73;
 constexpr int32_t kDeepest = 0x33333;          // 3.2: deeper wheels are held here
 constexpr uint32_t kDampingFactor = 0x060AA16C;
+constexpr uint32_t kWheelOffsets = 0x06007674, kWheelOffsets16 = 0x06007924;  // 4 x 12 bytes
+constexpr uint32_t kWallRetestTrap = 0x060070EC;
+constexpr int64_t kWallPushScale = 0x117C9000000000;
 constexpr int32_t kQuarterTurn = 102944;     // pi / 2
 constexpr int32_t kSixth = 0x2AAAAAAB;        // 2^32 / 6
 constexpr uint32_t kCameraAngles = 0x060AA9B0;  // player 1's camera record (angles at +22, +28)
@@ -29,6 +38,17 @@ constexpr uint32_t kCameraFirstAngle = 22, kCameraSecondAngle = 28;
 int32_t word(uint32_t at) { return int32_t(orv::Machine::instance().read32(at)); }
 void put(uint32_t at, int32_t v) { orv::Machine::instance().write32(at, uint32_t(v)); }
 void add(uint32_t at, int32_t d) { put(at, wrap_add(word(at), d)); }
+int32_t shl(int32_t v, uint32_t n) { return int32_t(uint32_t(v) << n); }
+
+uint32_t wheel_contact(uint32_t car, uint32_t i) { return car + CarRecord::kWheelContacts + WheelContact::kSize * i; }
+
+// The ground polygon under a wheel at (x, z) in ground units.
+uint32_t wheel_ground(uint32_t routine, uint32_t car, uint32_t i, uint32_t x, uint32_t z) {
+  const uint32_t polygon = f_06008008(car, x, z);
+  // deviation: the game reads the kind and plane of "polygon 0" at guest address 0; stop instead.
+  if (polygon == 0) raise_port_fatal(routine, "wheel " + std::to_string(i) + " over no ground polygon");
+  return polygon;
+}
 
 int32_t dot_shift(uint32_t a, uint32_t b) {
   return mac_shift(mac_term(word(a), word(b)) + mac_term(word(a + 4), word(b + 4)) + mac_term(word(a + 8), word(b + 8)), 16);
@@ -50,6 +70,30 @@ void f_06007020(uint32_t car) {
 // The third column of a matrix with its translation: (m2 + m3, m6 + m7, m10 + m11).
 void f_060075f0(uint32_t matrix, uint32_t out) {
   for (uint32_t k = 0; k < 3; ++k) put(out + 4 * k, wrap_add(word(matrix + 16 * k + 8), word(matrix + 16 * k + 12)));
+}
+
+// The wall re-test of the wheels that were over a wall, against the pushed pose: still over a
+// wall stops the run; otherwise the ground under them is renewed. Then every wheel's current
+// position becomes its displacement over the step.
+void f_06007080(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t walls = m.read8(car + CarRecord::kWallWheels);
+  for (uint32_t i = 0; i < 4; ++i) {
+    if ((walls & (1u << i)) == 0) continue;
+    const uint32_t wheel = car + CarRecord::kPredictedWheels + 12 * i;
+    const uint32_t x = m.read32(wheel) << 4, z = m.read32(wheel + 8) << 4;
+    const uint32_t polygon = wheel_ground(0x06007080, car, i, x, z);
+    const uint32_t kind = m.read16(polygon + GroundPolygon::kKind);
+    const uint32_t contact = wheel_contact(car, i);
+    if (kind == 0) {
+      m.write32(car + CarRecord::kSpeedCopy, kWallRetestTrap);
+      orv::raise_fatal("0x06007080: wheel over a ground polygon of kind 0 (trapa #9)");
+    }
+    m.write16(contact + WheelContact::kKind, kind);
+    put(contact + WheelContact::kDepth, wrap_sub(int32_t(f_0600802c(x, z, polygon, contact)), shl(word(wheel + 4), 4)));
+  }
+  for (uint32_t i = 0; i < 12 * 4; i += 4)
+    put(car + CarRecord::kWheelPositions + i, wrap_sub(word(car + CarRecord::kPredictedWheels + i), word(car + CarRecord::kWheelPositions + i)));
 }
 
 // Contact, surface and suspension of the four wheels: packs the ground kinds, ORs their surface
@@ -140,6 +184,95 @@ uint32_t f_060073c8(uint32_t car, uint32_t spring, uint32_t damper, uint32_t sid
   }
   put(side_slip, slip);
   return 1;
+}
+
+// The four wheel positions of a pose: the body matrix placed at the position and turned by the
+// angles (yaw, pitch, roll order), applied to the wheel offsets.
+void f_0600760c(uint32_t car, uint32_t out, uint32_t angles, uint32_t position) {
+  const uint32_t matrix = car + CarRecord::kBodyMatrix;
+  f_06017d24(matrix);
+  f_06017dd0(matrix, position);
+  f_06017fbc(matrix, uint32_t(word(angles + 4)));
+  f_06017f70(matrix, uint32_t(word(angles)));
+  f_0601800c(matrix, uint32_t(word(angles + 8)));
+  for (uint32_t k = 0; k < 4; ++k) f_0601b97c(matrix, kWheelOffsets + 12 * k, out + 12 * k);
+}
+
+// The wheels of the predicted pose over the ground and the walls: each wall wheel gets a push,
+// and the pushes move the velocity, the predicted position, the yaw rate and the predicted yaw.
+void f_06007718(uint32_t car, uint32_t px, uint32_t py, uint32_t pz) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t matrix = car + CarRecord::kBodyMatrix;
+  const uint32_t angles = car + CarRecord::kPredictedAngles;
+  f_06017d24(matrix);
+  f_06017fbc(matrix, uint32_t(word(angles + 4)));
+  f_06017f70(matrix, uint32_t(word(angles)));
+  f_0601800c(matrix, uint32_t(word(angles + 8)));
+  const uint32_t predicted[] = {px, py, pz};
+  {
+    const PortStackFrame frame = port_stack_frame(3);
+    for (uint32_t i = 0; i < 4; ++i) {
+      f_06007c3c(matrix, kWheelOffsets16 + 12 * i, frame.address());
+      for (uint32_t c = 0; c < 3; ++c) {
+        const int32_t v = word(frame.address() + 4 * c);
+        put(car + CarRecord::kFrontHeading + 12 * i + 4 * c, v >> 4);
+        put(car + CarRecord::kPredictedWheels + 12 * i + 4 * c, wrap_add(shl(int32_t(predicted[c]), 4), v));
+      }
+    }
+  }
+  int32_t depth = 0;
+  uint32_t walls = 0;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t wheel = car + CarRecord::kPredictedWheels + 12 * i;
+    const uint32_t x = m.read32(wheel), y = m.read32(wheel + 4), z = m.read32(wheel + 8);
+    const uint32_t polygon = wheel_ground(0x06007718, car, i, x, z);
+    const uint32_t kind = m.read16(polygon + GroundPolygon::kKind);
+    const uint32_t contact = wheel_contact(car, i);
+    const uint32_t push = car + CarRecord::kWheelForces + 12 * i;
+    m.write16(contact + WheelContact::kKind, kind);
+    if (kind != 0) {
+      put(contact + WheelContact::kDepth, int32_t(f_0600802c(x, z, polygon, contact) - y));
+      for (uint32_t c = 0; c < 12; c += 4) put(push + c, 0);
+      continue;
+    }
+    // The stored depth is the largest of the wall wheels so far, as the game keeps it.
+    depth = std::max(depth, int32_t(f_06008060(x, z, polygon, contact)));
+    put(contact + WheelContact::kDepth, depth);
+    f_060078a4(car, contact, push, car + CarRecord::kFrontHeading + 12 * i);
+    walls |= 1u << i;
+  }
+  m.write8(car + CarRecord::kWallWheels, walls);
+  put(car + CarRecord::kWallDepth, depth);
+  if (depth == 0) return;
+  int32_t sum_x = 0, sum_z = 0, turn = 0;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t push = car + CarRecord::kWheelForces + 12 * i, offset = car + CarRecord::kFrontHeading + 12 * i;
+    sum_x = wrap_add(sum_x, word(push));
+    sum_z = wrap_add(sum_z, word(push + 8));
+    turn = wrap_add(turn, mac_shift(mac_term(word(push + 8), word(offset)) - mac_term(word(push), word(offset + 8)), 16));
+  }
+  add(car + CarRecord::kVx, orv::dmuls_hi(sum_x, 0x418937));
+  add(car + CarRecord::kVz, orv::dmuls_hi(sum_z, 0x418937));
+  put(car + CarRecord::kPredictedPosition, wrap_add(word(car + CarRecord::kX), word(car + CarRecord::kVx)));
+  put(car + CarRecord::kPredictedPosition + 8, wrap_add(word(car + CarRecord::kZ), word(car + CarRecord::kVz)));
+  add(car + CarRecord::kYawRate, orv::dmuls_hi(turn, 0x1C97E70));
+  put(angles + 4, wrap_add(word(car + CarRecord::kYaw), word(car + CarRecord::kYawRate) >> 4));
+}
+
+// One wheel's push out of a wall: along the wall normal, by the depth over the wheel's
+// effective inertia about the contact.
+void f_060078a4(uint32_t car, uint32_t contact, uint32_t push, uint32_t offset) {
+  const uint32_t t1 = car + CarRecord::kBodyMatrix, t2 = car + CarRecord::kBodyMatrix + 12;
+  f_06007b0c(contact, offset, t1);
+  f_06007b0c(t1, contact, t2);
+  const int32_t length = int32_t(f_06007bac(t2));
+  const uint64_t along = mac_term(word(t2), word(offset)) + mac_term(word(t2 + 4), word(offset + 4)) +
+                         mac_term(word(t2 + 8), word(offset + 8));
+  const int32_t o = length == 0 ? word(offset + 8) : div_saturate(int64_t(along), length);
+  const int32_t e = wrap_add(word(car + CarRecord::kPitchInertia), orv::fx_mul(word(car + CarRecord::kMass), o));
+  const int32_t k = div_saturate(kWallPushScale, e);
+  const int32_t b = orv::fx_mul(word(contact + WheelContact::kDepth), k);
+  for (uint32_t c = 0; c < 12; c += 4) put(push + c, mac_shift(mac_term(word(contact + c), b), 24));
 }
 
 // The collision push: a push above a small size moves the car by 0.4 of it and adds 0.6 of it
