@@ -2,6 +2,7 @@
 #include "game/port/page_06006000.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "game/car_record.h"
 #include "game/fixed_point.h"
@@ -9,6 +10,8 @@
 #include "game/half_step.h"
 #include "game/half_step_scale.h"
 #include "game/port/page_06007000.h"
+#include "game/port/page_06008000.h"
+#include "game/port/page_06009000.h"
 #include "game/port/page_06015000.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
@@ -22,6 +25,8 @@ constexpr int32_t kTurn = 0x6487F;       // 411775
 constexpr int32_t kPerThousand = 0x418937;  // 2^32 / 1000
 constexpr uint32_t kGravityFactor = 0x06006F5C;
 constexpr uint32_t kAllWheels = 15;
+constexpr int32_t kAirDrag = 124;
+constexpr uint32_t kFinished = 8;
 
 int32_t word(uint32_t at) { return int32_t(orv::Machine::instance().read32(at)); }
 void put(uint32_t at, int32_t v) { orv::Machine::instance().write32(at, uint32_t(v)); }
@@ -55,6 +60,61 @@ void f_06006bd4(uint32_t, uint32_t record) { f_06015fd4(record); }
 
 void f_06006bdc(uint32_t, uint32_t record) { f_06015f6e(kCamera2, record); }
 
+
+// One field of a driven car: input, push, predicted pose, wheels over ground and walls,
+// suspension and tyre forces, integration, drag and limits.
+void f_06006c4c(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  f_0600975c(car);
+  put(car + CarRecord::kWheelAngle,
+      m.read8(car + CarRecord::kRaceState) == kFinished ? 0 : int32_t(f_06008774(car)));
+  f_06007954(car);
+  const uint32_t position = car + CarRecord::kPredictedPosition, angles = car + CarRecord::kPredictedAngles;
+  for (uint32_t c = 0; c < 12; c += 4) {
+    put(position + c, wrap_add(word(car + CarRecord::kX + c), word(car + CarRecord::kVx + c)));
+    put(angles + c, wrap_add(word(car + CarRecord::kPitch + c), word(car + CarRecord::kPitchRate + c) >> 4));
+  }
+  f_06007718(car, m.read32(position), m.read32(position + 4), m.read32(position + 8));
+  f_0600760c(car, car + CarRecord::kPredictedWheels, angles, position);
+  f_0600760c(car, car + CarRecord::kWheelPositions, car + CarRecord::kPitch, car + CarRecord::kX);
+  f_06007080(car);
+  f_0600755c(car);
+  f_06007304(car);
+  // Axle side slips and ground speeds: the two wheels' sum, halved when both touch.
+  const uint32_t contact = m.read8(car + CarRecord::kContact);
+  for (uint32_t axle = 0; axle < 2; ++axle) {
+    const bool both = (contact >> (2 * axle) & 3) == 3;
+    for (const auto [from, to] : {std::pair{CarRecord::kWheelSideSlips, CarRecord::kSideSlip},
+                                  std::pair{CarRecord::kWheelGroundSpeeds, CarRecord::kGroundSpeed}}) {
+      const int32_t sum = wrap_add(word(car + from + 8 * axle), word(car + from + 8 * axle + 4));
+      put(car + to + 4 * axle, both ? sum >> 1 : sum);
+    }
+  }
+  f_0600716c(car);
+  const int32_t speed = int32_t(f_06007bac(car + CarRecord::kVx));
+  put(car + CarRecord::kSpeed, speed);
+  put(car + CarRecord::kSpeedCopy, speed);
+  f_06009124(car, car + CarRecord::kForce, car + CarRecord::kTorque);
+  f_06007020(car);
+  f_06006fa4(car);
+  f_06006f60(car);
+  int32_t old[3];
+  for (uint32_t c = 0; c < 3; ++c) old[c] = word(car + CarRecord::kVx + 4 * c);
+  f_06006ee4(car);
+  if (m.read8(car + CarRecord::kContact) == 0) add(car + CarRecord::kVy, wrap_neg(half_step(kAirDrag)));
+  const bool moving = m.read16(car + CarRecord::kMoving) != 0;
+  if (!moving) put(car + CarRecord::kVx, 0), put(car + CarRecord::kVz, 0);
+  for (uint32_t c = 0; c < 3; ++c) {
+    const int32_t v = word(car + CarRecord::kVx + 4 * c);
+    int32_t move = half_step(v);
+    // At 60 Hz each half-field adds a quarter of the velocity change.
+    if (half_stepping() && moving) move = wrap_add(move, wrap_sub(v, old[c]) >> 2);
+    add(car + CarRecord::kX + 4 * c, move);
+  }
+  f_06006e24(car);
+  f_06006dac(car);
+  f_06006df4(car);
+}
 
 // The speed cap: a velocity longer than 151703 is scaled back to that length.
 void f_06006dac(uint32_t car) {

@@ -29,6 +29,8 @@ constexpr int32_t kDeepest = 0x33333;          // 3.2: deeper wheels are held he
 constexpr uint32_t kDampingFactor = 0x060AA16C;
 constexpr uint32_t kWheelOffsets = 0x06007674, kWheelOffsets16 = 0x06007924;  // 4 x 12 bytes
 constexpr uint32_t kWallRetestTrap = 0x060070EC;
+constexpr uint32_t kLeverArms = 0x060072BC;  // three words d, e, f
+constexpr int32_t kMostSlip = 0x19220;
 constexpr int64_t kWallPushScale = 0x117C9000000000;
 constexpr int32_t kQuarterTurn = 102944;     // pi / 2
 constexpr int32_t kSixth = 0x2AAAAAAB;        // 2^32 / 6
@@ -38,6 +40,7 @@ constexpr uint32_t kCameraFirstAngle = 22, kCameraSecondAngle = 28;
 int32_t word(uint32_t at) { return int32_t(orv::Machine::instance().read32(at)); }
 void put(uint32_t at, int32_t v) { orv::Machine::instance().write32(at, uint32_t(v)); }
 void add(uint32_t at, int32_t d) { put(at, wrap_add(word(at), d)); }
+uint32_t m_word(uint32_t at) { return orv::Machine::instance().read32(at); }
 int32_t shl(int32_t v, uint32_t n) { return int32_t(uint32_t(v) << n); }
 
 uint32_t wheel_contact(uint32_t car, uint32_t i) { return car + CarRecord::kWheelContacts + WheelContact::kSize * i; }
@@ -67,11 +70,6 @@ void f_06007020(uint32_t car) {
 }
 
 
-// The third column of a matrix with its translation: (m2 + m3, m6 + m7, m10 + m11).
-void f_060075f0(uint32_t matrix, uint32_t out) {
-  for (uint32_t k = 0; k < 3; ++k) put(out + 4 * k, wrap_add(word(matrix + 16 * k + 8), word(matrix + 16 * k + 12)));
-}
-
 // The wall re-test of the wheels that were over a wall, against the pushed pose: still over a
 // wall stops the run; otherwise the ground under them is renewed. Then every wheel's current
 // position becomes its displacement over the step.
@@ -94,6 +92,38 @@ void f_06007080(uint32_t car) {
   }
   for (uint32_t i = 0; i < 12 * 4; i += 4)
     put(car + CarRecord::kWheelPositions + i, wrap_sub(word(car + CarRecord::kPredictedWheels + i), word(car + CarRecord::kWheelPositions + i)));
+}
+
+// The wheel forces into the body frame and from there into the torques (pitch, yaw, roll); their
+// world-frame sum is the force. Against a wall the body-frame velocity adds pitch and roll.
+void f_0600716c(uint32_t car) {
+  const uint32_t matrix = car + CarRecord::kBodyMatrix;
+  f_06017d24(matrix);
+  f_0601800c(matrix, uint32_t(wrap_neg(word(car + CarRecord::kRoll))));
+  f_06017f70(matrix, uint32_t(wrap_neg(word(car + CarRecord::kPitch))));
+  f_06017fbc(matrix, uint32_t(wrap_neg(word(car + CarRecord::kYaw))));
+  const uint32_t body = car + CarRecord::kPredictedWheels, world = car + CarRecord::kWheelForces;
+  for (uint32_t i = 0; i < 4; ++i) f_0601b9c4(matrix, world + 12 * i, body + 12 * i);
+  const auto f = [&](uint32_t i, uint32_t c) { return int64_t(word(body + 12 * i + 4 * c)); };
+  const int64_t d = word(kLeverArms), e = word(kLeverArms + 4), g = word(kLeverArms + 8);
+  const int64_t pitch = (f(1, 1) + f(0, 1) - f(3, 1) - f(2, 1)) * 0x159999A + d * (f(0, 2) + f(1, 2) + f(2, 2) + f(3, 2));
+  const int64_t roll = (-f(0, 0) - f(1, 0) - f(2, 0) - f(3, 0)) * 0x333333 + g * (f(2, 1) - f(3, 1)) + e * (f(0, 1) - f(1, 1));
+  const int64_t yaw = g * (f(3, 2) - f(2, 2)) + (f(2, 0) + f(3, 0) - f(0, 0) - f(1, 0)) * 0x159999A + e * (f(1, 2) - f(0, 2));
+  const uint32_t torque = car + CarRecord::kTorque;
+  put(torque, mac_shift(uint64_t(pitch), 24));
+  put(torque + 4, mac_shift(uint64_t(yaw), 24));
+  put(torque + 8, mac_shift(uint64_t(roll), 24));
+  for (uint32_t c = 0; c < 12; c += 4)
+    put(car + CarRecord::kForce + c, wrap_add(wrap_add(word(world + c), word(world + 12 + c)),
+                                              wrap_add(word(world + 24 + c), word(world + 36 + c))));
+  const int32_t depth = word(car + CarRecord::kWallDepth);
+  if (depth == 0) return;
+  f_0601b9c4(matrix, car + CarRecord::kVx, body);
+  const int32_t i = half_stepping() ? wrap_add(depth, depth) : depth;
+  const int32_t vz = int32_t(uint32_t(uint64_t(int64_t(int32_t(orv::mul32(uint32_t(word(body + 8)), 5))) << 22 >> 16)));
+  const int32_t vx = int32_t(uint32_t(uint64_t(int64_t(word(body)) * 0x3200000 >> 16)));
+  add(torque, wrap_neg(orv::fx_mul(vz, i)));
+  add(torque + 8, orv::fx_mul(vx, i));
 }
 
 // Contact, surface and suspension of the four wheels: packs the ground kinds, ORs their surface
@@ -184,6 +214,37 @@ uint32_t f_060073c8(uint32_t car, uint32_t spring, uint32_t damper, uint32_t sid
   }
   put(side_slip, slip);
   return 1;
+}
+
+// The body slip angle (between the velocity and the body heading) and its rate, the body heading
+// and the front wheels' heading.
+void f_0600755c(uint32_t car) {
+  const uint32_t matrix = car + CarRecord::kBodyMatrix;
+  const int32_t vx = word(car + CarRecord::kVx), vy = word(car + CarRecord::kVy), vz = word(car + CarRecord::kVz);
+  const int32_t s = mac_shift(mac_term(vx, vx) + mac_term(vy, vy) + mac_term(vz, vz), 16);
+  f_06017d24(matrix);
+  f_06017fbc(matrix, m_word(car + CarRecord::kYaw));
+  const uint32_t heading = car + CarRecord::kBodyHeading;
+  f_060075f0(matrix, heading);
+  int32_t angle = 0, rate = 0;
+  if (s > 0x199A) {
+    const int32_t c = mac_shift(mac_term(vx, word(heading + 8)) - mac_term(word(heading), vz), 16);
+    const int32_t c2 = orv::fx_mul(c, c);
+    angle = int32_t(f_0601b794(uint32_t(wrap_sub(s, c2)), uint32_t(c2)));
+    if (c < 0) angle = wrap_neg(angle);
+    angle = std::clamp(angle, -kMostSlip, kMostSlip);
+    rate = wrap_sub(angle, word(car + CarRecord::kSlipAngle));
+    if (half_stepping()) rate = wrap_add(rate, rate);
+  }
+  put(car + CarRecord::kSlipAngleRate, rate);
+  put(car + CarRecord::kSlipAngle, angle);
+  f_06017fbc(matrix, m_word(car + CarRecord::kWheelAngle));
+  f_060075f0(matrix, car + CarRecord::kFrontHeading);
+}
+
+// The third column of a matrix with its translation: (m2 + m3, m6 + m7, m10 + m11).
+void f_060075f0(uint32_t matrix, uint32_t out) {
+  for (uint32_t k = 0; k < 3; ++k) put(out + 4 * k, wrap_add(word(matrix + 16 * k + 8), word(matrix + 16 * k + 12)));
 }
 
 // The four wheel positions of a pose: the body matrix placed at the position and turned by the
