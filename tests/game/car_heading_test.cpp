@@ -1,5 +1,5 @@
 // The heading routines of the wheel code: matrix column, angle between vectors, course heading
-// and quadrant, facing sector, and the cameras' B-spline.
+// and quadrant, facing sector, the cameras' B-spline, the body slip angle and the wheel torques.
 #include <gtest/gtest.h>
 
 #include "car_bench_fixture.h"
@@ -77,6 +77,38 @@ TEST_F(CarHeadingTest, BSplineWeightsAddUpToOne) {
   }
   f_06007ddc(0, kPoints, kOut);
   EXPECT_NEAR(get(kOut + 8), 0x10000, 4);  // the first point's weight at 0 is 1/6
+}
+
+
+TEST_F(CarHeadingTest, SlipAngleOfASidewaysCarAndItsRate) {
+  m.write32(kCar + CarRecord::kVx, 0x10000);
+  f_0600755c(kCar);
+  EXPECT_EQ(get(kCar + CarRecord::kBodyHeading + 8), 0x10000);
+  const int32_t angle = get(kCar + CarRecord::kSlipAngle);
+  EXPECT_GT(angle, 0x18000);
+  EXPECT_LE(angle, 0x19220);
+  EXPECT_EQ(get(kCar + CarRecord::kSlipAngleRate), angle);
+  m.write32(kCar + CarRecord::kSlipAngle, 0);
+  m.one_field = true;  // at 60 Hz the rate is per 30 Hz step
+  f_0600755c(kCar);
+  EXPECT_EQ(get(kCar + CarRecord::kSlipAngleRate), 2 * angle);
+  m.write32(kCar + CarRecord::kVx, 0x50);  // too slow to have a slip angle
+  f_0600755c(kCar);
+  EXPECT_EQ(get(kCar + CarRecord::kSlipAngle), 0);
+  EXPECT_EQ(get(kCar + CarRecord::kSlipAngleRate), 0);
+}
+
+TEST_F(CarHeadingTest, WheelForcesMakeTorquesAndTheirSum) {
+  const int32_t f = 0x10000;
+  for (uint32_t i = 0; i < 4; ++i) m.write32(kCar + CarRecord::kWheelForces + 12 * i + 4, uint32_t(f));
+  f_0600716c(kCar);
+  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(get(kCar + CarRecord::kTorque + 4 * k), 0) << k;  // balanced
+  EXPECT_EQ(get(kCar + CarRecord::kForce + 4), 4 * f);
+  m.write32(kCar + CarRecord::kWheelForces + 28, 0);  // rear left unloaded
+  m.write32(kCar + CarRecord::kWheelForces + 40, 0);  // rear right unloaded
+  f_0600716c(kCar);
+  EXPECT_EQ(get(kCar + CarRecord::kTorque), int32_t((int64_t(2 * f) * 0x159999A) >> 24));
+  EXPECT_EQ(get(kCar + CarRecord::kForce + 4), 2 * f);
 }
 
 }  // namespace
