@@ -1,11 +1,17 @@
 // Trajectories of the whole car step on the straight course.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "car_bench_fixture.h"
 #include "game/car_record.h"
 #include "game/port/page_06006000.h"
 #include "game/port/page_06008000.h"
 #include "game/port/page_06009000.h"
+#include "game/save_odd_pads.h"
+#include "game/menu_work.h"
 #include "support/mini_course.h"
 
 namespace kelvarn::game {
@@ -97,6 +103,58 @@ TEST_F(CarStepTest, AFinishedCarDrivesWithItsWheelsStraight) {
   m.write8(kCar + CarRecord::kRaceState, 6);
   f_06006c4c(kCar);
   EXPECT_NE(get(CarRecord::kWheelAngle), 0);
+}
+
+// 300 recorded fields of a driven car from a fresh image; the work RAM, the odd pads and any stop.
+struct RunResult {
+  std::vector<uint8_t> ram;
+  OddPadMap pads;
+  std::string stop;
+  bool operator==(const RunResult&) const = default;
+};
+
+class CarStepDeterminismTest : public CarStepTest {
+ protected:
+  RunResult run(bool sixty) {
+    SetUp();
+    odd_pads().clear();
+    m.write8(GameData::kStateRandomBytes, 0);  // the recording car makes no engine sounds
+    put(CarRecord::kZ, fx(-200));
+    put(CarRecord::kY, fx(0.5));
+    put(CarRecord::kRaceTimes + RaceTimes::kReplayStart, 0x06090000);
+    put(CarRecord::kRaceTimes + RaceTimes::kReplayEnd, 0x06090000 + 600);
+    m.one_field = sixty;
+    RunResult r;
+    r.stop = fatal_text([&] {
+      for (uint32_t n = 0; n < 300; ++n) {
+        m.sub = sixty && n % 2 == 1;
+        const uint16_t held = (n / 40 % 2 == 0 ? 0x0400 : 0x0100) | (n / 25 % 3 == 0 ? 0x8000 : 0);
+        m.write16(kPadHeld1, held);
+        f_06008568(kCar);
+        f_06006c4c(kCar);
+      }
+    });
+    for (const auto [base, size] : {std::pair{orv::kWramHBase, orv::kWramHSize}, std::pair{orv::kWramLBase, orv::kWramLSize}})
+      for (uint32_t a = 0; a < size; a += 4) {
+        const uint32_t w = m.read32(base + a);
+        for (int b = 24; b >= 0; b -= 8) r.ram.push_back(uint8_t(w >> b));
+      }
+    r.pads = odd_pads();
+    odd_pads().clear();
+    return r;
+  }
+};
+
+TEST_F(CarStepDeterminismTest, TheSameImageAndPadWordsGiveTheSameMemory) {
+  for (const bool sixty : {false, true}) {
+    const RunResult first = run(sixty);
+    const RunResult second = run(sixty);
+    EXPECT_EQ(first.stop, "<no fatal error>") << sixty;
+    EXPECT_EQ(second.stop, first.stop) << sixty;
+    EXPECT_EQ(first.pads, second.pads) << sixty;
+    EXPECT_TRUE(first.ram == second.ram) << sixty;
+    EXPECT_EQ(first.pads.empty(), !sixty);
+  }
 }
 
 }  // namespace
