@@ -37,6 +37,23 @@ uint32_t f_060082fc(uint32_t car, uint32_t models, uint32_t sections);
 void f_06008360(uint32_t car, uint32_t position);
 void f_060083b4(uint32_t car, uint32_t position, uint32_t out);
 ObjectGround f_060083ec(uint32_t object);
+void f_06008568(uint32_t car);
+void f_060085ec(uint32_t buttons);
+void f_060085f4(uint32_t buttons);
+uint32_t f_060085fc(uint32_t car);
+uint32_t f_06008604(uint32_t car);
+void f_0600862c(uint32_t car, uint32_t analogue_bit, uint32_t analogue, uint32_t map, uint32_t pressed,
+                uint32_t held);
+uint32_t f_0600874c(uint32_t car);
+uint32_t f_06008774(uint32_t car);
+void f_0600879c(uint32_t car);
+uint32_t f_06008810(uint32_t car, uint32_t slip_word);
+void f_06008af8(uint32_t car, uint32_t tyre_force, uint32_t drive_force);
+uint32_t f_06008b38(uint32_t car, uint32_t rpm, uint32_t throttle);
+void f_06008bc0(uint32_t car);
+void f_06008bcc(uint32_t car, uint32_t torque);
 uint32_t f_06008ca4(uint32_t value);
+uint32_t f_06008ce8(uint32_t car, uint32_t throttle);
+uint32_t f_06008d64(uint32_t car);
 
 }  // namespace kelvarn::game
