@@ -199,6 +199,59 @@ void draw_model(uint32_t matrix, uint32_t model, const ModelDraw& draw) {
   }
 }
 
+
+// ----- near-plane codes and cuts -----
+
+constexpr uint32_t kWholeQuad = 0x06018CAC, kWholeTriangle = 0x06018CE8;  // the emitters with 2D clipping
+constexpr uint32_t kQuadCuts = 0x06018C68, kTriangleCuts = 0x06018C94;    // s16 by near-plane code
+constexpr uint32_t kCutDropped = 0x06018CA4;
+constexpr uint32_t kNearWideCode = 0xFFFFFFFF;
+
+struct CutTarget {
+  uint32_t address;
+  void (*cut)(uint32_t work);
+};
+
+constexpr CutTarget kQuadCutTargets[] = {
+    {kCutDropped, nullptr},     {0x06019118, f_06019118}, {0x0601916C, f_0601916c}, {0x060191C0, f_060191c0},
+    {0x060191E0, f_060191e0},   {0x06019238, f_06019238}, {0x06019258, f_06019258}, {0x06019284, f_06019284},
+    {0x060192D8, f_060192d8},   {0x060192F8, f_060192f8}, {0x06019324, f_06019324}, {0x06019344, f_06019344},
+    {0x0601936C, f_0601936c},
+};
+constexpr CutTarget kTriangleCutTargets[] = {
+    {kCutDropped, nullptr},   {0x06019394, f_06019394}, {0x060193BC, f_060193bc}, {0x060193E4, f_060193e4},
+    {0x0601940C, f_0601940c}, {0x06019434, f_06019344}, {0x0601945C, f_0601945c},
+};
+
+// Twice the mask of the first corners in front of the near plane, or kNearWideCode when one of
+// them is near and wide (code 1).
+uint32_t near_plane_code(uint32_t work, uint32_t corners) {
+  orv::Machine& m = orv::Machine::instance();
+  uint32_t code = 0;
+  for (uint32_t k = corners; k-- > 0;) {
+    const uint32_t byte = m.read8(m.read32(work + PolygonWork::vertex(k)) + ScreenVertex::kZ + 3);
+    if (byte & kClipNearWide) return kNearWideCode;
+    code = (byte & kClipNear) | (code << 1);
+  }
+  return code;
+}
+
+// Emits the polygon whole for code 0, else runs the cut the game's table names for the code.
+template <size_t N>
+void draw_by_near_code(uint32_t work, uint32_t code, uint32_t triangle, uint32_t table, const CutTarget (&targets)[N],
+                       const char* outside) {
+  if (code == 0) {
+    call_guest(triangle ? kWholeTriangle : kWholeQuad, work);
+    return;
+  }
+  const uint32_t target = jump_target(table, code, table);
+  CapturedPolygon polygon(work, triangle);
+  const auto known = std::find_if(std::begin(targets), std::end(targets),
+                                  [target](const CutTarget& t) { return t.address == target; });
+  if (known == std::end(targets)) orv::raise_fatal(outside);
+  if (known->cut) known->cut(work);
+}
+
 }  // namespace
 
 // Rotates about z by radians, table.
@@ -382,6 +435,40 @@ void f_060189b8(uint32_t matrix, uint32_t model) {
   draw_model(matrix, model, ModelDraw{1, true, f_06019590, f_06018b16, f_06018b66});
 }
 
+// Draws a model that may reach in front of the near plane: the near-plane transform, then each
+// polygon whole, cut at the near plane, or skipped when a corner is near and wide.
+void f_06018a10(uint32_t matrix, uint32_t model) {
+  orv::Machine& m = orv::Machine::instance();
+  render_hooks().capture_model_begin(0, model);
+  PortStackFrame frame(PolygonWork::kSize);
+  const uint32_t work = frame.address();
+  const uint32_t area = f_06018a7c(matrix, model);
+  m.write32(work + kWorkArea, area);
+  if (!command_room(area)) return;
+  render_hooks().host_draw_object_model(area, model);
+  f_06019634(area, model);
+  const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer);
+  CapturedPolygonLoop loop;
+  uint32_t stream = m.read32(model + PolygonModel::kStream);
+  const uint32_t count = m.read16(model + PolygonModel::kPolygonCount);
+  for (uint32_t i = 0; i < count && command_room(area); ++i) {
+    render_hooks().capture_polygon_index(matrix, model, int32_t(i));
+    const uint32_t attribute = m.read16(stream);
+    m.write16(area + GeometryArea::kAttribute, attribute);
+    m.write16(area + GeometryArea::kColour, m.read16(stream + 2));
+    m.write32(work + PolygonWork::kStream, stream + 4);
+    const bool triangle = attribute & kTriangle;
+    if (triangle) f_06018bc8(work, buffer);
+    else f_06018bac(work, buffer);
+    const uint32_t code = near_plane_code(work, triangle ? 3 : 4);
+    if (code != kNearWideCode) {
+      if (triangle) f_06018c88(work, code);
+      else f_06018c5c(work, code);
+    }
+    stream = m.read32(work + PolygonWork::kStream);
+  }
+}
+
 // Begins a model on the running CPU: counts it, takes its textures and converts the matrix for
 // its vertex scale. Returns the area.
 uint32_t f_06018a7c(uint32_t matrix, uint32_t model) {
@@ -455,6 +542,23 @@ void f_06018be0(uint32_t work) {
   for (uint32_t i = 0; i < 3; ++i)
     m.write32(area + GeometryArea::kNormal + 4 * i, orv::shl32(uint32_t(orv::sext16(m.read16(stream + 2 * i))), 2));
   m.write32(work + PolygonWork::kStream, stream + 6);
+}
+
+// The near-plane code of the work's quadrilateral, or 0xFFFFFFFF when a corner is near and wide.
+uint32_t f_06018bf8(uint32_t work) { return near_plane_code(work, 4); }
+
+// The near-plane code of the work's triangle, or 0xFFFFFFFF when a corner is near and wide.
+uint32_t f_06018c30(uint32_t work) { return near_plane_code(work, 3); }
+
+// Draws a quadrilateral by its near-plane code.
+void f_06018c5c(uint32_t work, uint32_t code) {
+  draw_by_near_code(work, code, 0, kQuadCuts, kQuadCutTargets, "0x06018c5c: near-plane code outside its table");
+}
+
+// Draws a triangle by its near-plane code.
+void f_06018c88(uint32_t work, uint32_t code) {
+  draw_by_near_code(work, code, 1, kTriangleCuts, kTriangleCutTargets,
+                    "0x06018c88: near-plane code outside its table");
 }
 
 // Writes a triangle's points into the command by the attribute's point pattern.

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "game/call_guest.h"
 #include "game/command_table.h"
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
@@ -164,6 +165,74 @@ void emit_one_colour(uint32_t work, uint32_t corners) {
   advance_command(area, 4);
 }
 
+
+// ----- near-plane cuts -----
+
+constexpr uint32_t kWholeQuad = 0x06018CAC, kWholeTriangle = 0x06018CE8;  // the emitters with 2D clipping
+constexpr uint32_t kCrossingP = 96, kCrossingQ = 112;  // the area's two spare ScreenVertex slots
+
+// Corners of a cut piece: the work's vertices V0-V3 as they were, then the crossings P and Q.
+enum Corner : uint8_t { V0, V1, V2, V3, P, Q };
+enum class Pattern : uint8_t { keep, zero, three };
+
+// One emitted piece: a quadrilateral or a triangle, with the point pattern set before it.
+struct CutPiece {
+  uint8_t corners;  // 0 (none), 3 or 4
+  Corner at[4];
+  Pattern pattern;
+};
+
+// A cut: the edges of P and Q (from the vertex in front to the one behind), and the pieces.
+// With a diagonal, z(nearer) < z(farther) emits the pieces, otherwise the alternate pieces.
+struct CutPlan {
+  Corner p_front, p_behind, q_front, q_behind;
+  bool diagonal;
+  Corner nearer, farther;
+  CutPiece pieces[2], alternate[2];
+};
+
+constexpr CutPiece quad(Corner a, Corner b, Corner c, Corner d, Pattern pattern = Pattern::keep) {
+  return {4, {a, b, c, d}, pattern};
+}
+constexpr CutPiece triangle(Corner a, Corner b, Corner c, Pattern pattern) { return {3, {a, b, c, V0}, pattern}; }
+constexpr CutPiece kNone{0, {}, Pattern::keep};
+
+constexpr CutPlan two_pieces(Corner pf, Corner pb, Corner qf, Corner qb, Corner nearer, Corner farther,
+                             CutPiece a, CutPiece b, CutPiece alt_a, CutPiece alt_b) {
+  return {pf, pb, qf, qb, true, nearer, farther, {a, b}, {alt_a, alt_b}};
+}
+constexpr CutPlan one_piece(Corner pf, Corner pb, Corner qf, Corner qb, CutPiece a) {
+  return {pf, pb, qf, qb, false, V0, V0, {a, kNone}, {kNone, kNone}};
+}
+
+// Sets the point-pattern index in bits 1-3 of the attribute word's first byte.
+void set_point_pattern(uint32_t area, Pattern pattern) {
+  if (pattern == Pattern::keep) return;
+  const uint32_t at = area + GeometryArea::kAttribute;
+  const uint32_t cleared = mem().read8(at) & ~0x0Eu;
+  mem().write8(at, pattern == Pattern::three ? cleared | 0x06 : cleared);
+}
+
+void run_cut(uint32_t work, const CutPlan& plan) {
+  orv::Machine& m = mem();
+  const uint32_t area = work_area(work);
+  uint32_t slot[6];
+  for (uint32_t k = 0; k < 4; ++k) slot[k] = m.read32(work + PolygonWork::vertex(k));
+  slot[P] = area + kCrossingP;
+  slot[Q] = area + kCrossingQ;
+  f_0601947c(area, slot[plan.p_front], slot[plan.p_behind], slot[P]);
+  f_0601947c(area, slot[plan.q_front], slot[plan.q_behind], slot[Q]);
+  const bool nearer = !plan.diagonal || s32(slot[plan.nearer] + ScreenVertex::kZ) < s32(slot[plan.farther] + ScreenVertex::kZ);
+  for (const CutPiece& piece : nearer ? plan.pieces : plan.alternate) {
+    if (piece.corners == 0) continue;
+    set_point_pattern(area, piece.pattern);
+    for (uint32_t k = 0; k < piece.corners; ++k) m.write32(work + PolygonWork::vertex(k), slot[piece.at[k]]);
+    call_guest(piece.corners == 4 ? kWholeQuad : kWholeTriangle, work);
+  }
+}
+
+constexpr Pattern k3 = Pattern::three, k0 = Pattern::zero;
+
 }  // namespace
 
 // Builds the polygon's own gouraud table from its vertices' colour words, arranged by its colour
@@ -239,6 +308,136 @@ void f_06019634(uint32_t area, uint32_t model) {
         m.write32(slot + ScreenVertex::kZ, z + kClipOffScreen);
     }
   }
+}
+
+// The near-plane cuts: V0 in front.
+void f_06019118(uint32_t work) {
+  static constexpr CutPlan kPlan = two_pieces(V0, V1, V0, V3, V1, V3, quad(Q, V1, V2, V3), triangle(P, V1, Q, k3),
+                                              quad(P, V1, V2, V3), triangle(Q, P, V3, k3));
+  run_cut(work, kPlan);
+}
+
+// V1 in front.
+void f_0601916c(uint32_t work) {
+  static constexpr CutPlan kPlan = two_pieces(V1, V2, V1, V0, V2, V0, quad(V0, Q, V2, V3), triangle(Q, P, V2, k3),
+                                              quad(V0, P, V2, V3), triangle(V0, Q, P, k3));
+  run_cut(work, kPlan);
+}
+
+// V0 and V1 in front.
+void f_060191c0(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V1, V2, V0, V3, quad(Q, P, V2, V3));
+  run_cut(work, kPlan);
+}
+
+// V2 in front.
+void f_060191e0(uint32_t work) {
+  static constexpr CutPlan kPlan = two_pieces(V2, V3, V2, V1, V3, V1, quad(V0, V1, Q, V3), triangle(V3, Q, P, k3),
+                                              quad(V0, V1, P, V3), triangle(V1, Q, P, k3));
+  run_cut(work, kPlan);
+}
+
+// V1 and V2 in front.
+void f_06019238(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V2, V3, V1, V0, quad(V0, Q, P, V3));
+  run_cut(work, kPlan);
+}
+
+// V0, V1 and V2 in front.
+void f_06019258(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V2, V3, V0, V3, triangle(P, V3, Q, k3));
+  run_cut(work, kPlan);
+}
+
+// V3 in front.
+void f_06019284(uint32_t work) {
+  static constexpr CutPlan kPlan = two_pieces(V3, V0, V3, V2, V0, V2, quad(V0, V1, V2, Q), triangle(V0, Q, P, k3),
+                                              quad(V0, V1, V2, P), triangle(P, V2, Q, k3));
+  run_cut(work, kPlan);
+}
+
+// V0 and V3 in front.
+void f_060192d8(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V0, V1, V3, V2, quad(P, V1, V2, Q));
+  run_cut(work, kPlan);
+}
+
+// V0, V1 and V3 in front.
+void f_060192f8(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V1, V2, V3, V2, triangle(P, V2, Q, k3));
+  run_cut(work, kPlan);
+}
+
+// V2 and V3 in front.
+void f_06019324(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V3, V0, V2, V1, quad(V0, V1, Q, P));
+  run_cut(work, kPlan);
+}
+
+// V0, V2 and V3 of a quadrilateral, or V0 and V2 of a triangle, in front.
+void f_06019344(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V0, V1, V2, V1, triangle(P, V1, Q, k3));
+  run_cut(work, kPlan);
+}
+
+// V1, V2 and V3 in front.
+void f_0601936c(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V3, V0, V1, V0, triangle(V0, Q, P, k3));
+  run_cut(work, kPlan);
+}
+
+// Triangle cuts: V0 in front.
+void f_06019394(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V0, V1, V0, V2, quad(P, V1, V2, Q, k0));
+  run_cut(work, kPlan);
+}
+
+// Triangle, V1 in front.
+void f_060193bc(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V1, V2, V1, V0, quad(V0, Q, P, V2, k0));
+  run_cut(work, kPlan);
+}
+
+// Triangle, V0 and V1 in front.
+void f_060193e4(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V1, V2, V0, V2, triangle(Q, P, V2, k3));
+  run_cut(work, kPlan);
+}
+
+// Triangle, V2 in front.
+void f_0601940c(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V2, V0, V2, V1, quad(V0, V1, Q, P, k0));
+  run_cut(work, kPlan);
+}
+
+// Triangle, V1 and V2 in front; the game leaves the point pattern as it was.
+void f_0601945c(uint32_t work) {
+  static constexpr CutPlan kPlan = one_piece(V2, V0, V1, V0, triangle(V0, Q, P, Pattern::keep));
+  run_cut(work, kPlan);
+}
+
+// The crossing of the near plane on the edge from the vertex in front to the one behind it,
+// computed from the vertex behind, projected into the output slot.
+void f_0601947c(uint32_t area, uint32_t front, uint32_t behind, uint32_t out) {
+  orv::Machine& m = mem();
+  const int32_t near = s32(area + GeometryArea::kNear);
+  const int32_t z_front = s32(front + ScreenVertex::kZ), z_behind = s32(behind + ScreenVertex::kZ);
+  const int32_t dz = int32_t(coarse(wrap_sub(z_behind, z_front)));
+  const int64_t num = int64_t(int32_t(coarse(wrap_sub(near, z_behind)))) * 65536;
+  const int64_t t = div_saturate(num, dz);
+  const auto along = [&](uint32_t field) {
+    const int32_t b = s32(behind + field), f = s32(front + field);
+    return wrap_add(b, int32_t(uint32_t(uint64_t((int64_t(wrap_sub(b, f)) * t) >> 16))));
+  };
+  const int32_t x = along(ScreenVertex::kViewX), y = along(ScreenVertex::kViewY);
+  m.write32(out + ScreenVertex::kZ, uint32_t(near));
+  render_hooks().capture_vertex(out, x, y, near);
+  const int64_t factor = s32(area + GeometryArea::kProjection);
+  const int32_t sx = int32_t((int64_t(x) * factor) >> 32), sy = int32_t((int64_t(wrap_neg(y)) * factor) >> 32);
+  write_point(out, sx, sy);
+  const int32_t width = s16(area + GeometryArea::kHalfWidth), height = s16(area + GeometryArea::kHalfHeight);
+  if (sx > width || sx < -width || sy > height || sy < -height)
+    m.write8(out + ScreenVertex::kZ + 3, m.read8(out + ScreenVertex::kZ + 3) | kClipOffScreen);
 }
 
 // Vertex lighting: each vertex's colour word from its normal, when the model has normals.

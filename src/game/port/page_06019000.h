@@ -6,6 +6,24 @@ namespace kelvarn::game {
 
 void f_0601903a(uint32_t work);
 int32_t f_060190b4(uint32_t area, uint32_t matrix);
+void f_06019118(uint32_t work);
+void f_0601916c(uint32_t work);
+void f_060191c0(uint32_t work);
+void f_060191e0(uint32_t work);
+void f_06019238(uint32_t work);
+void f_06019258(uint32_t work);
+void f_06019284(uint32_t work);
+void f_060192d8(uint32_t work);
+void f_060192f8(uint32_t work);
+void f_06019324(uint32_t work);
+void f_06019344(uint32_t work);
+void f_0601936c(uint32_t work);
+void f_06019394(uint32_t work);
+void f_060193bc(uint32_t work);
+void f_060193e4(uint32_t work);
+void f_0601940c(uint32_t work);
+void f_0601945c(uint32_t work);
+void f_0601947c(uint32_t area, uint32_t front, uint32_t behind, uint32_t out);
 void f_060194fc(uint32_t area, uint32_t model);
 void f_06019590(uint32_t area, uint32_t model);
 void f_06019634(uint32_t area, uint32_t model);
