@@ -24,24 +24,13 @@ constexpr uint32_t kQuadTable = 0x06018C68, kTriangleTable = 0x06018C94, kDrop =
 constexpr uint32_t kWork = 0x06090000, kSlots = 0x06091000;
 constexpr uint32_t kP = kMaster + 96, kQ = kMaster + 112;
 
-// What an emitter was given: its corners' slot addresses and the point-pattern index.
+// What an emitter began a command with: its corners' slot addresses and the point-pattern index.
 struct Emitted {
   uint32_t corners;
   std::vector<uint32_t> slots;
   uint32_t pattern;
   bool operator==(const Emitted&) const = default;
 };
-std::vector<Emitted> g_emitted;
-
-uint32_t record(uint32_t work, uint32_t corners) {
-  orv::Machine& m = orv::Machine::instance();
-  std::vector<uint32_t> slots;
-  for (uint32_t k = 0; k < corners; ++k) slots.push_back(m.read32(work + 40 + 4 * k));
-  g_emitted.push_back({corners, slots, (m.read8(kMaster + 128) >> 1) & 7});
-  return 0;
-}
-uint32_t record_quad(uint32_t work, uint32_t, uint32_t, uint32_t) { return record(work, 4); }
-uint32_t record_triangle(uint32_t work, uint32_t, uint32_t, uint32_t) { return record(work, 3); }
 
 // The game's dispatch entries by near-plane code (index = code / 2).
 constexpr uint32_t kQuadTargets[16] = {kDrop,      0x06019118, 0x0601916C, 0x060191C0, 0x060191E0, kDrop,
@@ -54,9 +43,15 @@ class NearPlaneCutTest : public GeometryTest {
  protected:
   void SetUp() override {
     GeometryTest::SetUp();
-    g_emitted.clear();
-    m.add_handler(0x06018CAC, record_quad, "recording quad emitter");
-    m.add_handler(0x06018CE8, record_triangle, "recording triangle emitter");
+    emitted.clear();
+    hooks.calls.clear();
+    hooks.on_call = [this](const HookCall& c) {
+      if (c.name != "capture_command_begin") return;
+      const uint32_t corners = c.args[1] == 0 ? 4 : 3;
+      std::vector<uint32_t> slots;
+      for (uint32_t k = 0; k < corners; ++k) slots.push_back(m.read32(uint32_t(c.args[0]) + 40 + 4 * k));
+      emitted.push_back({corners, slots, (m.read8(kMaster + 128) >> 1) & 7u});
+    };
     for (uint32_t i = 0; i < 16; ++i) m.write16(kQuadTable + 2 * i, uint16_t(kQuadTargets[i] - kQuadTable));
     for (uint32_t i = 0; i < 8; ++i) m.write16(kTriangleTable + 2 * i, uint16_t(kTriangleTargets[i] - kTriangleTable));
     m.write32(kWork + kWorkArea, kMaster);
@@ -64,6 +59,16 @@ class NearPlaneCutTest : public GeometryTest {
     for (uint32_t k = 0; k < 4; ++k) m.write32(kWork + 40 + 4 * k, slot(k));
   }
   static uint32_t slot(uint32_t k) { return kSlots + 16 * k; }
+  // The polygon hooks only, without the vertices and commands.
+  std::vector<HookCall> polygon_calls() const {
+    std::vector<HookCall> out;
+    for (const HookCall& c : hooks.calls)
+      if (c.name.starts_with("capture_polygon")) out.push_back(c);
+    return out;
+  }
+
+  test::RecordingHooks hooks;
+  std::vector<Emitted> emitted;  // recorded at each capture_command_begin
 
   // Vertex k: view x and y, and its z word (code bits included).
   void vertex(uint32_t k, int32_t x, int32_t y, uint32_t z) {
@@ -71,10 +76,11 @@ class NearPlaneCutTest : public GeometryTest {
     m.write32(slot(k) + 8, uint32_t(x));
     m.write32(slot(k) + 12, uint32_t(y));
   }
-  // Vertices of the given front mask at z 0.5 (code 2), the others at z 4.0 + k.
+  // Vertices of the given front mask at z 0.5 (code 2), the others at z 4.0 + k, all near the
+  // screen centre.
   void place(uint32_t front) {
     for (uint32_t k = 0; k < 4; ++k)
-      vertex(k, 0x10000 * int32_t(k), -0x8000 * int32_t(k), front >> k & 1 ? 0x8002 : 0x40000 + 0x100 * k);
+      vertex(k, 0x1000 * int32_t(k), -0x800 * int32_t(k), front >> k & 1 ? 0x8002 : 0x40000 + 0x100 * k);
   }
 };
 
@@ -127,17 +133,16 @@ TEST_F(NearPlaneCutTest, EveryCutEmitsItsPiecesInOrderWithTheirPatterns) {
     SCOPED_TRACE(std::string(c.triangle ? "triangle" : "quad") + " front " + std::to_string(c.front));
     SetUp();
     place(c.front);
-    test::RecordingHooks hooks;
     {
       RenderHooksScope scope(hooks);
       if (c.triangle) f_06018c88(kWork, 2 * c.front);
       else f_06018c5c(kWork, 2 * c.front);
     }
-    EXPECT_EQ(g_emitted, c.emitted);
-    ASSERT_GE(hooks.calls.size(), 2u);
-    EXPECT_EQ(hooks.calls.front(), (HookCall{"capture_polygon_begin", {kWork, c.triangle}}));
-    EXPECT_EQ(hooks.calls.back(), (HookCall{"capture_polygon_end", {}}));
+    EXPECT_EQ(emitted, c.emitted);
+    EXPECT_EQ(polygon_calls(),
+              (std::vector<HookCall>{{"capture_polygon_begin", {kWork, c.triangle}}, {"capture_polygon_end", {}}}));
     EXPECT_EQ(hooks.named("capture_vertex").size(), 2u);
+    EXPECT_EQ(hooks.named("capture_command_commit").size(), c.emitted.size());
   }
 }
 
@@ -148,17 +153,17 @@ TEST_F(NearPlaneCutTest, OtherDiagonalWhenTheNeighboursAreEqualOrReversed) {
     place(0b0001);
     m.write32(slot(1) + 4, z1);
     m.write32(slot(3) + 4, 0x40300);
+    RenderHooksScope scope(hooks);
     f_06018c5c(kWork, 2);
-    EXPECT_EQ(g_emitted, (std::vector<Emitted>{{4, {kP, slot(1), slot(2), slot(3)}, 5}, {3, {kQ, kP, slot(3)}, 3}}));
+    EXPECT_EQ(emitted, (std::vector<Emitted>{{4, {kP, slot(1), slot(2), slot(3)}, 5}, {3, {kQ, kP, slot(3)}, 3}}));
   }
 }
 
 TEST_F(NearPlaneCutTest, DropTargetUnknownTargetAndCodeZero) {
-  test::RecordingHooks hooks;
   RenderHooksScope scope(hooks);
   place(0b0101);
   f_06018c5c(kWork, 10);  // the game's table drops opposite corners
-  EXPECT_TRUE(g_emitted.empty());
+  EXPECT_TRUE(emitted.empty());
   EXPECT_EQ(hooks.calls, (std::vector<HookCall>{{"capture_polygon_begin", {kWork, 0}}, {"capture_polygon_end", {}}}));
 
   hooks.calls.clear();
@@ -171,12 +176,13 @@ TEST_F(NearPlaneCutTest, DropTargetUnknownTargetAndCodeZero) {
   // Code 0 never reads the tables: a broken table changes nothing.
   hooks.calls.clear();
   for (uint32_t i = 0; i < 16; ++i) m.write16(kQuadTable + 2 * i, 0x0002);
+  place(0);
   f_06018c5c(kWork, 0);
   f_06018c88(kWork, 0);
-  EXPECT_TRUE(hooks.calls.empty());
-  ASSERT_EQ(g_emitted.size(), 2u);
-  EXPECT_EQ(g_emitted[0].corners, 4u);
-  EXPECT_EQ(g_emitted[1].corners, 3u);
+  EXPECT_TRUE(polygon_calls().empty());
+  ASSERT_EQ(emitted.size(), 2u);
+  EXPECT_EQ(emitted[0].corners, 4u);
+  EXPECT_EQ(emitted[1].corners, 3u);
 }
 
 // The crossing as written out from the rule: from the vertex behind towards the one in front.
@@ -213,18 +219,20 @@ TEST_F(NearPlaneCutTest, EdgeCrossingMatchesTheRuleOnRandomAndEdgePairs) {
   };
   std::mt19937 random(16);
   std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX), depth(-0x100000, 0x400000);
-  for (int i = 0; i < 2000; ++i) pairs.push_back({any(random), any(random), depth(random), any(random), any(random), depth(random)});
+  for (int i = 0; i < 2000; ++i)
+    pairs.push_back({any(random), any(random), depth(random), any(random), any(random), depth(random)});
   for (const Pair& p : pairs) {
     vertex(0, p.xn, p.yn, uint32_t(p.zn));
     vertex(1, p.xf, p.yf, uint32_t(p.zf));
     m.write32(kP + 4, 0xDEADBE00);
     m.write32(kP + 8, 0x11111111);
-    test::RecordingHooks hooks;
+    hooks.calls.clear();
     {
       RenderHooksScope scope(hooks);
       f_0601947c(kMaster, slot(0), slot(1), kP);
     }
-    const Crossing c = reference_crossing(kNearTemplate, factor, kHalfWidth, kHalfHeight, p.xn, p.yn, p.zn, p.xf, p.yf, p.zf);
+    const Crossing c =
+        reference_crossing(kNearTemplate, factor, kHalfWidth, kHalfHeight, p.xn, p.yn, p.zn, p.xf, p.yf, p.zf);
     ASSERT_EQ(hooks.calls, (std::vector<HookCall>{{"capture_vertex", {kP, c.x, c.y, kNearTemplate}}}));
     ASSERT_EQ(m.read32(kP + 4), uint32_t(kNearTemplate) | (c.off ? 4u : 0u));
     ASSERT_EQ(m.read16(kP), uint16_t(c.sx));
@@ -255,7 +263,6 @@ TEST_F(NearPlaneCutTest, ModelDrawSkipsNearAndWideCutsAndClosesTheLoop) {
                              .polygons = {{0x0000, 0x1111, {0, 16, 32, 48}},
                                           {0x0000, 0x2222, {64, 16, 32, 48}},
                                           {0x0001, 0x3333, {80, 16, 32, 0}}}});
-  test::RecordingHooks hooks;
   {
     RenderHooksScope scope(hooks);
     f_06018a10(kMatrix, kModel);
@@ -263,14 +270,18 @@ TEST_F(NearPlaneCutTest, ModelDrawSkipsNearAndWideCutsAndClosesTheLoop) {
   std::vector<std::string> names;
   for (const HookCall& c : hooks.calls)
     if (c.name != "capture_vertex") names.push_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"capture_model_begin", "host_draw_object_model", "capture_polygon_index",
-                                             "capture_polygon_index", "capture_polygon_begin", "capture_polygon_end",
-                                             "capture_polygon_index", "capture_polygon_index"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "capture_model_begin", "host_draw_object_model", "capture_polygon_index",
+                       "capture_command_begin", "capture_command_commit", "capture_polygon_index",
+                       "capture_polygon_begin", "capture_command_begin", "capture_command_commit",
+                       "capture_command_begin", "capture_command_commit", "capture_polygon_end",
+                       "capture_polygon_index", "capture_polygon_index"}));
   EXPECT_EQ(hooks.named("capture_polygon_index").back(), (HookCall{"capture_polygon_index", {0, 0, -1}}));
-  ASSERT_EQ(g_emitted.size(), 3u);  // quad 0 whole, then quad 1's quad and triangle
-  EXPECT_EQ(g_emitted[0].slots, (std::vector<uint32_t>{kMasterBuffer, kMasterBuffer + 16, kMasterBuffer + 32,
-                                                        kMasterBuffer + 48}));
-  EXPECT_EQ(g_emitted[2].corners, 3u);
+  ASSERT_EQ(emitted.size(), 3u);  // quad 0 whole, then quad 1's quad and triangle
+  EXPECT_EQ(emitted[0].slots, (std::vector<uint32_t>{kMasterBuffer, kMasterBuffer + 16, kMasterBuffer + 32,
+                                                      kMasterBuffer + 48}));
+  EXPECT_EQ(emitted[2].corners, 3u);
+  EXPECT_EQ(m.read16(kMaster + 136), 512u + 12u);  // three commands inserted
 }
 
 TEST_F(NearPlaneCutTest, AFatalCutClosesThePolygonThenTheLoop) {
@@ -279,7 +290,6 @@ TEST_F(NearPlaneCutTest, AFatalCutClosesThePolygonThenTheLoop) {
   test::write_model(kModel, {.vertices = {{-64, -64, 256}, {64, -64, 4096}, {64, 64, 4096}, {-64, 64, 4096}},
                              .polygons = {{0x0000, 0x1111, {0, 16, 32, 48}}}});
   m.write16(kQuadTable + 2, 0x0002);
-  test::RecordingHooks hooks;
   RenderHooksScope scope(hooks);
   EXPECT_EQ(fatal_text([&] { f_06018a10(kMatrix, kModel); }), "0x06018c5c: near-plane code outside its table");
   ASSERT_GE(hooks.calls.size(), 2u);

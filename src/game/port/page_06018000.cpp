@@ -200,9 +200,49 @@ void draw_model(uint32_t matrix, uint32_t model, const ModelDraw& draw) {
 }
 
 
+// Closes a begun command as nothing drawn when a fatal error leaves the 2D clip.
+class BegunCommand {
+ public:
+  BegunCommand(uint32_t work, uint32_t variant) : work_(work) { render_hooks().capture_command_begin(work, variant); }
+  ~BegunCommand() {
+    if (!committed_) render_hooks().capture_command_commit(work_, 0, 1);
+  }
+  BegunCommand(const BegunCommand&) = delete;
+  BegunCommand& operator=(const BegunCommand&) = delete;
+  void commit(uint32_t inserted, uint32_t nothing_drawn) {
+    committed_ = true;
+    render_hooks().capture_command_commit(work_, inserted, nothing_drawn);
+  }
+
+ private:
+  uint32_t work_;
+  bool committed_ = false;
+};
+
+// The emitters with 2D clipping: facing test, depth (a depth at the far distance is dropped),
+// the command by kind, then the clip decision and the insertion.
+void emit_clipped(uint32_t work, uint32_t corners) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t area = work_area(work), attribute = area_attribute(area);
+  if ((attribute & kFacingTest) && f_06018d84(work)) return;
+  const uint32_t depth = corners == 4 ? f_06018dec(work, attribute) : f_06018e54(work, attribute);
+  if (int32_t(depth) >= int32_t(m.read32(area + GeometryArea::kFar))) return;
+  m.write32(area + GeometryArea::kClipDepth, depth);
+  const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
+  f_06018f34(work, number);
+  BegunCommand command(work, corners == 4 ? 0 : 1);
+  const bool made = corners == 4 ? f_06019a08(work, attribute) : f_06019a9c(work, attribute);
+  if (!made) {
+    command.commit(0, 1);
+    return;
+  }
+  const bool inserted = f_06018ebc(work, number, depth);
+  command.commit(inserted, 0);
+  if (inserted) advance_command(area, m.read8(area + GeometryArea::kCommandUnits));
+}
+
 // ----- near-plane codes and cuts -----
 
-constexpr uint32_t kWholeQuad = 0x06018CAC, kWholeTriangle = 0x06018CE8;  // the emitters with 2D clipping
 constexpr uint32_t kQuadCuts = 0x06018C68, kTriangleCuts = 0x06018C94;    // s16 by near-plane code
 constexpr uint32_t kCutDropped = 0x06018CA4;
 constexpr uint32_t kNearWideCode = 0xFFFFFFFF;
@@ -241,7 +281,8 @@ template <size_t N>
 void draw_by_near_code(uint32_t work, uint32_t code, uint32_t triangle, uint32_t table, const CutTarget (&targets)[N],
                        const char* outside) {
   if (code == 0) {
-    call_guest(triangle ? kWholeTriangle : kWholeQuad, work);
+    if (triangle) f_06018ce8(work);
+    else f_06018cac(work);
     return;
   }
   const uint32_t target = jump_target(table, code, table);
@@ -560,6 +601,12 @@ void f_06018c88(uint32_t work, uint32_t code) {
   draw_by_near_code(work, code, 1, kTriangleCuts, kTriangleCutTargets,
                     "0x06018c88: near-plane code outside its table");
 }
+
+// Emits a quadrilateral through the 2D clip.
+void f_06018cac(uint32_t work) { emit_clipped(work, 4); }
+
+// Emits a triangle through the 2D clip.
+void f_06018ce8(uint32_t work) { emit_clipped(work, 3); }
 
 // Writes a triangle's points into the command by the attribute's point pattern.
 void f_06018d24(uint32_t work, uint32_t attribute_high) {

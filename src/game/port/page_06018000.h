@@ -48,6 +48,8 @@ uint32_t f_06018bf8(uint32_t work);
 uint32_t f_06018c30(uint32_t work);
 void f_06018c5c(uint32_t work, uint32_t code);
 void f_06018c88(uint32_t work, uint32_t code);
+void f_06018cac(uint32_t work);
+void f_06018ce8(uint32_t work);
 void f_06018d24(uint32_t work, uint32_t attribute_high);
 bool f_06018d84(uint32_t work);
 void f_06018db4(uint32_t flag);

@@ -35,5 +35,21 @@ void f_06019870(uint32_t matrix, uint32_t model, uint32_t value);
 void f_060198cc(uint32_t area, uint32_t model, uint32_t value);
 void f_06019936(uint32_t matrix, uint32_t model, uint32_t scale);
 void f_06019994(uint32_t area, uint32_t model, uint32_t scale);
+bool f_06019a08(uint32_t work, uint32_t attribute);
+bool f_06019a9c(uint32_t work, uint32_t attribute);
+bool f_06019b0c(uint32_t work);
+bool f_06019b64(uint32_t work);
+uint32_t f_06019bb8(uint32_t point, uint32_t bound_x, uint32_t bound_y);
+void f_06019be0(uint32_t work);
+void f_06019bec(uint32_t work);
+bool f_06019c50(uint32_t work, uint32_t extents);
+bool f_06019c70(uint32_t work, uint32_t extents);
+bool f_06019c90(uint32_t work);
+void f_06019dac(uint32_t work);
+bool f_06019df4(uint32_t packed, uint32_t bound_x, uint32_t bound_y);
+uint32_t f_06019e14(uint32_t command);
+bool f_06019e8a(uint32_t work, uint32_t count);
+bool f_06019ee0(uint32_t work);
+void f_06019f38(uint32_t work, uint32_t count);
 
 }  // namespace kelvarn::game
