@@ -293,6 +293,40 @@ void draw_by_near_code(uint32_t work, uint32_t code, uint32_t triangle, uint32_t
   if (known->cut) known->cut(work);
 }
 
+
+// ----- course lists -----
+
+constexpr uint32_t kOneCpuBudget = 832, kTwoCpuBudget = 1500;  // polygons a frame
+constexpr uint32_t kOneCpuNear = 0x16000, kTwoCpuNear = 0x14000;
+constexpr uint32_t kMasterPolygonsBegun = kMasterGeometryArea + GeometryArea::kPolygonsBegun;
+constexpr uint32_t kSlavePolygonsBegun = kSlaveGeometryArea + GeometryArea::kPolygonsBegun;
+
+uint32_t listed_polygons(uint32_t list, uint32_t k) {
+  orv::Machine& m = orv::Machine::instance();
+  return m.read16(m.read32(list + 4 * k) + PolygonModel::kPolygonCount);
+}
+
+// A course list's view on one CPU's area: the 1/32-unit conversion and the list's near distance,
+// put back to the 1/1024-unit conversion and the template's near distance on every exit.
+class CourseListView {
+ public:
+  CourseListView(uint32_t area, uint32_t near) : area_(area) { set(kConvertShift11, near); }
+  ~CourseListView() { set(kConvertShift6, orv::Machine::instance().read32(kMasterAreaTemplate + GeometryArea::kNear)); }
+  CourseListView(const CourseListView&) = delete;
+  CourseListView& operator=(const CourseListView&) = delete;
+
+ private:
+  void set(uint32_t conversion, uint32_t near) {
+    orv::Machine::instance().write32(area_ + GeometryArea::kConversion, conversion);
+    f_060186a6(area_, near);
+  }
+  uint32_t area_;
+};
+
+void draw_listed(uint32_t matrix, uint32_t list, uint32_t count) {
+  for (uint32_t k = 0; k < count; ++k) f_06018a10(matrix, orv::Machine::instance().read32(list + 4 * k));
+}
+
 }  // namespace
 
 // Rotates about z by radians, table.
@@ -459,6 +493,71 @@ void f_06018738() {
   purge_cache();
   orv::Machine& m = orv::Machine::instance();
   f_06018908(m.read32(SlaveMailbox::kParam0), m.read32(SlaveMailbox::kParam1));
+}
+
+// Draws a course list on the running CPU, the models that fit its polygon budget.
+void f_06018750(uint32_t matrix, uint32_t list, uint32_t count) {
+  if (count == 0) return;
+  render_hooks().capture_list_view(matrix, list, int32_t(kOneCpuNear));
+  CourseListView view(running_geometry_area(), kOneCpuNear);
+  const uint32_t fitting = f_06018794(list, count);
+  if (fitting == 0) orv::raise_fatal("0x06018750: no model fits the polygon budget (the SH-2 loop would not end)");
+  draw_listed(matrix, list, fitting);
+}
+
+// How many leading models of a list fit the running CPU's polygon budget.
+uint32_t f_06018794(uint32_t list, uint32_t count) {
+  uint32_t sum = orv::Machine::instance().read16(running_geometry_area() + GeometryArea::kPolygonsBegun);
+  uint32_t fitting = 0;
+  while (fitting < count && (sum += listed_polygons(list, fitting)) <= kOneCpuBudget) ++fitting;
+  return fitting;
+}
+
+// Draws a course list split between the two CPUs.
+void f_060187c0(uint32_t matrix, uint32_t list, uint32_t count) {
+  orv::Machine& m = orv::Machine::instance();
+  if (count == 0) return;
+  render_hooks().capture_list_view(matrix, list, int32_t(kTwoCpuNear));
+  PortStackFrame frame(8);
+  const uint32_t master = f_06018880(list, count, frame.address());
+  if (master == 0) orv::raise_fatal("0x060187c0: no model fits the polygon budget (the SH-2 loop would not end)");
+  m.write32(SlaveMailbox::kParam0, matrix);
+  m.write32(SlaveMailbox::kParam1, m.read32(frame.address()));
+  m.write32(SlaveMailbox::kParam2, m.read32(frame.address() + 4));
+  CourseListView view(kMasterGeometryArea, kTwoCpuNear);
+  f_06017b90(0x0601882E);
+  draw_listed(matrix, list, master);
+}
+
+// Slave job of f_060187c0: draws the slave's part of the list.
+void f_0601882e() {
+  SlaveScope slave;
+  purge_cache();
+  orv::Machine& m = orv::Machine::instance();
+  CourseListView view(kSlaveGeometryArea, kTwoCpuNear);
+  draw_listed(m.read32(SlaveMailbox::kParam0), m.read32(SlaveMailbox::kParam1), m.read32(SlaveMailbox::kParam2));
+}
+
+// Splits a list between the CPUs by polygons: the master's count is returned, the slave's first
+// entry and count go to the result.
+uint32_t f_06018880(uint32_t list, uint32_t count, uint32_t result) {
+  orv::Machine& m = orv::Machine::instance();
+  uint32_t total = m.read16(kMasterPolygonsBegun) + m.read16(kSlavePolygonsBegun);
+  uint32_t fitting = 0, sum = 0;
+  while (fitting < count && total + listed_polygons(list, fitting) <= kTwoCpuBudget) {
+    total += listed_polygons(list, fitting);
+    sum += listed_polygons(list, fitting++);
+  }
+  uint32_t master = 0;
+  if (fitting != 0) {
+    const uint32_t half = uint32_t(int32_t(sum) >> 1);
+    uint32_t master_sum = listed_polygons(list, 0);
+    master = 1;
+    while (master < fitting && master_sum <= half) master_sum += listed_polygons(list, master++);
+  }
+  m.write32(result, list + 4 * master);
+  m.write32(result + 4, fitting - master);
+  return master;
 }
 
 // Draws a model: plain transform, vertex lighting, the plain emitters.
