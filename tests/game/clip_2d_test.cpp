@@ -2,7 +2,9 @@
 // emitters with 2D clipping, with the game's decision tables planted.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "game/geometry_fixture.h"
@@ -165,6 +167,41 @@ TEST_F(Clip2dTest, CrossingsFollowTheDividerRule) {
   EXPECT_EQ(f_0601a1bc(packed(50, 5), packed(10, 5), -112), packed(50, -112));
   // An ordinary crossing, from the point with the smaller y.
   EXPECT_EQ(f_0601a1bc(packed(0, -200), packed(100, 0), -112), packed(44, -112));
+}
+
+TEST_F(Clip2dTest, ConvexPolygonsStayInTheirWindowWithOneCommandPerTwoExtraPoints) {
+  std::mt19937 random(109);
+  std::uniform_real_distribution<double> centre(-600, 600), radius(20, 500), turn(0, 6.283185307179586);
+  int clipped = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const bool outer = i % 2 == 1;
+    const double cx = centre(random), cy = centre(random), r = radius(random);
+    std::array<double, 4> a{turn(random), turn(random), turn(random), turn(random)};
+    std::sort(a.begin(), a.end());
+    std::vector<std::array<int32_t, 3>> corners;
+    for (double t : a) {
+      const int32_t x = int32_t(std::lround(cx + r * std::cos(t))), y = int32_t(std::lround(cy + r * std::sin(t)));
+      corners.push_back({x, y, std::abs(x) > kHalfWidth || std::abs(y) > kHalfHeight ? 4 : 0});
+    }
+    points(corners);
+    m.write8(kMaster + 154, 0xFF);
+    m.write32(kWork + PolygonWork::kCommand, kCommand);  // a split leaves it at its last command
+    if (!f_06019a08(kWork, outer ? 0x40 : 0)) continue;
+    const uint32_t units = m.read8(kMaster + 155), made = m.read8(kMaster + 154);
+    if (made != 0xFF) {
+      ++clipped;
+      ASSERT_GE(made, 3u) << i;
+      ASSERT_LE(made, 8u) << i;
+      ASSERT_EQ(units, made <= 4 ? 4u : made <= 6 ? 8u : 12u) << i;
+    }
+    const int32_t w = outer ? 400 : kHalfWidth, h = outer ? 300 : kHalfHeight;
+    for (uint32_t c = 0; c < units / 4; ++c)
+      for (uint32_t p : command_points(kCommand + 32 * c)) {
+        ASSERT_LE(std::abs(int16_t(p >> 16)), w + 1) << i;
+        ASSERT_LE(std::abs(int16_t(p & 0xFFFF)), h + 1) << i;
+      }
+  }
+  EXPECT_GT(clipped, 500);
 }
 
 TEST_F(Clip2dTest, FatalTexts) {
