@@ -27,6 +27,8 @@ struct GeometryArea {
   static constexpr uint32_t kFar = 4;             // s32: a polygon deeper than this is not drawn
   static constexpr uint32_t kSideLimit = 8;       // s32: the near-plane transform's side limit
   static constexpr uint32_t kProjection = 12;     // s32: focal length x 2^32 / near distance
+  static constexpr uint32_t kOuterHalfWidth = 16; // s32: the outer window's half extents
+  static constexpr uint32_t kOuterHalfHeight = 20;// s32
   static constexpr uint32_t kHalfWidth = 24;      // s16: screen half extents
   static constexpr uint32_t kHalfHeight = 26;     // s16
   static constexpr uint32_t kVertexBuffer = 28;   // u32: ScreenVertex i at +16 i
@@ -48,10 +50,19 @@ struct GeometryArea {
   static constexpr uint32_t kGouraudSlot = 144;   // u16: the next per-polygon gouraud table
   static constexpr uint32_t kFlatControl = 146;   // u16: control word of flat polygons
   static constexpr uint32_t kConversion = 148;    // u32: the matrix conversion routine
+  static constexpr uint32_t kClipFirstCount = 152;  // u8: points in the clipper's first list
+  static constexpr uint32_t kClipSecondCount = 153; // u8: points in its second list
+  static constexpr uint32_t kClipThirdCount = 154;  // u8: points in its third list
+  static constexpr uint32_t kCommandUnits = 155;  // u8: command units made for the polygon (4 each)
+  static constexpr uint32_t kClipDepth = 156;     // s32: the clipped polygon's depth
   static constexpr uint32_t kScreenOffset = 160;  // s16, s16: car parts' screen offset x, y
+  static constexpr uint32_t kClipOutcodes = 164;  // u32: the outcodes the clipper received
   static constexpr uint32_t kTotals = 168;        // u32: cleared every frame (the two totals)
   static constexpr uint32_t kVerticesBegun = 168; // u16: vertices begun this frame
   static constexpr uint32_t kPolygonsBegun = 170; // u16: polygons begun this frame
+  static constexpr uint32_t kClipFirstList = 256;   // 5 entries of 8 bytes: point, outcode, 3 more
+  static constexpr uint32_t kClipSecondList = 320;  // 8-byte entries, then a closing copy
+  static constexpr uint32_t kClipThirdList = 384;   // up to 16 8-byte entries
   static constexpr uint32_t kConverted = 512;     // Matrix34: the matrix for the model's vertex scale
 };
 

@@ -199,6 +199,134 @@ void draw_model(uint32_t matrix, uint32_t model, const ModelDraw& draw) {
   }
 }
 
+
+// Closes a begun command as nothing drawn when a fatal error leaves the 2D clip.
+class BegunCommand {
+ public:
+  BegunCommand(uint32_t work, uint32_t variant) : work_(work) { render_hooks().capture_command_begin(work, variant); }
+  ~BegunCommand() {
+    if (!committed_) render_hooks().capture_command_commit(work_, 0, 1);
+  }
+  BegunCommand(const BegunCommand&) = delete;
+  BegunCommand& operator=(const BegunCommand&) = delete;
+  void commit(uint32_t inserted, uint32_t nothing_drawn) {
+    committed_ = true;
+    render_hooks().capture_command_commit(work_, inserted, nothing_drawn);
+  }
+
+ private:
+  uint32_t work_;
+  bool committed_ = false;
+};
+
+// The emitters with 2D clipping: facing test, depth (a depth at the far distance is dropped),
+// the command by kind, then the clip decision and the insertion.
+void emit_clipped(uint32_t work, uint32_t corners) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t area = work_area(work), attribute = area_attribute(area);
+  if ((attribute & kFacingTest) && f_06018d84(work)) return;
+  const uint32_t depth = corners == 4 ? f_06018dec(work, attribute) : f_06018e54(work, attribute);
+  if (int32_t(depth) >= int32_t(m.read32(area + GeometryArea::kFar))) return;
+  m.write32(area + GeometryArea::kClipDepth, depth);
+  const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
+  f_06018f34(work, number);
+  BegunCommand command(work, corners == 4 ? 0 : 1);
+  const bool made = corners == 4 ? f_06019a08(work, attribute) : f_06019a9c(work, attribute);
+  if (!made) {
+    command.commit(0, 1);
+    return;
+  }
+  const bool inserted = f_06018ebc(work, number, depth);
+  command.commit(inserted, 0);
+  if (inserted) advance_command(area, m.read8(area + GeometryArea::kCommandUnits));
+}
+
+// ----- near-plane codes and cuts -----
+
+constexpr uint32_t kQuadCuts = 0x06018C68, kTriangleCuts = 0x06018C94;    // s16 by near-plane code
+constexpr uint32_t kCutDropped = 0x06018CA4;
+constexpr uint32_t kNearWideCode = 0xFFFFFFFF;
+
+struct CutTarget {
+  uint32_t address;
+  void (*cut)(uint32_t work);
+};
+
+constexpr CutTarget kQuadCutTargets[] = {
+    {kCutDropped, nullptr},     {0x06019118, f_06019118}, {0x0601916C, f_0601916c}, {0x060191C0, f_060191c0},
+    {0x060191E0, f_060191e0},   {0x06019238, f_06019238}, {0x06019258, f_06019258}, {0x06019284, f_06019284},
+    {0x060192D8, f_060192d8},   {0x060192F8, f_060192f8}, {0x06019324, f_06019324}, {0x06019344, f_06019344},
+    {0x0601936C, f_0601936c},
+};
+constexpr CutTarget kTriangleCutTargets[] = {
+    {kCutDropped, nullptr},   {0x06019394, f_06019394}, {0x060193BC, f_060193bc}, {0x060193E4, f_060193e4},
+    {0x0601940C, f_0601940c}, {0x06019434, f_06019344}, {0x0601945C, f_0601945c},
+};
+
+// Twice the mask of the first corners in front of the near plane, or kNearWideCode when one of
+// them is near and wide (code 1).
+uint32_t near_plane_code(uint32_t work, uint32_t corners) {
+  orv::Machine& m = orv::Machine::instance();
+  uint32_t code = 0;
+  for (uint32_t k = corners; k-- > 0;) {
+    const uint32_t byte = m.read8(m.read32(work + PolygonWork::vertex(k)) + ScreenVertex::kZ + 3);
+    if (byte & kClipNearWide) return kNearWideCode;
+    code = (byte & kClipNear) | (code << 1);
+  }
+  return code;
+}
+
+// Emits the polygon whole for code 0, else runs the cut the game's table names for the code.
+template <size_t N>
+void draw_by_near_code(uint32_t work, uint32_t code, uint32_t triangle, uint32_t table, const CutTarget (&targets)[N],
+                       const char* outside) {
+  if (code == 0) {
+    if (triangle) f_06018ce8(work);
+    else f_06018cac(work);
+    return;
+  }
+  const uint32_t target = jump_target(table, code, table);
+  CapturedPolygon polygon(work, triangle);
+  const auto known = std::find_if(std::begin(targets), std::end(targets),
+                                  [target](const CutTarget& t) { return t.address == target; });
+  if (known == std::end(targets)) orv::raise_fatal(outside);
+  if (known->cut) known->cut(work);
+}
+
+
+// ----- course lists -----
+
+constexpr uint32_t kOneCpuBudget = 832, kTwoCpuBudget = 1500;  // polygons a frame
+constexpr uint32_t kOneCpuNear = 0x16000, kTwoCpuNear = 0x14000;
+constexpr uint32_t kMasterPolygonsBegun = kMasterGeometryArea + GeometryArea::kPolygonsBegun;
+constexpr uint32_t kSlavePolygonsBegun = kSlaveGeometryArea + GeometryArea::kPolygonsBegun;
+
+uint32_t listed_polygons(uint32_t list, uint32_t k) {
+  orv::Machine& m = orv::Machine::instance();
+  return m.read16(m.read32(list + 4 * k) + PolygonModel::kPolygonCount);
+}
+
+// A course list's view on one CPU's area: the 1/32-unit conversion and the list's near distance,
+// put back to the 1/1024-unit conversion and the template's near distance on every exit.
+class CourseListView {
+ public:
+  CourseListView(uint32_t area, uint32_t near) : area_(area) { set(kConvertShift11, near); }
+  ~CourseListView() { set(kConvertShift6, orv::Machine::instance().read32(kMasterAreaTemplate + GeometryArea::kNear)); }
+  CourseListView(const CourseListView&) = delete;
+  CourseListView& operator=(const CourseListView&) = delete;
+
+ private:
+  void set(uint32_t conversion, uint32_t near) {
+    orv::Machine::instance().write32(area_ + GeometryArea::kConversion, conversion);
+    f_060186a6(area_, near);
+  }
+  uint32_t area_;
+};
+
+void draw_listed(uint32_t matrix, uint32_t list, uint32_t count) {
+  for (uint32_t k = 0; k < count; ++k) f_06018a10(matrix, orv::Machine::instance().read32(list + 4 * k));
+}
+
 }  // namespace
 
 // Rotates about z by radians, table.
@@ -367,6 +495,71 @@ void f_06018738() {
   f_06018908(m.read32(SlaveMailbox::kParam0), m.read32(SlaveMailbox::kParam1));
 }
 
+// Draws a course list on the running CPU, the models that fit its polygon budget.
+void f_06018750(uint32_t matrix, uint32_t list, uint32_t count) {
+  if (count == 0) return;
+  render_hooks().capture_list_view(matrix, list, int32_t(kOneCpuNear));
+  CourseListView view(running_geometry_area(), kOneCpuNear);
+  const uint32_t fitting = f_06018794(list, count);
+  if (fitting == 0) orv::raise_fatal("0x06018750: no model fits the polygon budget (the SH-2 loop would not end)");
+  draw_listed(matrix, list, fitting);
+}
+
+// How many leading models of a list fit the running CPU's polygon budget.
+uint32_t f_06018794(uint32_t list, uint32_t count) {
+  uint32_t sum = orv::Machine::instance().read16(running_geometry_area() + GeometryArea::kPolygonsBegun);
+  uint32_t fitting = 0;
+  while (fitting < count && (sum += listed_polygons(list, fitting)) <= kOneCpuBudget) ++fitting;
+  return fitting;
+}
+
+// Draws a course list split between the two CPUs.
+void f_060187c0(uint32_t matrix, uint32_t list, uint32_t count) {
+  orv::Machine& m = orv::Machine::instance();
+  if (count == 0) return;
+  render_hooks().capture_list_view(matrix, list, int32_t(kTwoCpuNear));
+  PortStackFrame frame(8);
+  const uint32_t master = f_06018880(list, count, frame.address());
+  if (master == 0) orv::raise_fatal("0x060187c0: no model fits the polygon budget (the SH-2 loop would not end)");
+  m.write32(SlaveMailbox::kParam0, matrix);
+  m.write32(SlaveMailbox::kParam1, m.read32(frame.address()));
+  m.write32(SlaveMailbox::kParam2, m.read32(frame.address() + 4));
+  CourseListView view(kMasterGeometryArea, kTwoCpuNear);
+  f_06017b90(0x0601882E);
+  draw_listed(matrix, list, master);
+}
+
+// Slave job of f_060187c0: draws the slave's part of the list.
+void f_0601882e() {
+  SlaveScope slave;
+  purge_cache();
+  orv::Machine& m = orv::Machine::instance();
+  CourseListView view(kSlaveGeometryArea, kTwoCpuNear);
+  draw_listed(m.read32(SlaveMailbox::kParam0), m.read32(SlaveMailbox::kParam1), m.read32(SlaveMailbox::kParam2));
+}
+
+// Splits a list between the CPUs by polygons: the master's count is returned, the slave's first
+// entry and count go to the result.
+uint32_t f_06018880(uint32_t list, uint32_t count, uint32_t result) {
+  orv::Machine& m = orv::Machine::instance();
+  uint32_t total = m.read16(kMasterPolygonsBegun) + m.read16(kSlavePolygonsBegun);
+  uint32_t fitting = 0, sum = 0;
+  while (fitting < count && total + listed_polygons(list, fitting) <= kTwoCpuBudget) {
+    total += listed_polygons(list, fitting);
+    sum += listed_polygons(list, fitting++);
+  }
+  uint32_t master = 0;
+  if (fitting != 0) {
+    const uint32_t half = uint32_t(int32_t(sum) >> 1);
+    uint32_t master_sum = listed_polygons(list, 0);
+    master = 1;
+    while (master < fitting && master_sum <= half) master_sum += listed_polygons(list, master++);
+  }
+  m.write32(result, list + 4 * master);
+  m.write32(result + 4, fitting - master);
+  return master;
+}
+
 // Draws a model: plain transform, vertex lighting, the plain emitters.
 void f_06018908(uint32_t matrix, uint32_t model) {
   draw_model(matrix, model, ModelDraw{0, false, f_060194fc, f_06018b16, f_06018b66});
@@ -380,6 +573,40 @@ void f_06018960(uint32_t matrix, uint32_t model) {
 // Draws a car part with the screen offset and the plain emitters.
 void f_060189b8(uint32_t matrix, uint32_t model) {
   draw_model(matrix, model, ModelDraw{1, true, f_06019590, f_06018b16, f_06018b66});
+}
+
+// Draws a model that may reach in front of the near plane: the near-plane transform, then each
+// polygon whole, cut at the near plane, or skipped when a corner is near and wide.
+void f_06018a10(uint32_t matrix, uint32_t model) {
+  orv::Machine& m = orv::Machine::instance();
+  render_hooks().capture_model_begin(0, model);
+  PortStackFrame frame(PolygonWork::kSize);
+  const uint32_t work = frame.address();
+  const uint32_t area = f_06018a7c(matrix, model);
+  m.write32(work + kWorkArea, area);
+  if (!command_room(area)) return;
+  render_hooks().host_draw_object_model(area, model);
+  f_06019634(area, model);
+  const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer);
+  CapturedPolygonLoop loop;
+  uint32_t stream = m.read32(model + PolygonModel::kStream);
+  const uint32_t count = m.read16(model + PolygonModel::kPolygonCount);
+  for (uint32_t i = 0; i < count && command_room(area); ++i) {
+    render_hooks().capture_polygon_index(matrix, model, int32_t(i));
+    const uint32_t attribute = m.read16(stream);
+    m.write16(area + GeometryArea::kAttribute, attribute);
+    m.write16(area + GeometryArea::kColour, m.read16(stream + 2));
+    m.write32(work + PolygonWork::kStream, stream + 4);
+    const bool triangle = attribute & kTriangle;
+    if (triangle) f_06018bc8(work, buffer);
+    else f_06018bac(work, buffer);
+    const uint32_t code = near_plane_code(work, triangle ? 3 : 4);
+    if (code != kNearWideCode) {
+      if (triangle) f_06018c88(work, code);
+      else f_06018c5c(work, code);
+    }
+    stream = m.read32(work + PolygonWork::kStream);
+  }
 }
 
 // Begins a model on the running CPU: counts it, takes its textures and converts the matrix for
@@ -456,6 +683,29 @@ void f_06018be0(uint32_t work) {
     m.write32(area + GeometryArea::kNormal + 4 * i, orv::shl32(uint32_t(orv::sext16(m.read16(stream + 2 * i))), 2));
   m.write32(work + PolygonWork::kStream, stream + 6);
 }
+
+// The near-plane code of the work's quadrilateral, or 0xFFFFFFFF when a corner is near and wide.
+uint32_t f_06018bf8(uint32_t work) { return near_plane_code(work, 4); }
+
+// The near-plane code of the work's triangle, or 0xFFFFFFFF when a corner is near and wide.
+uint32_t f_06018c30(uint32_t work) { return near_plane_code(work, 3); }
+
+// Draws a quadrilateral by its near-plane code.
+void f_06018c5c(uint32_t work, uint32_t code) {
+  draw_by_near_code(work, code, 0, kQuadCuts, kQuadCutTargets, "0x06018c5c: near-plane code outside its table");
+}
+
+// Draws a triangle by its near-plane code.
+void f_06018c88(uint32_t work, uint32_t code) {
+  draw_by_near_code(work, code, 1, kTriangleCuts, kTriangleCutTargets,
+                    "0x06018c88: near-plane code outside its table");
+}
+
+// Emits a quadrilateral through the 2D clip.
+void f_06018cac(uint32_t work) { emit_clipped(work, 4); }
+
+// Emits a triangle through the 2D clip.
+void f_06018ce8(uint32_t work) { emit_clipped(work, 3); }
 
 // Writes a triangle's points into the command by the attribute's point pattern.
 void f_06018d24(uint32_t work, uint32_t attribute_high) {

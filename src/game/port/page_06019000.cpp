@@ -1,14 +1,18 @@
 // page_06019000.cpp: routines at 0x06019000-0x06019fff.
 #include "game/port/page_06019000.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 
+#include "game/clip_order.h"
 #include "game/command_table.h"
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
 #include "game/half_step.h"
 #include "game/polygon_work.h"
 #include "game/port/page_06018000.h"
+#include "game/port/page_0601a000.h"
 #include "game/port_stack.h"
 #include "game/render_hooks.h"
 #include "machine/fatal.h"
@@ -164,6 +168,234 @@ void emit_one_colour(uint32_t work, uint32_t corners) {
   advance_command(area, 4);
 }
 
+
+// ----- near-plane cuts -----
+
+constexpr uint32_t kCrossingP = 96, kCrossingQ = 112;  // the area's two spare ScreenVertex slots
+
+// Corners of a cut piece: the work's vertices V0-V3 as they were, then the crossings P and Q.
+enum Corner : uint8_t { V0, V1, V2, V3, P, Q };
+enum class Pattern : uint8_t { keep, zero, three };
+
+// One emitted piece: a quadrilateral or a triangle, with the point pattern set before it.
+struct CutPiece {
+  uint8_t corners;  // 0 (none), 3 or 4
+  Corner at[4];
+  Pattern pattern;
+};
+
+// A cut: the edges of P and Q (from the vertex in front to the one behind), and the pieces.
+// With a diagonal, z(nearer) < z(farther) emits the pieces, otherwise the alternate pieces.
+struct CutPlan {
+  Corner p_front, p_behind, q_front, q_behind;
+  bool diagonal;
+  Corner nearer, farther;
+  CutPiece pieces[2], alternate[2];
+};
+
+constexpr CutPiece quad(Corner a, Corner b, Corner c, Corner d, Pattern pattern = Pattern::keep) {
+  return {4, {a, b, c, d}, pattern};
+}
+constexpr CutPiece triangle(Corner a, Corner b, Corner c, Pattern pattern) { return {3, {a, b, c, V0}, pattern}; }
+constexpr CutPiece kNone{0, {}, Pattern::keep};
+
+constexpr CutPlan two_pieces(Corner pf, Corner pb, Corner qf, Corner qb, Corner nearer, Corner farther,
+                             CutPiece a, CutPiece b, CutPiece alt_a, CutPiece alt_b) {
+  return {pf, pb, qf, qb, true, nearer, farther, {a, b}, {alt_a, alt_b}};
+}
+constexpr CutPlan one_piece(Corner pf, Corner pb, Corner qf, Corner qb, CutPiece a) {
+  return {pf, pb, qf, qb, false, V0, V0, {a, kNone}, {kNone, kNone}};
+}
+
+// Sets the point-pattern index in bits 1-3 of the attribute word's first byte.
+void set_point_pattern(uint32_t area, Pattern pattern) {
+  if (pattern == Pattern::keep) return;
+  const uint32_t at = area + GeometryArea::kAttribute;
+  const uint32_t cleared = mem().read8(at) & ~0x0Eu;
+  mem().write8(at, pattern == Pattern::three ? cleared | 0x06 : cleared);
+}
+
+void run_cut(uint32_t work, const CutPlan& plan) {
+  orv::Machine& m = mem();
+  const uint32_t area = work_area(work);
+  uint32_t slot[6];
+  for (uint32_t k = 0; k < 4; ++k) slot[k] = m.read32(work + PolygonWork::vertex(k));
+  slot[P] = area + kCrossingP;
+  slot[Q] = area + kCrossingQ;
+  f_0601947c(area, slot[plan.p_front], slot[plan.p_behind], slot[P]);
+  f_0601947c(area, slot[plan.q_front], slot[plan.q_behind], slot[Q]);
+  const bool nearer =
+      !plan.diagonal || s32(slot[plan.nearer] + ScreenVertex::kZ) < s32(slot[plan.farther] + ScreenVertex::kZ);
+  for (const CutPiece& piece : nearer ? plan.pieces : plan.alternate) {
+    if (piece.corners == 0) continue;
+    set_point_pattern(area, piece.pattern);
+    for (uint32_t k = 0; k < piece.corners; ++k) m.write32(work + PolygonWork::vertex(k), slot[piece.at[k]]);
+    if (piece.corners == 4) f_06018cac(work);
+    else f_06018ce8(work);
+  }
+}
+
+constexpr Pattern k3 = Pattern::three, k0 = Pattern::zero;
+
+
+// ----- 2D clip decision -----
+
+// PolygonWork fields of a clip: the screen box (later the four points to write), the X bound,
+// and the packed outcodes (later the Y bound).
+constexpr uint32_t kBoxMinX = 4, kBoxMaxX = 8, kBoxMinY = 12, kBoxMaxY = 16;
+constexpr uint32_t kClipBoundX = 32, kWorkOutcodes = 36;
+constexpr uint32_t kOuterWindowMode = 0x0040;
+
+uint32_t slot_address(uint32_t work, uint32_t k) { return mem().read32(work + PolygonWork::vertex(k)); }
+uint32_t slot_point(uint32_t work, uint32_t k) { return mem().read32(slot_address(work, k)); }
+bool slot_off_screen(uint32_t work, uint32_t k) {
+  return mem().read8(slot_address(work, k) + ScreenVertex::kZ + 3) & kClipOffScreen;
+}
+
+uint32_t outcode(int32_t x, int32_t y, int32_t bound_x, int32_t bound_y) {
+  return (x > bound_x ? 8u : 0u) | (x < wrap_neg(bound_x) ? 4u : 0u) | (y > bound_y ? 2u : 0u) |
+         (y < wrap_neg(bound_y) ? 1u : 0u);
+}
+
+// The first n slots' screen box into the work.
+void polygon_screen_box(uint32_t work, uint32_t n) {
+  int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t point = slot_point(work, k);
+    min_x = std::min(min_x, point_x(point));
+    max_x = std::max(max_x, point_x(point));
+    min_y = std::min(min_y, point_y(point));
+    max_y = std::max(max_y, point_y(point));
+  }
+  mem().write32(work + kBoxMinX, uint32_t(min_x));
+  mem().write32(work + kBoxMaxX, uint32_t(max_x));
+  mem().write32(work + kBoxMinY, uint32_t(min_y));
+  mem().write32(work + kBoxMaxY, uint32_t(max_y));
+}
+
+struct Box {
+  int32_t min_x, max_x, min_y, max_y;
+};
+Box screen_box(uint32_t work) {
+  return {s32(work + kBoxMinX), s32(work + kBoxMaxX), s32(work + kBoxMinY), s32(work + kBoxMaxY)};
+}
+
+// The slots' outcodes, slot 0 in the highest byte; a triangle repeats its third byte.
+uint32_t polygon_outcodes(uint32_t work, uint32_t n, int32_t bound_x, int32_t bound_y) {
+  uint32_t codes = 0;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t point = slot_point(work, std::min(k, n - 1));
+    codes = codes << 8 | outcode(point_x(point), point_y(point), bound_x, bound_y);
+  }
+  return codes;
+}
+
+uint32_t screen_extents(uint32_t area) { return mem().read32(area + GeometryArea::kHalfWidth); }
+
+// Marks the command as wholly on the screen: draw-mode bits 9 and 10 cleared, bit 11 set.
+void set_inside_draw_mode(uint32_t work) {
+  const uint32_t command = mem().read32(work + PolygonWork::kCommand);
+  mem().write8(command + 4, (mem().read8(command + 4) & 0xF9u) | 0x08u);
+}
+
+void set_one_command(uint32_t area) { mem().write8(area + GeometryArea::kCommandUnits, 4); }
+
+// Rewrites four words in the order table's order for the chosen first one; returns its flip byte.
+uint32_t reorder_words(uint32_t at, uint32_t stride_words, uint32_t chosen) {
+  std::array<uint32_t, 4> old;
+  for (uint32_t k = 0; k < 4; ++k) old[k] = mem().read32(at + 4 * stride_words * k);
+  for (uint32_t k = 0; k < 4; ++k) mem().write32(at + 4 * stride_words * k, old[kFirstPointOrders[chosen].order[k]]);
+  return kFirstPointOrders[chosen].flip;
+}
+
+void flip_command(uint32_t work, uint32_t flip) {
+  const uint32_t command = mem().read32(work + PolygonWork::kCommand);
+  mem().write8(command + 1, mem().read8(command + 1) ^ flip);
+}
+
+// The screen-mode clip of a quad (4) or a triangle (3).
+bool clip_on_screen(uint32_t work, uint32_t n) {
+  orv::Machine& m = mem();
+  const uint32_t area = work_area(work);
+  polygon_screen_box(work, n);
+  const uint32_t extents = screen_extents(area);
+  if (f_06019c70(work, extents)) {
+    if (f_06019c50(work, extents)) return false;
+    m.write32(work + kWorkOutcodes, polygon_outcodes(work, n, s16(area + GeometryArea::kHalfWidth),
+                                                      s16(area + GeometryArea::kHalfHeight)));
+    if (n == 3) m.write32(work + PolygonWork::vertex(3), slot_address(work, 2));
+    return f_06019ee0(work);
+  }
+  set_inside_draw_mode(work);
+  set_one_command(area);
+  f_06018d24(work, area_attribute(area) >> 8);
+  return true;
+}
+
+// The outer-window clip of a quad (4) or a triangle (3).
+bool clip_in_outer_window(uint32_t work, uint32_t n) {
+  orv::Machine& m = mem();
+  const uint32_t area = work_area(work);
+  polygon_screen_box(work, n);
+  const uint32_t extents = screen_extents(area);
+  if (!f_06019c70(work, extents)) {
+    set_inside_draw_mode(work);
+    set_one_command(area);
+    if (n == 3) {
+      f_06018d24(work, area_attribute(area) >> 8);
+    } else {
+      const uint32_t command = m.read32(work + PolygonWork::kCommand);
+      for (uint32_t k = 0; k < 4; ++k) m.write32(command + Kex1Command::kPointA + 4 * k, slot_point(work, k));
+    }
+    return true;
+  }
+  if (f_06019c50(work, extents)) return false;
+  if (f_06019c90(work)) {
+    m.write32(work + kWorkOutcodes, polygon_outcodes(work, n, s32(area + GeometryArea::kOuterHalfWidth),
+                                                      s32(area + GeometryArea::kOuterHalfHeight)));
+    if (n == 3) m.write32(work + PolygonWork::vertex(3), slot_address(work, 2));
+    return f_06019e8a(work, n);
+  }
+  set_one_command(area);
+  if (n == 3) {
+    f_0601a5c4(work, area_attribute(area) >> 8);
+  } else {
+    for (uint32_t k = 0; k < 4; ++k) m.write32(work + kBoxMinX + 4 * k, slot_point(work, k));
+  }
+  f_0601a604(work);
+  return true;
+}
+
+// Puts back the work's X bound and vertex slots on every exit of a clip driver.
+class SavedClipFields {
+ public:
+  explicit SavedClipFields(uint32_t work) : work_(work) {
+    saved_[0] = mem().read32(work + kClipBoundX);
+    for (uint32_t k = 0; k < 4; ++k) saved_[1 + k] = mem().read32(work + PolygonWork::vertex(k));
+  }
+  ~SavedClipFields() {
+    mem().write32(work_ + kClipBoundX, saved_[0]);
+    for (uint32_t k = 0; k < 4; ++k) mem().write32(work_ + PolygonWork::vertex(k), saved_[1 + k]);
+  }
+  SavedClipFields(const SavedClipFields&) = delete;
+  SavedClipFields& operator=(const SavedClipFields&) = delete;
+
+ private:
+  uint32_t work_;
+  uint32_t saved_[5];
+};
+
+// A clip driver: the outcodes into the area, the first list, the bounds, then the three passes.
+bool run_clip_driver(uint32_t work, int32_t bound_x, int32_t bound_y) {
+  orv::Machine& m = mem();
+  const uint32_t area = work_area(work);
+  m.write32(area + GeometryArea::kClipOutcodes, m.read32(work + kWorkOutcodes));
+  f_0601a050(work, 4);
+  m.write32(work + kClipBoundX, uint32_t(bound_x));
+  m.write32(work + kWorkOutcodes, uint32_t(bound_y));
+  return clip_polygon_2d(work, area);
+}
+
 }  // namespace
 
 // Builds the polygon's own gouraud table from its vertices' colour words, arranged by its colour
@@ -239,6 +471,233 @@ void f_06019634(uint32_t area, uint32_t model) {
         m.write32(slot + ScreenVertex::kZ, z + kClipOffScreen);
     }
   }
+}
+
+// The near-plane cuts: V0 in front.
+void f_06019118(uint32_t work) {
+  run_cut(work, two_pieces(V0, V1, V0, V3, V1, V3, quad(Q, V1, V2, V3), triangle(P, V1, Q, k3),
+          quad(P, V1, V2, V3), triangle(Q, P, V3, k3)));
+}
+
+// V1 in front.
+void f_0601916c(uint32_t work) {
+  run_cut(work, two_pieces(V1, V2, V1, V0, V2, V0, quad(V0, Q, V2, V3), triangle(Q, P, V2, k3),
+          quad(V0, P, V2, V3), triangle(V0, Q, P, k3)));
+}
+
+// V0 and V1 in front.
+void f_060191c0(uint32_t work) {
+  run_cut(work, one_piece(V1, V2, V0, V3, quad(Q, P, V2, V3)));
+}
+
+// V2 in front.
+void f_060191e0(uint32_t work) {
+  run_cut(work, two_pieces(V2, V3, V2, V1, V3, V1, quad(V0, V1, Q, V3), triangle(V3, Q, P, k3),
+          quad(V0, V1, P, V3), triangle(V1, Q, P, k3)));
+}
+
+// V1 and V2 in front.
+void f_06019238(uint32_t work) {
+  run_cut(work, one_piece(V2, V3, V1, V0, quad(V0, Q, P, V3)));
+}
+
+// V0, V1 and V2 in front.
+void f_06019258(uint32_t work) {
+  run_cut(work, one_piece(V2, V3, V0, V3, triangle(P, V3, Q, k3)));
+}
+
+// V3 in front.
+void f_06019284(uint32_t work) {
+  run_cut(work, two_pieces(V3, V0, V3, V2, V0, V2, quad(V0, V1, V2, Q), triangle(V0, Q, P, k3),
+          quad(V0, V1, V2, P), triangle(P, V2, Q, k3)));
+}
+
+// V0 and V3 in front.
+void f_060192d8(uint32_t work) {
+  run_cut(work, one_piece(V0, V1, V3, V2, quad(P, V1, V2, Q)));
+}
+
+// V0, V1 and V3 in front.
+void f_060192f8(uint32_t work) {
+  run_cut(work, one_piece(V1, V2, V3, V2, triangle(P, V2, Q, k3)));
+}
+
+// V2 and V3 in front.
+void f_06019324(uint32_t work) {
+  run_cut(work, one_piece(V3, V0, V2, V1, quad(V0, V1, Q, P)));
+}
+
+// V0, V2 and V3 of a quadrilateral, or V0 and V2 of a triangle, in front.
+void f_06019344(uint32_t work) {
+  run_cut(work, one_piece(V0, V1, V2, V1, triangle(P, V1, Q, k3)));
+}
+
+// V1, V2 and V3 in front.
+void f_0601936c(uint32_t work) {
+  run_cut(work, one_piece(V3, V0, V1, V0, triangle(V0, Q, P, k3)));
+}
+
+// Triangle cuts: V0 in front.
+void f_06019394(uint32_t work) {
+  run_cut(work, one_piece(V0, V1, V0, V2, quad(P, V1, V2, Q, k0)));
+}
+
+// Triangle, V1 in front.
+void f_060193bc(uint32_t work) {
+  run_cut(work, one_piece(V1, V2, V1, V0, quad(V0, Q, P, V2, k0)));
+}
+
+// Triangle, V0 and V1 in front.
+void f_060193e4(uint32_t work) {
+  run_cut(work, one_piece(V1, V2, V0, V2, triangle(Q, P, V2, k3)));
+}
+
+// Triangle, V2 in front.
+void f_0601940c(uint32_t work) {
+  run_cut(work, one_piece(V2, V0, V2, V1, quad(V0, V1, Q, P, k0)));
+}
+
+// Triangle, V1 and V2 in front; the game leaves the point pattern as it was.
+void f_0601945c(uint32_t work) {
+  run_cut(work, one_piece(V2, V0, V1, V0, triangle(V0, Q, P, Pattern::keep)));
+}
+
+// The crossing of the near plane on the edge from the vertex in front to the one behind it,
+// computed from the vertex behind, projected into the output slot.
+void f_0601947c(uint32_t area, uint32_t front, uint32_t behind, uint32_t out) {
+  orv::Machine& m = mem();
+  const int32_t near = s32(area + GeometryArea::kNear);
+  const int32_t z_front = s32(front + ScreenVertex::kZ), z_behind = s32(behind + ScreenVertex::kZ);
+  const int32_t dz = int32_t(coarse(wrap_sub(z_behind, z_front)));
+  const int64_t num = int64_t(int32_t(coarse(wrap_sub(near, z_behind)))) * 65536;
+  const int64_t t = div_saturate(num, dz);
+  const auto along = [&](uint32_t field) {
+    const int32_t b = s32(behind + field), f = s32(front + field);
+    return wrap_add(b, int32_t(uint32_t(uint64_t((int64_t(wrap_sub(b, f)) * t) >> 16))));
+  };
+  const int32_t x = along(ScreenVertex::kViewX), y = along(ScreenVertex::kViewY);
+  m.write32(out + ScreenVertex::kZ, uint32_t(near));
+  render_hooks().capture_vertex(out, x, y, near);
+  const int64_t factor = s32(area + GeometryArea::kProjection);
+  const int32_t sx = int32_t((int64_t(x) * factor) >> 32), sy = int32_t((int64_t(wrap_neg(y)) * factor) >> 32);
+  write_point(out, sx, sy);
+  const int32_t width = s16(area + GeometryArea::kHalfWidth), height = s16(area + GeometryArea::kHalfHeight);
+  if (sx > width || sx < -width || sy > height || sy < -height)
+    m.write8(out + ScreenVertex::kZ + 3, m.read8(out + ScreenVertex::kZ + 3) | kClipOffScreen);
+}
+
+// The 2D clip decision of a quad: the attribute's bit 6 chooses the outer window.
+bool f_06019a08(uint32_t work, uint32_t attribute) {
+  return attribute & kOuterWindowMode ? clip_in_outer_window(work, 4) : f_06019b0c(work);
+}
+
+// The 2D clip decision of a triangle.
+bool f_06019a9c(uint32_t work, uint32_t attribute) {
+  return attribute & kOuterWindowMode ? clip_in_outer_window(work, 3) : f_06019b64(work);
+}
+
+// The screen-mode clip decision of a quad.
+bool f_06019b0c(uint32_t work) { return clip_on_screen(work, 4); }
+
+// The screen-mode clip decision of a triangle.
+bool f_06019b64(uint32_t work) { return clip_on_screen(work, 3); }
+
+// The outcode of one screen point against half extents.
+uint32_t f_06019bb8(uint32_t point, uint32_t bound_x, uint32_t bound_y) {
+  return outcode(s16(point), s16(point + 2), int32_t(bound_x), int32_t(bound_y));
+}
+
+// The screen box of a triangle.
+void f_06019be0(uint32_t work) { polygon_screen_box(work, 3); }
+
+// The screen box of a quad.
+void f_06019bec(uint32_t work) { polygon_screen_box(work, 4); }
+
+// Whether the screen box lies wholly outside the packed half extents.
+bool f_06019c50(uint32_t work, uint32_t extents) {
+  const Box b = screen_box(work);
+  const int32_t w = point_x(extents), h = point_y(extents);
+  return b.min_x > w || b.max_x < -w || b.min_y > h || b.max_y < -h;
+}
+
+// Whether the screen box is not wholly inside the packed half extents.
+bool f_06019c70(uint32_t work, uint32_t extents) {
+  const Box b = screen_box(work);
+  const int32_t w = point_x(extents), h = point_y(extents);
+  return b.max_x > w || b.min_x < -w || b.max_y > h || b.min_y < -h;
+}
+
+// Whether the screen box reaches the outer window; its bounds count as reached.
+bool f_06019c90(uint32_t work) {
+  const uint32_t area = work_area(work);
+  const Box b = screen_box(work);
+  const int32_t x = s32(area + GeometryArea::kOuterHalfWidth), y = s32(area + GeometryArea::kOuterHalfHeight);
+  return b.max_x >= x || b.min_x <= wrap_neg(x) || b.max_y >= y || b.min_y <= wrap_neg(y);
+}
+
+// Moves the command's best point to the first place: the first on the screen, else the nearest
+// the centre.
+void f_06019dac(uint32_t work) {
+  const uint32_t area = work_area(work);
+  const uint32_t command = mem().read32(work + PolygonWork::kCommand);
+  const int32_t w = s16(area + GeometryArea::kHalfWidth), h = s16(area + GeometryArea::kHalfHeight);
+  std::array<uint32_t, 4> points;
+  for (uint32_t k = 0; k < 4; ++k) points[k] = mem().read32(command + Kex1Command::kPointA + 4 * k);
+  uint32_t chosen = 4;
+  for (uint32_t k = 0; k < 4 && chosen == 4; ++k)
+    if (!f_06019df4(points[k], uint32_t(w), uint32_t(h))) chosen = k;
+  if (chosen == 4) chosen = nearest_centre(points);
+  if (chosen == 0) return;
+  flip_command(work, reorder_words(command + Kex1Command::kPointA, 1, chosen));
+}
+
+// Whether a packed point lies outside the half extents.
+bool f_06019df4(uint32_t packed, uint32_t bound_x, uint32_t bound_y) {
+  return outcode(point_x(packed), point_y(packed), int32_t(bound_x), int32_t(bound_y)) != 0;
+}
+
+// The index of the command's point nearest the screen centre.
+uint32_t f_06019e14(uint32_t command) {
+  std::array<uint32_t, 4> points;
+  for (uint32_t k = 0; k < 4; ++k) points[k] = mem().read32(command + Kex1Command::kPointA + 4 * k);
+  return nearest_centre(points);
+}
+
+// Clips to the outer window, a vertex that is not off screen first.
+bool f_06019e8a(uint32_t work, uint32_t count) {
+  SavedClipFields saved(work);
+  f_06019f38(work, count);
+  const uint32_t area = work_area(work);
+  return run_clip_driver(work, s32(area + GeometryArea::kOuterHalfWidth), s32(area + GeometryArea::kOuterHalfHeight));
+}
+
+// Clips to the screen.
+bool f_06019ee0(uint32_t work) {
+  SavedClipFields saved(work);
+  const uint32_t area = work_area(work);
+  return run_clip_driver(work, s16(area + GeometryArea::kHalfWidth), s16(area + GeometryArea::kHalfHeight));
+}
+
+// Puts a vertex that is not off screen first, reordering the slots, the outcodes and the flips.
+void f_06019f38(uint32_t work, uint32_t count) {
+  orv::Machine& m = mem();
+  if (!slot_off_screen(work, 0)) return;
+  uint32_t chosen = 0;
+  for (uint32_t k = 1; k < count && chosen == 0; ++k)
+    if (!slot_off_screen(work, k)) chosen = k;
+  if (chosen == 0) {
+    std::array<uint32_t, 4> points;
+    for (uint32_t k = 0; k < 4; ++k) points[k] = slot_point(work, k);
+    chosen = nearest_centre(points);
+  }
+  if (chosen == 0) return;
+  const uint32_t flip = reorder_words(work + PolygonWork::kVertexA, 1, chosen);
+  const uint32_t codes = m.read32(work + kWorkOutcodes);
+  uint32_t reordered = 0;
+  for (uint32_t k = 0; k < 4; ++k)
+    reordered = reordered << 8 | (codes >> (24 - 8 * kFirstPointOrders[chosen].order[k]) & 0xFF);
+  m.write32(work + kWorkOutcodes, reordered);
+  flip_command(work, flip);
 }
 
 // Vertex lighting: each vertex's colour word from its normal, when the model has normals.

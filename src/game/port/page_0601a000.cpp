@@ -1,17 +1,28 @@
 // page_0601a000.cpp: routines at 0x0601a000-0x0601afff.
 #include "game/port/page_0601a000.h"
 
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "game/call_guest.h"
+#include "game/clip_order.h"
+#include "game/command_table.h"
+#include "game/fixed_point.h"
 #include "game/geometry_records.h"
+#include "game/half_step.h"
 #include "game/port/page_06017000.h"
 #include "game/port/page_06018000.h"
+#include "game/port/page_06019000.h"
 #include "game/port/page_0601b000.h"
 #include "game/port/page_0601d000.h"
 #include "game/port_stack.h"
 #include "game/port_stop.h"
 #include "game/sh2_onchip.h"
+#include "machine/fatal.h"
+#include "machine/guest_math.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -105,7 +116,282 @@ void load_screen_set(uint32_t marker, uint32_t load_list, uint32_t graphics, uin
   f_0601a808(graphics, bias);
 }
 
+
+// ----- the 2D clipper -----
+
+constexpr uint32_t kClipInput = 40, kClipOutput = 44;  // PolygonWork: the pass's list pointers
+constexpr uint32_t kClipBoundX = 32, kClipBoundY = 36;  // PolygonWork: s32 window bounds
+constexpr uint32_t kEntrySize = 8, kEntryOutcode = 4;
+constexpr uint32_t kFirstPassTable = 0x0601A0D4, kFirstPassBase = 0x0601A0B6;
+constexpr uint32_t kSecondPassTable = 0x0601A238, kSecondPassBase = 0x0601A226;
+constexpr uint32_t kCutPointTable = 0x0601A35C;
+
+constexpr uint32_t kPointPatternTable = 0x0601A5F8;  // s16 by (attribute high byte & 0xE)
+constexpr uint32_t kPointsToWrite = 4;                // PolygonWork: four packed points
+
+orv::Machine& mem() { return orv::Machine::instance(); }
+uint32_t low16(int32_t v) { return uint32_t(v) & 0xFFFF; }
+
+// The output pointer's entry: its point, then the pointer moved on.
+uint32_t append_entry(uint32_t work) {
+  const uint32_t out = mem().read32(work + kClipOutput);
+  mem().write32(work + kClipOutput, out + kEntrySize);
+  return out;
+}
+
+void count_output(uint32_t work, uint32_t count_byte, uint32_t points) {
+  const uint32_t at = mem().read32(work + kWorkArea) + count_byte;
+  mem().write8(at, mem().read8(at) + points);
+}
+
+// The crossing of the current edge with the vertical window edge x = bound.
+void clip_cut_vertical(uint32_t work, int32_t bound) {
+  const uint32_t in = mem().read32(work + kClipInput);
+  uint32_t s = mem().read32(in), u = mem().read32(in + kEntrySize);
+  if (int32_t(u) < int32_t(s)) std::swap(s, u);
+  const int32_t num = orv::sext16(low16(point_y(s) - point_y(u))) * orv::sext16(low16(bound - point_x(s)));
+  const int32_t q = div_saturate(num, point_x(s) - point_x(u));
+  const uint32_t y = low16(int32_t(uint32_t(point_y(s)) + uint32_t(q)));
+  mem().write32(append_entry(work), low16(bound) << 16 | y);
+}
+
+// Copies the current entry to the output.
+void clip_keep_point(uint32_t work) {
+  const uint32_t in = mem().read32(work + kClipInput), out = append_entry(work);
+  mem().write32(out, mem().read32(in));
+  mem().write32(out + kEntryOutcode, mem().read32(in + kEntryOutcode));
+}
+
+enum class Step { keep, low, high };
+
+// A pass action: its steps against the pass's bound (the first pass's Y, the second's X), then
+// the appended points counted.
+void pass_case(uint32_t work, bool first_pass, std::initializer_list<Step> steps) {
+  const int32_t bound = int32_t(mem().read32(work + (first_pass ? kClipBoundY : kClipBoundX)));
+  for (Step step : steps) {
+    if (step == Step::keep) {
+      clip_keep_point(work);
+      continue;
+    }
+    const int32_t edge = step == Step::low ? wrap_neg(bound) : bound;
+    if (first_pass) f_0601a194(work, uint32_t(edge));
+    else clip_cut_vertical(work, edge);
+  }
+  count_output(work, first_pass ? GeometryArea::kClipSecondCount : GeometryArea::kClipThirdCount,
+               uint32_t(steps.size()));
+}
+void first_pass_case(uint32_t work, std::initializer_list<Step> steps) { pass_case(work, true, steps); }
+void second_pass_case(uint32_t work, std::initializer_list<Step> steps) { pass_case(work, false, steps); }
+
+// A pass's actions by the game's table entry: the case routine of that entry's code.
+struct PassCase {
+  int16_t entry;
+  void (*action)(uint32_t work);
+};
+
+constexpr PassCase kFirstPassCases[] = {
+    {62, f_0601a0f4},  {82, f_0601a108},  {110, f_0601a124}, {138, f_0601a140},
+    {156, f_0601a152}, {178, f_0601a168}, {196, f_0601a17a}, {218, nullptr},
+};
+constexpr PassCase kSecondPassCases[] = {
+    {50, f_0601a258},  {70, f_0601a26c},  {98, f_0601a288},  {126, f_0601a2a4},
+    {144, f_0601a2b6}, {166, f_0601a2cc}, {184, f_0601a2de}, {206, nullptr},
+};
+
+// One pass over the input list's edges; the table index comes from the two points' outcodes.
+template <typename Index>
+void run_pass(uint32_t work, uint32_t input, uint32_t output, uint32_t count_byte, uint32_t out_count_byte,
+              uint32_t table, const PassCase (&cases)[8], const char* outside, Index index) {
+  orv::Machine& m = mem();
+  const uint32_t area = m.read32(work + kWorkArea);
+  m.write32(work + kClipInput, area + input);
+  m.write32(work + kClipOutput, area + output);
+  m.write8(area + out_count_byte, 0);
+  while (m.read8(area + count_byte) != 0) {
+    const uint32_t in = m.read32(work + kClipInput);
+    const uint32_t at = table + 2 * index(m.read8(in + kEntryOutcode), m.read8(in + kEntrySize + kEntryOutcode));
+    const int16_t entry = int16_t(m.read16(at));
+    const PassCase* found =
+        std::find_if(std::begin(cases), std::end(cases), [entry](const PassCase& c) { return c.entry == entry; });
+    if (found == std::end(cases)) orv::raise_fatal(outside);
+    if (found->action) found->action(work);
+    m.write32(work + kClipInput, in + kEntrySize);
+    m.write8(area + count_byte, m.read8(area + count_byte) - 1);
+  }
+}
+
+// Stores four points of the third list into the command.
+void write_command_points(uint32_t work, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
+  orv::Machine& m = mem();
+  const uint32_t list = m.read32(work + kWorkArea) + GeometryArea::kClipThirdList;
+  const uint32_t command = m.read32(work + PolygonWork::kCommand);
+  const uint32_t at[4] = {i0, i1, i2, i3};
+  for (uint32_t k = 0; k < 4; ++k)
+    m.write32(command + Kex1Command::kPointA + 4 * k, m.read32(list + kEntrySize * at[k]));
+}
+
+// Starts the next command of a clipped polygon: the first 12 bytes copied, the current command
+// told to go on to the next one in memory.
+void duplicate_command(uint32_t work) {
+  orv::Machine& m = mem();
+  const uint32_t command = m.read32(work + PolygonWork::kCommand), next = command + Kex1Command::kSize;
+  for (uint32_t i = 0; i < 12; i += 4) m.write32(next + i, m.read32(command + i));
+  m.write8(command, m.read8(command) & 0x8F);
+  m.write32(work + PolygonWork::kCommand, next);
+}
+
+// The commands of a split polygon, each followed by the first-point move, all but the last by a
+// duplicate.
+void write_split(uint32_t work, std::initializer_list<std::array<uint32_t, 4>> commands) {
+  uint32_t left = uint32_t(commands.size());
+  for (const auto& c : commands) {
+    write_command_points(work, c[0], c[1], c[2], c[3]);
+    f_06019dac(work);
+    if (--left != 0) duplicate_command(work);
+  }
+}
+
 }  // namespace
+
+// Runs the clipper's three passes; false when a pass leaves no point.
+bool clip_polygon_2d(uint32_t work, uint32_t area) {
+  orv::Machine& m = mem();
+  f_0601a090(work);
+  if (m.read8(area + GeometryArea::kClipSecondCount) == 0) return false;
+  f_0601a200(work);
+  if (m.read8(area + GeometryArea::kClipThirdCount) == 0) return false;
+  f_0601a348(work);
+  return true;
+}
+
+// Loads the clipper's first list with the slots' points and outcodes, closed by a copy of the first.
+void f_0601a050(uint32_t work, uint32_t count) {
+  orv::Machine& m = mem();
+  const uint32_t area = m.read32(work + kWorkArea), list = area + GeometryArea::kClipFirstList;
+  m.write8(area + GeometryArea::kClipFirstCount, count);
+  for (uint32_t k = 0; k <= 4; ++k) {
+    const uint32_t slot = k % 4;
+    m.write32(list + kEntrySize * k, m.read32(m.read32(work + PolygonWork::vertex(slot))));
+    m.write8(list + kEntrySize * k + kEntryOutcode, m.read8(work + kClipBoundY + slot));
+  }
+}
+
+// The first pass: the outline cut at the top and bottom of the window, closed by a copy.
+void f_0601a090(uint32_t work) {
+  run_pass(work, GeometryArea::kClipFirstList, GeometryArea::kClipSecondList, GeometryArea::kClipFirstCount,
+           GeometryArea::kClipSecondCount, kFirstPassTable, kFirstPassCases, "0x0601a090: edge case outside its table",
+           [](uint32_t p, uint32_t q) { return (p & 3) * 4 + (q & 3); });
+  orv::Machine& m = mem();
+  const uint32_t first = m.read32(work + kWorkArea) + GeometryArea::kClipSecondList, out = m.read32(work + kClipOutput);
+  m.write32(out, m.read32(first));
+  m.write8(out + kEntryOutcode, m.read8(first + kEntryOutcode));
+}
+
+// First-pass cases: keep p; keep p and cross at -Y; keep p and cross at +Y; cross at -Y; cross
+// at -Y then +Y; cross at +Y; cross at +Y then -Y.
+void f_0601a0f4(uint32_t work) { first_pass_case(work, {Step::keep}); }
+void f_0601a108(uint32_t work) { first_pass_case(work, {Step::keep, Step::low}); }
+void f_0601a124(uint32_t work) { first_pass_case(work, {Step::keep, Step::high}); }
+void f_0601a140(uint32_t work) { first_pass_case(work, {Step::low}); }
+void f_0601a152(uint32_t work) { first_pass_case(work, {Step::low, Step::high}); }
+void f_0601a168(uint32_t work) { first_pass_case(work, {Step::high}); }
+void f_0601a17a(uint32_t work) { first_pass_case(work, {Step::high, Step::low}); }
+
+// Appends the crossing of the current edge with the horizontal window edge y = bound.
+void f_0601a194(uint32_t work, uint32_t bound) {
+  orv::Machine& m = mem();
+  const uint32_t in = m.read32(work + kClipInput);
+  const uint32_t point = f_0601a1bc(m.read32(in), m.read32(in + kEntrySize), bound);
+  const int32_t x = point_x(point), limit = int32_t(m.read32(work + kClipBoundX));
+  const uint32_t out = append_entry(work);
+  m.write32(out, point);
+  m.write8(out + kEntryOutcode, (x > limit ? 8u : 0u) | (x < wrap_neg(limit) ? 4u : 0u));
+}
+
+// The packed crossing of the segment p-q with the horizontal line y = bound.
+uint32_t f_0601a1bc(uint32_t p, uint32_t q, uint32_t bound) {
+  uint32_t h = p, g = q;
+  if (point_y(q) < point_y(p)) std::swap(h, g);
+  const int32_t num = orv::sext16(low16(point_x(h) - point_x(g))) * orv::sext16(low16(int32_t(bound) - point_y(h)));
+  const int32_t quotient = div_saturate(num, point_y(h) - point_y(g));
+  return low16(int32_t(uint32_t(point_x(h)) + uint32_t(quotient))) << 16 | (bound & 0xFFFF);
+}
+
+// The second pass: the outline cut at the left and right of the window.
+void f_0601a200(uint32_t work) {
+  run_pass(work, GeometryArea::kClipSecondList, GeometryArea::kClipThirdList, GeometryArea::kClipSecondCount,
+           GeometryArea::kClipThirdCount, kSecondPassTable, kSecondPassCases, "0x0601a200: edge case outside its table",
+           [](uint32_t p, uint32_t q) { return (p & 0x0C) + ((q >> 2) & 3); });
+}
+
+// Second-pass cases, as the first pass's against -X and +X.
+void f_0601a258(uint32_t work) { second_pass_case(work, {Step::keep}); }
+void f_0601a26c(uint32_t work) { second_pass_case(work, {Step::keep, Step::low}); }
+void f_0601a288(uint32_t work) { second_pass_case(work, {Step::keep, Step::high}); }
+void f_0601a2a4(uint32_t work) { second_pass_case(work, {Step::low}); }
+void f_0601a2b6(uint32_t work) { second_pass_case(work, {Step::low, Step::high}); }
+void f_0601a2cc(uint32_t work) { second_pass_case(work, {Step::high}); }
+void f_0601a2de(uint32_t work) { second_pass_case(work, {Step::high, Step::low}); }
+
+// The cut-point pass: the clipped outline of 3 to 8 points as one, two or three commands.
+void f_0601a348(uint32_t work) {
+  orv::Machine& m = mem();
+  const uint32_t area = m.read32(work + kWorkArea);
+  const int16_t entry = int16_t(m.read16(kCutPointTable + 2 * m.read8(area + GeometryArea::kClipThirdCount)));
+  const bool vertex1_inside = m.read8(area + GeometryArea::kClipOutcodes + 1) == 0;
+  uint32_t units = 0;
+  switch (entry) {
+    case 22: return;
+    case 30: write_command_points(work, 0, 1, 2, 2); units = 4; break;
+    case 54: write_command_points(work, 0, 1, 2, 3); units = 4; break;
+    case 78:
+      if (vertex1_inside) write_split(work, {{0, 1, 2, 4}, {2, 3, 4, 4}});
+      else write_split(work, {{0, 1, 3, 4}, {1, 2, 3, 3}});
+      units = 8;
+      break;
+    case 230:
+      if (vertex1_inside) write_split(work, {{0, 1, 2, 5}, {5, 2, 3, 4}});
+      else write_split(work, {{0, 1, 4, 5}, {1, 2, 3, 4}});
+      units = 8;
+      break;
+    case 386: write_split(work, {{0, 1, 4, 5}, {1, 2, 3, 4}, {0, 5, 6, 6}}); units = 12; break;
+    case 502: write_split(work, {{0, 1, 4, 5}, {1, 2, 3, 4}, {0, 5, 6, 7}}); units = 12; break;
+    default: orv::raise_fatal("0x0601a348: more cut points than its table");
+  }
+  m.write8(area + GeometryArea::kCommandUnits, units);
+}
+
+// The four points to write by the point pattern of the attribute's first byte, into work +4 to +16.
+void f_0601a5c4(uint32_t work, uint32_t attribute_high) {
+  orv::Machine& m = mem();
+  static constexpr uint8_t kArrangements[5][4] = {{0, 1, 2, 3}, {0, 0, 1, 2}, {0, 1, 1, 2}, {0, 1, 2, 2}, {0, 1, 2, 0}};
+  const int16_t entry = int16_t(m.read16(kPointPatternTable + (attribute_high & 0x0E)));
+  if (entry < 0 || entry > 32 || entry % 8 != 0) orv::raise_fatal("0x0601a5c4: point pattern outside its table");
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t slot = m.read32(work + PolygonWork::vertex(kArrangements[entry / 8][k]));
+    m.write32(work + kPointsToWrite + 4 * k, m.read32(slot));
+  }
+}
+
+// Writes the four points of work +4 to +16 with a vertex that is not off screen first, else the
+// point nearest the screen centre.
+void f_0601a604(uint32_t work) {
+  orv::Machine& m = mem();
+  std::array<uint32_t, 4> points;
+  for (uint32_t k = 0; k < 4; ++k) points[k] = m.read32(work + kPointsToWrite + 4 * k);
+  uint32_t chosen = 4;
+  for (uint32_t k = 0; k < 4 && chosen == 4; ++k)
+    if (!(m.read8(m.read32(work + PolygonWork::vertex(k)) + ScreenVertex::kZ + 3) & kClipOffScreen)) chosen = k;
+  if (chosen == 4) {
+    chosen = 0;
+    for (uint32_t k = 1; k < 4; ++k)
+      if (centre_distance(points[k]) <= centre_distance(points[chosen])) chosen = k;
+  }
+  const FirstPointOrder& row = kFirstPointOrders[chosen];
+  const uint32_t command = m.read32(work + PolygonWork::kCommand);
+  for (uint32_t k = 0; k < 4; ++k) m.write32(command + Kex1Command::kPointA + 4 * k, points[row.order[k]]);
+  if (chosen != 0) m.write8(command + 1, m.read8(command + 1) ^ row.flip);
+}
 
 // Sets the running CPU's light vector to (0, 0, 16 x value); returns its address.
 uint32_t f_0601a6ec(uint32_t value) {

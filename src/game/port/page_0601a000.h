@@ -17,6 +17,30 @@ inline constexpr uint32_t kCourseOffset = 0x060AA882;  // s16: four bytes a cour
 inline constexpr uint32_t kGameMode = 0x060AA860;      // s16: 10 the two-player game
 inline constexpr uint32_t kLoadList = 0x0600F550;     // runs a load list of disc files
 
+// Runs the 2D clipper's three passes over the work's polygon; false when a pass leaves no point.
+bool clip_polygon_2d(uint32_t work, uint32_t area);
+void f_0601a050(uint32_t work, uint32_t count);
+void f_0601a090(uint32_t work);
+void f_0601a0f4(uint32_t work);
+void f_0601a108(uint32_t work);
+void f_0601a124(uint32_t work);
+void f_0601a140(uint32_t work);
+void f_0601a152(uint32_t work);
+void f_0601a168(uint32_t work);
+void f_0601a17a(uint32_t work);
+void f_0601a194(uint32_t work, uint32_t bound);
+uint32_t f_0601a1bc(uint32_t p, uint32_t q, uint32_t bound);
+void f_0601a200(uint32_t work);
+void f_0601a258(uint32_t work);
+void f_0601a26c(uint32_t work);
+void f_0601a288(uint32_t work);
+void f_0601a2a4(uint32_t work);
+void f_0601a2b6(uint32_t work);
+void f_0601a2cc(uint32_t work);
+void f_0601a2de(uint32_t work);
+void f_0601a348(uint32_t work);
+void f_0601a5c4(uint32_t work, uint32_t attribute_high);
+void f_0601a604(uint32_t work);
 uint32_t f_0601a6ec(uint32_t value);
 void f_0601a718(uint32_t m);
 void f_0601a750(uint32_t ax, uint32_t ay, uint32_t az);
