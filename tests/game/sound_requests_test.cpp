@@ -169,6 +169,27 @@ TEST_F(SoundRequestTest, StopWritesOnlyTheTemplatesAndResetsTheStream) {
   EXPECT_EQ(m.read32(kStreamStep), kStreamIdle);
 }
 
+// Levels at indices 6, 5, 4 every 10 frames; the 0 level at index 3 is sent and ends the fade.
+TEST_F(SoundRequestTest, VolumeFadeSendsEachLevelUntilZero) {
+  const uint8_t levels[] = {9, 0, 40, 0, 80, 120, 160, 200};
+  for (uint32_t i = 0; i < 8; ++i) m.write8(0x060173A4 + i, levels[i]);
+  f_06017360(10);
+  std::vector<std::pair<uint32_t, uint32_t>> sent;  // frame, level
+  for (uint32_t frame = 1; frame <= 60; ++frame) {
+    f_06017374();
+    if (m.read8(SoundQueues::kTemplateCount) != 0) {
+      EXPECT_EQ(bytes(SoundQueues::kTemplateCount, 3), (Bytes{2, 12, 15}));
+      sent.emplace_back(frame, m.read8(kCommandTemplates + 8 * 12 + 2));
+      m.write8(SoundQueues::kTemplateCount, 0);
+    }
+  }
+  EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 160}, {11, 120}, {21, 80}, {31, 0}}));
+  EXPECT_EQ(m.read8(kVolumeFadeOn), 0u);
+  f_0601734c(3);
+  f_06017374();
+  EXPECT_EQ(m.read8(kCommandTemplates + 8 * 12 + 2), 120u);
+}
+
 TEST_F(SoundRequestTest, EmptyingAndEngineWords) {
   f_06016f10(1);
   f_06016fbc(1);

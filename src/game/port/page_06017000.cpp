@@ -23,6 +23,16 @@ constexpr uint32_t kStreamStart = 0x060170D0, kStreamStopStep = 0x060172EC;
 constexpr uint32_t kStreamStopWord = 0x06017310;
 constexpr uint32_t kStreamBuffer = 0x25A7D000;
 constexpr uint32_t kPauseEffect = 31;
+constexpr uint32_t kFadeIndex = 0x060AAAD9, kFadePeriod = 0x060AAADA, kFadeTimer = 0x060AAADC;
+constexpr uint32_t kFadeLevels = 0x060173A4;  // a 0 level ends the fade
+
+void start_volume_fade(uint32_t index, uint32_t period) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write8(kVolumeFadeOn, 1);
+  m.write8(kFadeIndex, index);
+  m.write16(kFadePeriod, period);
+  m.write16(kFadeTimer, 1);
+}
 
 // Clears the stream's four state bytes (the request too) and makes it idle.
 void reset_stream() {
@@ -79,6 +89,25 @@ void f_0601708c() {
   m.write32(kStreamStep, kStreamStart);
   m.write32(kStreamDestination, kStreamBuffer);
   m.write32(kStreamRunning, 0);
+}
+
+void f_0601734c(uint32_t period) { start_volume_fade(6, period); }
+
+void f_06017360(uint32_t period) { start_volume_fade(7, period); }
+
+// One frame of the fade: every period frames the next lower level is sent, the 0 level last.
+void f_06017374() {
+  orv::Machine& m = orv::Machine::instance();
+  if (m.read8(kVolumeFadeOn) == 0) return;
+  const uint32_t timer = (m.read16(kFadeTimer) - 1) & 0xFFFF;
+  m.write16(kFadeTimer, timer);
+  if (timer != 0) return;
+  const uint32_t index = (m.read8(kFadeIndex) - 1) & 0xFF;
+  m.write8(kFadeIndex, index);
+  const uint32_t level = m.read8(kFadeLevels + index);
+  if (level != 0) m.write16(kFadeTimer, m.read16(kFadePeriod));
+  else m.write8(kVolumeFadeOn, 0);
+  f_06016fa4(level);
 }
 
 void f_06017454() {
