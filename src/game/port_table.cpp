@@ -742,7 +742,7 @@ constexpr PortRow kPortTable[] = {
     pending<0x06017164>(Form::open),
     pending<0x060171f4>(Form::open),
     pending<0x0601727c>(Form::open),
-    pending<0x060172e8>(Form::open),
+    ported<0x060172e8, f_060172e8>(),
     ported<0x0601734c, f_0601734c>(),
     ported<0x06017360, f_06017360>(),
     ported<0x06017374, f_06017374>(),

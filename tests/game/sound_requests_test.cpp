@@ -271,6 +271,12 @@ TEST_F(SoundRequestTest, StreamStartCheck) {
   EXPECT_EQ(m.read32(kStreamStep), kStreamIdle);
   EXPECT_EQ(slot(0, 4), (Bytes{0x0B, 0, 0, 0}));
   EXPECT_TRUE(sound_busy());
+
+  // With the driver busy the stop step waits for a later field.
+  m.write8(kStreamRunning, 1);
+  f_060172e8();
+  EXPECT_EQ(m.read8(kStreamRunning), 1u);
+  EXPECT_EQ(m.read32(kStreamStep), 0x060172ECu);
 }
 
 }  // namespace

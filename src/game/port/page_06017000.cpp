@@ -77,8 +77,7 @@ void f_0601708c() {
   const uint32_t n = m.read8(kStreamRequest);
   if (n == 0) return;
   if (m.read8(kStreamRunning) != 0) {
-    m.write32(kStreamStep, kStreamStopStep);
-    stream_stop_step();
+    f_060172e8();
     return;
   }
   const uint32_t list = m.read32(kStreamLists + 4 * n);
@@ -89,6 +88,11 @@ void f_0601708c() {
   m.write32(kStreamStep, kStreamStart);
   m.write32(kStreamDestination, kStreamBuffer);
   m.write32(kStreamRunning, 0);
+}
+
+void f_060172e8() {
+  orv::Machine::instance().write32(kStreamStep, kStreamStopStep);
+  stream_stop_step();
 }
 
 void f_0601734c(uint32_t period) { start_volume_fade(6, period); }

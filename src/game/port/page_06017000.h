@@ -10,6 +10,7 @@ namespace kelvarn::game {
 void f_0601704c(uint32_t word);    // queue a request word (four at most)
 void f_06017080();                 // stream reset
 void f_0601708c();                 // stream start check
+void f_060172e8();                 // stream stop: the stop step, tried at once
 void f_0601734c(uint32_t period);  // volume fade from level index 6
 void f_06017360(uint32_t period);  // volume fade from level index 7
 void f_06017374();                 // one frame of the volume fade
