@@ -88,7 +88,8 @@ TEST_F(BootAndRunTest, RealEntryRunsUntilTheFirstRoutineWithoutAPort) {
     boot_and_run(m, *disc, *files, error);
     ADD_FAILURE() << "the run ended: " << error;
   } catch (const orv::FatalError& e) {
-    EXPECT_EQ(e.message, "reached unported function f_06017080 (field 0)");
+    // Past the sound stream reset, the first blank-out wait finds the image's empty state table.
+    EXPECT_EQ(e.message, "call to unported code at 0x06005166 (field 0)");
   }
   EXPECT_EQ(m.read32(0x06040008), 0u);  // the first start had not got as far as "pwon"
 }

@@ -125,10 +125,12 @@ TEST_F(RunLoopTest, FatalErrorWithoutAHookLeavesAsTheSameError) {
 // A thousand resets: each unwinds to the loop with the port stack given back, and the game is
 // entered again at the same host stack depth.
 TEST_F(RunLoopTest, ThousandRestartsDoNotDeepenTheHostStack) {
-  int entries = 0;
+  int entries = 0, sound_stops = 0;
   std::optional<uintptr_t> depth;
   GameEntry entry = game();
   entry.start = [&] {
+    sound_stops += m.read32(0x060AAA48) == 0x060170CC;  // the restart stopped the sound
+    m.write32(0x060AAA48, 0);
     volatile int marker = 0;
     const auto here = reinterpret_cast<uintptr_t>(&marker);
     if (!depth) depth = here;
@@ -144,7 +146,7 @@ TEST_F(RunLoopTest, ThousandRestartsDoNotDeepenTheHostStack) {
   };
   EXPECT_TRUE(run_game(m, entry));
   EXPECT_EQ(entries, 1001);
-  EXPECT_EQ(calls_of(0x06017514), 1000u);
+  EXPECT_EQ(sound_stops, 1000);
 }
 
 TEST_F(RunLoopTest, ResetAfterAFirstStartHaltsTheGame) {

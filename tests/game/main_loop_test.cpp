@@ -51,6 +51,7 @@ TEST_F(MainLoopTest, FirstStartInitialisesKeptMemoryAndRestartKeepsIt) {
     m.write32(kPowerOnWord, restart ? 0x70776F6E : 0);
     for (uint32_t a : {0x06040010u, 0x06047FFCu, 0x060A5FFCu, 0x060A6000u, 0x060EFFFCu}) m.write32(a, 0x5A5A5A5A);
     lom().work_area = 0;
+    m.write32(0x060AAA48, 0);
     run_entry();
     EXPECT_EQ(m.read32(kPowerOnWord), 0x70776F6Eu);
     EXPECT_EQ(m.read32(0x06040010), restart ? 0x5A5A5A5Au : 0u);
@@ -62,7 +63,7 @@ TEST_F(MainLoopTest, FirstStartInitialisesKeptMemoryAndRestartKeepsIt) {
     EXPECT_TRUE(m.read8(kSceneFlags) & kSceneDiscFiles);
     EXPECT_EQ(m.read8(0x0604000D) & 1, 1u);
     EXPECT_EQ(lom().work_area, restart ? 0u : 0x002A4100u);  // the file system starts once
-    EXPECT_EQ(calls_of(0x06017080), 1u);
+    EXPECT_EQ(m.read32(0x060AAA48), 0x060170CCu);  // the sound stream reset
     stub_calls().clear();
   }
 }

@@ -54,9 +54,10 @@ TEST_F(PadReadTest, HoldingForTwoFieldsIsNewlyPressedOnce) {
 TEST_F(PadReadTest, ResetCombinationRestartsOnlyWithExactlyThoseButtons) {
   record(0, 0x02, 0x00, 0x70FF);  // Right held too: no reset
   EXPECT_NO_THROW(read(1, 0));
+  m.write32(0x060AAA48, 0);
   record(0, 0x02, 0x00, 0xF0FF);
   EXPECT_THROW(read(1, 0), RestartGame);
-  EXPECT_EQ(calls_of(0x06017514), 1u);  // the sound is stopped first
+  EXPECT_EQ(m.read32(0x060AAA48), 0x060170CCu);  // the sound is stopped first: the stream reset
   record(0, 0x02, 0x00, 0xF0FF);
   m.write8(kFirstStartDone, 1);  // after a first start the combination halts the game
   EXPECT_THROW(read(1, 0), orv::Machine::StopRun);

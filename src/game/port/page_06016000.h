@@ -7,4 +7,19 @@ namespace kelvarn::game {
 // Both views' backdrop records blended into their rotation parameter tables.
 void f_06016044();
 
+// Sound requests: the queues of templates, effects and request words and the driver's slots.
+void f_06016d70(uint32_t n, uint32_t table);           // template n of a table sent at once, waited for
+void f_06016d90();                                     // every sound area marked loaded
+uint32_t f_06016f04(uint32_t table, uint32_t n);       // state byte of the player of code n
+uint32_t f_06016f10(uint32_t n);                       // queue template n; returns the count
+uint32_t f_06016f24(uint32_t p);                       // template 5 with a parameter
+uint32_t f_06016f30(uint32_t p);                       // template 8 with a parameter
+uint32_t f_06016f3c(uint32_t a, uint32_t b, uint32_t c);  // template 6 with three parameters
+uint32_t f_06016f50(uint32_t a, uint32_t b);           // template 7 with two parameters
+uint32_t f_06016f60(uint32_t a, uint32_t b);           // template 11 with two parameters
+void f_06016f70();                                     // queued templates into the slots
+uint32_t f_06016fa4(uint32_t level);                   // templates 12 (the level) and 15
+uint32_t f_06016fbc(uint32_t n);                       // queue effect n; returns the count
+void f_06016fd0();                                     // queued effects and requests into the slots
+
 }  // namespace kelvarn::game

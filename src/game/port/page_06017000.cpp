@@ -4,10 +4,202 @@
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
 #include "game/matrix_rotation.h"
+#include "game/frame_words.h"
+#include "game/half_step.h"
+#include "game/peripheral_library.h"
+#include "game/port/page_0600f000.h"
+#include "game/port/page_06016000.h"
 #include "game/slave_jobs.h"
+#include "game/sound_requests.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
+namespace {
+
+constexpr uint32_t kStreamLists = 0x00299BE8;  // stream n's chunk list at + 4n
+constexpr uint32_t kStreamSource = 0x060AAA4C, kStreamWordsLeft = 0x060AAA50, kStreamDestination = 0x060AAA54;
+constexpr uint32_t kStreamList = 0x060AAA58;
+constexpr uint32_t kStreamStart = 0x060170D0, kStreamStopStep = 0x060172EC;
+constexpr uint32_t kStreamStopWord = 0x06017310;
+constexpr uint32_t kStreamBuffer = 0x25A7D000;
+constexpr uint32_t kPauseEffect = 31;
+constexpr uint32_t kFadeIndex = 0x060AAAD9, kFadePeriod = 0x060AAADA, kFadeTimer = 0x060AAADC;
+constexpr uint32_t kFadeLevels = 0x060173A4;  // a 0 level ends the fade
+
+void start_volume_fade(uint32_t index, uint32_t period) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write8(kVolumeFadeOn, 1);
+  m.write8(kFadeIndex, index);
+  m.write16(kFadePeriod, period);
+  m.write16(kFadeTimer, 1);
+}
+
+// Clears the stream's four state bytes (the request too) and makes it idle.
+void reset_stream() {
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(kStreamRunning, 0);
+  m.write32(kStreamStep, kStreamIdle);
+}
+
+// The stop step: once the driver has taken the last block, the stop command into slot 0.
+void stream_stop_step() {
+  orv::Machine& m = orv::Machine::instance();
+  if (sound_busy()) return;
+  m.write8(kStreamRunning, 0);
+  m.write32(kStreamStep, kStreamIdle);
+  m.write32(kCommandSlots, m.read32(kStreamStopWord));
+  raise_sound_busy();
+}
+
+// The template and effect queues' contents placed in the slots and handed to the driver.
+void place_queues() {
+  f_06016f70();
+  f_06016fd0();
+  raise_sound_busy();
+}
+
+}  // namespace
+
+void f_0601704c(uint32_t word) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t count = m.read16(SoundQueues::kRequestCount);
+  if (count >= SoundQueues::kMaxRequests) return;
+  m.write16(SoundQueues::kRequestCount + 2 + 2 * count, word);
+  m.write16(SoundQueues::kRequestCount, count + 1);
+}
+
+void f_06017080() { reset_stream(); }
+
+// A requested stream starts when none runs; a running one is stopped first and the request
+// stays for a later check.
+void f_0601708c() {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t n = m.read8(kStreamRequest);
+  if (n == 0) return;
+  if (m.read8(kStreamRunning) != 0) {
+    f_060172e8();
+    return;
+  }
+  const uint32_t list = m.read32(kStreamLists + 4 * n);
+  const uint32_t descriptor = m.read32(list);
+  m.write32(kStreamList, list);
+  m.write32(kStreamSource, m.read32(descriptor));
+  m.write32(kStreamWordsLeft, m.read32(descriptor + 4));
+  m.write32(kStreamStep, kStreamStart);
+  m.write32(kStreamDestination, kStreamBuffer);
+  m.write32(kStreamRunning, 0);
+}
+
+void f_060172e8() {
+  orv::Machine::instance().write32(kStreamStep, kStreamStopStep);
+  stream_stop_step();
+}
+
+void f_0601734c(uint32_t period) { start_volume_fade(6, period); }
+
+void f_06017360(uint32_t period) { start_volume_fade(7, period); }
+
+// One frame of the fade: every period frames the next lower level is sent, the 0 level last.
+void f_06017374() {
+  orv::Machine& m = orv::Machine::instance();
+  if (m.read8(kVolumeFadeOn) == 0) return;
+  const uint32_t timer = (m.read16(kFadeTimer) - 1) & 0xFFFF;
+  m.write16(kFadeTimer, timer);
+  if (timer != 0) return;
+  const uint32_t index = (m.read8(kFadeIndex) - 1) & 0xFF;
+  m.write8(kFadeIndex, index);
+  const uint32_t level = m.read8(kFadeLevels + index);
+  if (level != 0) m.write16(kFadeTimer, m.read16(kFadePeriod));
+  else m.write8(kVolumeFadeOn, 0);
+  f_06016fa4(level);
+}
+
+void f_06017454() {
+  orv::Machine& m = orv::Machine::instance();
+  m.write8(kVolumeFadeOn, 0);
+  m.write32(SoundQueues::kTemplateCount, 0);
+  m.write32(SoundQueues::kEffectCount, 0);
+  m.write32(SoundQueues::kRequestCount, 0);
+}
+
+void f_06017474() {
+  orv::Machine& m = orv::Machine::instance();
+  f_060174a8(0x03000000);
+  f_0600f7be();
+  m.write32(kEngineWords1, 0);
+  m.write32(kEngineWords2, 0);
+  if (m.read8(kRaceKind) == 2) {
+    f_06016f10(23);
+    f_060175a4();
+  }
+}
+
+// One command to every sequence player, the player number in byte +2. Outside pad playback the
+// first slot starts the pause effect and seven players follow.
+void f_060174a8(uint32_t word) {
+  orv::Machine& m = orv::Machine::instance();
+  sound_driver_wait(0);
+  uint32_t slot = kCommandSlots;
+  if (m.read8(kRaceKind) != 2) {
+    write_effect_slot(slot, kPauseEffect);
+    slot += kSlotSize;
+  }
+  for (uint32_t player = 1; slot < kCommandSlotsEnd; ++player, slot += kSlotSize) m.write32(slot, word + 0x100 * player);
+  raise_sound_busy();
+}
+
+// Stops the race sound: the level templates and template 22 into the slots (the queues keep
+// their effects and requests), then the stream reset.
+void f_06017514() {
+  if (sound_driver_wait(kSoundWaitTries)) {
+    f_06016fa4(192);
+    f_06016f10(22);
+    f_06016f70();
+    raise_sound_busy();
+  }
+  reset_stream();
+}
+
+void f_0601753c() {
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(kEngineWords1, 0);
+  m.write32(kEngineWords2, 0);
+}
+
+void f_06017548() {
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(kEngineWords1, 69);
+  m.write32(kEngineWords1 + 4, 0);
+  m.write32(kEngineWords2, 69);
+}
+
+uint32_t f_06017580() {
+  if (second_half() != 0 || sound_busy()) return 0;
+  f_0601708c();
+  place_queues();
+  return 0;
+}
+
+void f_060175a4() {
+  if (sound_driver_wait(kSoundWaitTries)) place_queues();
+}
+
+void f_060176e8(uint32_t n) { f_06016d70(n, kCommandTemplates); }
+
+void f_0601798c() { issue_wenk_command(25); }
+
+GuestWord f_060179e0() {
+  const bool ready = orv::Machine::instance().read8(PeripheralWork::kModeZeroReady) != 0;
+  return {ready ? PeripheralWork::kModeZeroBytes : 0};
+}
+
+void f_06017a08() { issue_wenk_command(2); }
+
+void f_06017a2e() { issue_wenk_command(3); }
+
+void f_06017a5c() { issue_wenk_command(6); }
+
+void f_06017a82() { issue_wenk_command(7); }
 
 // Second-processor set-up: on-chip registers, the slave's entry vector (its entry routine never
 // runs in the port), an idle mailbox and the seven words of the slave's vector block.

@@ -2,7 +2,33 @@
 // page_06017000: routines at 0x06017000-0x06017fff.
 #include <cstdint>
 
+#include "game/guest_entry.h"
+
 namespace kelvarn::game {
+
+// Sound requests, the stream's start check and the Wenk commands.
+void f_0601704c(uint32_t word);    // queue a request word (four at most)
+void f_06017080();                 // stream reset
+void f_0601708c();                 // stream start check
+void f_060172e8();                 // stream stop: the stop step, tried at once
+void f_0601734c(uint32_t period);  // volume fade from level index 6
+void f_06017360(uint32_t period);  // volume fade from level index 7
+void f_06017374();                 // one frame of the volume fade
+void f_06017454();                 // queues emptied, volume fade off
+void f_06017474();                 // sound pause
+void f_060174a8(uint32_t word);    // one command to every sequence player
+void f_06017514();                 // race sound stop
+void f_0601753c();                 // engine words silent
+void f_06017548();                 // engine words idle
+uint32_t f_06017580();             // per-frame flush
+void f_060175a4();                 // flush after waiting for the driver
+void f_060176e8(uint32_t n);       // template n sent at once, waited for
+void f_0601798c();                 // Wenk command 25
+GuestWord f_060179e0();            // the mode-0 peripheral bytes once ready, else 0
+void f_06017a08();                 // Wenk command 2
+void f_06017a2e();                 // Wenk command 3
+void f_06017a5c();                 // Wenk command 6: sound driver start
+void f_06017a82();                 // Wenk command 7: sound driver stop
 
 uint32_t f_06017b28();
 void f_06017b90(uint32_t job);

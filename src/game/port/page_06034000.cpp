@@ -7,6 +7,7 @@
 #include "game/port/page_0602f000.h"
 #include "game/port_stack.h"
 #include "game/save_image.h"
+#include "game/sound_requests.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -19,7 +20,6 @@ constexpr uint32_t kReadNoDevice = 1, kReadNoFile = 5, kReadDamaged = 8;
 
 constexpr uint32_t kShowMessage = 0x0602FDEC;
 constexpr uint32_t kClockRecord = 0x0603DA9C;  // pointer to the BCD clock record
-constexpr uint32_t kWenkStatus = 0x20100063, kWenkCommand = 0x2010001F;
 
 struct BackupFile {
   uint32_t name, comment, size;
@@ -36,20 +36,6 @@ uint32_t ket(uint32_t entry, uint32_t r4, uint32_t r5 = 0, uint32_t r6 = 0) {
 }
 
 void show_message(uint32_t n) { call_guest(kShowMessage, n); }
-
-// The system manager takes one command at a time: wait until it is free, issue, wait for the answer.
-// Returns the last status byte read (bit 0 clear), which is what the guest leaves in r0.
-uint8_t issue_wenk_command(uint32_t n) {
-  orv::Machine& m = machine();
-  while (m.read8(kWenkStatus) & 1) {
-  }
-  m.write8(kWenkStatus, m.read8(kWenkStatus) | 1);
-  m.write8(kWenkCommand, n);
-  uint8_t status;
-  while ((status = m.read8(kWenkStatus)) & 1) {
-  }
-  return status;
-}
 
 // KET_Stat for a data size: its result, and how many files of that size still fit.
 uint32_t ket_stat_free_blocks(uint32_t device, uint32_t size, uint32_t* result = nullptr) {
