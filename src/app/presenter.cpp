@@ -100,7 +100,8 @@ Presenter::Presenter(HostWindow* window, gfx::Renderer* renderer, HostAudio* aud
       clock_(clock),
       hooks_(std::move(hooks)),
       origin_(clock.now_ns()),
-      frame_log_(frame_log) {
+      frame_log_(frame_log),
+      beam_(*renderer, audio, clock, origin_, display, [this] { rebase_after_beam(); }) {
   display = display_params;
   display.refreshes_per_field = 0;
   beam_requested = crt_beam && display.display == 1 && resolution != 0;
@@ -110,8 +111,9 @@ Presenter::Presenter(HostWindow* window, gfx::Renderer* renderer, HostAudio* aud
   spin_ns = env_microseconds("KELVARN_PRESENT_SPIN_US", spin_ns);
   gpu_from = env_number("KELVARN_GPU_FROM");
   if (pacing && !env_is("KELVARN_PRESENT_PRIORITY", "0")) raise_thread_priority();
+  if (beam_requested) beam_.start(window_->refresh_rate());
   renderer_->set_display(display);
-  renderer_->set_present_deferred(pacing);
+  renderer_->set_present_deferred(pacing && !beam_.active);
   hooks_.set_capture(resolution != 0);
   renderer_->set_widescreen(renderer_kind == 1 && resolution != 0);
 }
@@ -129,21 +131,20 @@ void Presenter::present_field(orv::Machine& machine) {
   timing.game_ns = last_step_end_ < 0 ? 0 : timing.start_ns - last_step_end_;
   if (!window_->pump()) throw orv::Machine::StopRun{};
   if (audio_) audio_->push_field(machine);
+  const bool with_beam = beam_.active;
+  const bool drawn = !with_beam || beam_.field_start(timing, machine.field);
 
   const int64_t drawing_start = now();
   window_->size(output_width, output_height);
   std::string error;
-  bool presented;
-  if (resolution == 0) {
-    const gfx::OrvanePicture picture = make_orvane_picture(machine, kex1_cache_, renderer_);
-    presented = renderer_->present_picture(window_->native_handle(), picture,
-                                           {output_width, output_height, 4.0 / 3.0}, error);
-  } else {
-    presented = present_scaled(machine, error);
-  }
-  if (!presented) report_present_error(error);
+  const bool presented = drawn && present(machine, error);
+  if (drawn && !presented) report_present_error(error);
   timing.present_ns = now() - drawing_start;
-  deferred_present(timing, drawing_start + timing.present_ns);
+  if (with_beam) {
+    beam_.field_end(timing, drawn, presented);
+  } else {
+    deferred_present(timing, drawing_start + timing.present_ns);
+  }
 
   const int64_t pads_start = now();
   const std::array<PadWord, 2> pads = window_->read_pads();
@@ -153,9 +154,20 @@ void Presenter::present_field(orv::Machine& machine) {
   }
   timing.events_ns = (now() - pads_start) + (drawing_start - timing.start_ns);
 
-  field_clock(timing);
+  if (beam_.active) {
+    beam_clock(timing);
+  } else {
+    field_clock(timing);
+  }
   if (frame_log_) frame_log_->write_frame_log_row(timing);
   last_step_end_ = now();
+}
+
+bool Presenter::present(orv::Machine& machine, std::string& error) {
+  if (resolution != 0) return present_scaled(machine, error);
+  const gfx::OrvanePicture picture = make_orvane_picture(machine, kex1_cache_, renderer_);
+  return renderer_->present_picture(window_->native_handle(), picture, {output_width, output_height, 4.0 / 3.0},
+                                    error);
 }
 
 bool Presenter::present_scaled(orv::Machine& machine, std::string& error) {
@@ -253,6 +265,22 @@ void Presenter::field_clock(FrameTiming& timing) {
   last_wake_ = wake;
 }
 
+void Presenter::beam_clock(FrameTiming& timing) {
+  const int64_t wake = now();
+  timing.deadline_ns = beam_.first_flip >= 0 ? beam_.first_flip : timing.start_ns;
+  timing.wake_ns = wake;
+  timing.late_ns = 0;
+  timing.interval_ns = last_wake_ < 0 ? 0 : wake - last_wake_;
+  last_wake_ = wake;
+}
+
+void Presenter::rebase_after_beam() {
+  renderer_->set_present_deferred(pacing);
+  clock_base = now();
+  clock_count = 0;
+  last_deadline = -1;
+}
+
 void Presenter::apply_settings(const Settings& s) {
   const int32_t r = effective_resolution(s);
   if ((resolution == 0) == (r == 0)) resolution = r;
@@ -261,6 +289,7 @@ void Presenter::apply_settings(const Settings& s) {
     display.crt_mask = s.crt_mask;
     display.strength = float(s.crt_strength) / 100.0f;
     display.beam_brightness = float(s.crt_beam_brightness) / 100.0f;
+    if (beam_.active && display.display != 1) beam_.beam_off("the settings menu chose the HD version");
     renderer_->set_display(display);
   }
   renderer_->set_texture_filter(s.texture_filter, s.anisotropy);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/crt_beam.h"
 #include "app/frame_log.h"
 #include "app/host_audio.h"
 #include "app/host_window.h"
@@ -45,6 +46,7 @@ class Presenter {
   void present_field(orv::Machine& machine);
   // A setting the settings menu changed.
   void apply_settings(const Settings& s);
+  const CrtBeam& beam() const { return beam_; }
 
   Settings started = init_settings();
   Settings applied = init_settings();
@@ -79,9 +81,12 @@ class Presenter {
   };
 
   int64_t now() { return clock_.now_ns() - origin_; }
+  bool present(orv::Machine& machine, std::string& error);
   bool present_scaled(orv::Machine& machine, std::string& error);
   void deferred_present(FrameTiming& timing, int64_t drawn_at);
   void field_clock(FrameTiming& timing);
+  void beam_clock(FrameTiming& timing);
+  void rebase_after_beam();
   void report_present_error(const std::string& error);
 
   HostWindow* window_;
@@ -97,6 +102,7 @@ class Presenter {
   FrameLog* frame_log_;
   int64_t last_step_end_ = -1;
   int64_t last_wake_ = -1;
+  CrtBeam beam_;
 };
 
 }  // namespace kelvarn::app

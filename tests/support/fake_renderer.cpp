@@ -36,17 +36,18 @@ bool FakeRenderer::present_now(std::string& error) {
     return false;
   }
   const int32_t index = presents_++;
-  int64_t flip = clock_.now_ns();
+  int64_t flip = clock_->now_ns();
   if (refresh_ns <= 0) {
     flip = -1;
   } else {
     if (vsync) {
-      const int64_t after = std::max(flip, flip_due_ + 1);
+      const int64_t after = std::max(flip, last_shown_ + 1);
       flip = (after + refresh_ns - 1) / refresh_ns * refresh_ns;
       if (auto m = missed_at.find(index); m != missed_at.end()) flip += m->second * refresh_ns;
     }
     if (auto s = stall_at.find(index); s != stall_at.end()) flip += s->second;
     shown.push_back(flip);
+    last_shown_ = flip;
   }
   flip_due_ = flip;
   return true;
@@ -122,17 +123,17 @@ bool FakeRenderer::present_pending(std::string& error) {
 bool FakeRenderer::wait_frame(uint64_t& time, bool& waited) {
   waited = false;
   if (refresh_ns <= 0) {
-    time = uint64_t(clock_.now_ns());
+    time = uint64_t(clock_->now_ns());
     return false;
   }
-  if (flip_due_ >= 0 && flip_due_ > clock_.now_ns()) {
-    clock_.set(flip_due_);
+  if (flip_due_ >= 0 && flip_due_ > clock_->now_ns()) {
+    clock_->set(flip_due_);
     waited = true;
   } else if (flip_due_ >= 0) {
     waited = true;
   }
   flip_due_ = -1;
-  time = uint64_t(clock_.now_ns());
+  time = uint64_t(clock_->now_ns());
   return true;
 }
 

@@ -15,7 +15,7 @@ namespace kelvarn::test {
 
 class FakeRenderer final : public gfx::Renderer {
  public:
-  explicit FakeRenderer(VirtualClock& clock) : clock_(clock) {}
+  explicit FakeRenderer(VirtualClock& clock) : clock_(&clock) {}
 
   bool read_picture(const gfx::OrvanePicture&, gfx::RgbPicture&, std::string& error) override;
   bool draw_kex1_frame(const gfx::Kex1Frame& frame, std::vector<uint8_t>& out, std::string& error,
@@ -79,9 +79,10 @@ class FakeRenderer final : public gfx::Renderer {
 
  private:
   bool present_now(std::string& error);
-  VirtualClock& clock_;
+  VirtualClock* clock_;
   bool pending_ = false;
   int64_t flip_due_ = -1;   // when the latest present shows; -1 when none waits
+  int64_t last_shown_ = -1;
   int32_t presents_ = 0;
 };
 
