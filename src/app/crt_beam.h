@@ -38,6 +38,7 @@ class CrtBeam {
   void field_end(FrameTiming& timing, bool drawn, bool presented);
   void beam_off(const std::string& reason);
   void set_sound_rate(double x);
+  void add_beam_episode(uint64_t field, int32_t missed, bool stall);
 
   bool active = false;
   bool lock_decided = false;
@@ -105,7 +106,6 @@ class CrtBeam {
   void check_beam_lock(FrameTiming& timing);
   void start_check(uint64_t n);
   void sound_rate_measure(FrameTiming& timing, uint64_t n);
-  void add_beam_episode(uint64_t field, int32_t missed, bool stall);
   int64_t now() { return clock_.now_ns() - flip_origin; }
 
   gfx::Renderer& renderer_;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/host_process.h"
+#include "app/presenter_report.h"
 #include "machine/devices.h"
 #include "machine/kex1_device.h"
 #include "machine/machine.h"
@@ -116,6 +117,11 @@ Presenter::Presenter(HostWindow* window, gfx::Renderer* renderer, HostAudio* aud
   renderer_->set_present_deferred(pacing && !beam_.active);
   hooks_.set_capture(resolution != 0);
   renderer_->set_widescreen(renderer_kind == 1 && resolution != 0);
+}
+
+Presenter::~Presenter() {
+  const AudioCounters audio = audio_ ? audio_->counters() : AudioCounters{};
+  std::fputs(exit_report(*this, audio_ ? &audio : nullptr, renderer_->counters()).c_str(), stdout);
 }
 
 void Presenter::report_present_error(const std::string& error) {

@@ -39,6 +39,8 @@ class Presenter {
   Presenter(HostWindow* window, gfx::Renderer* renderer, HostAudio* audio, double aspect, FrameLog* frame_log,
             int32_t resolution, int32_t hud, int32_t renderer_kind, const gfx::DisplayParams& display,
             bool crt_beam, PresenterClock& clock = steady_presenter_clock(), ModernHooks hooks = {});
+  // Prints the exit report.
+  ~Presenter();
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
@@ -47,6 +49,7 @@ class Presenter {
   // A setting the settings menu changed.
   void apply_settings(const Settings& s);
   const CrtBeam& beam() const { return beam_; }
+  CrtBeam& beam() { return beam_; }
 
   Settings started = init_settings();
   Settings applied = init_settings();

@@ -124,7 +124,7 @@ TEST_F(BeamTest, AStallIsAnEpisodeAndAMissWhileLockedRestarts) {
 TEST_F(BeamTest, SoundRateIsClampedAndSetOnlyOnChange) {
   window.refresh_hz = 240;
   make_beam();
-  CrtBeam& beam = const_cast<CrtBeam&>(presenter->beam());
+  CrtBeam& beam = presenter->beam();
   beam.set_sound_rate(1.01);
   EXPECT_EQ(beam.sound_rate, 1.003);
   beam.set_sound_rate(1.01);
