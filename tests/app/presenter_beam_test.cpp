@@ -17,13 +17,6 @@ using ::testing::internal::GetCapturedStdout;
 
 class BeamTest : public PresenterTest {
  protected:
-  Presenter& make_beam() {
-    gfx::DisplayParams params;
-    params.display = 1;
-    presenter = std::make_unique<Presenter>(&window, &renderer, &audio, 4.0 / 3.0, nullptr, 2, 0, 0, params, true,
-                                            clock, hooks);
-    return *presenter;
-  }
   // Runs the fields with standard output and error captured.
   void run(int32_t fields) {
     CaptureStdout();

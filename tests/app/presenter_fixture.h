@@ -36,6 +36,15 @@ class PresenterTest : public ::testing::Test {
     return *presenter;
   }
 
+  // A scaled CRT picture with the beam asked for.
+  Presenter& make_beam() {
+    gfx::DisplayParams params;
+    params.display = 1;
+    presenter = std::make_unique<Presenter>(&window, &renderer, &audio, 4.0 / 3.0, nullptr, 2, 0, 0, params, true,
+                                            clock, hooks);
+    return *presenter;
+  }
+
   // Gives KEX1 a captured frame with the number.
   void kex1_frame(uint64_t number) {
     auto* kex1 = dynamic_cast<orv::Kex1Device*>(m.device_at(orv::Kex1Device::kBase));

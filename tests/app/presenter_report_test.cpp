@@ -15,13 +15,6 @@ using ::testing::internal::GetCapturedStdout;
 
 class ReportTest : public PresenterTest {
  protected:
-  Presenter& make_beam() {
-    gfx::DisplayParams params;
-    params.display = 1;
-    presenter = std::make_unique<Presenter>(&window, &renderer, &audio, 4.0 / 3.0, nullptr, 2, 0, 0, params, true,
-                                            clock, hooks);
-    return *presenter;
-  }
   std::string report() { return exit_report(*presenter, &audio.audio_counters, renderer.sliver); }
 };
 
