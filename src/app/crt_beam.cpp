@@ -23,6 +23,10 @@ int64_t round_away(double x) { return int64_t(std::llround(x)); }
 
 }  // namespace
 
+gfx::BeamTiming to_beam_timing(double phase, double span, int32_t refreshes, bool restart) {
+  return {float(phase), float(span), restart, refreshes};
+}
+
 CrtBeam::CrtBeam(gfx::Renderer& renderer, HostAudio* audio, PresenterClock& clock, int64_t origin,
                  gfx::DisplayParams& display, std::function<void()> on_off)
     : flip_origin(origin), renderer_(renderer), audio_(audio), clock_(clock), display_(display),

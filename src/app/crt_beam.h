@@ -23,6 +23,9 @@ struct BeamEpisode {
   bool operator==(const BeamEpisode&) const = default;
 };
 
+// The renderer's record of a beam position, for the run harness's CRT pictures.
+gfx::BeamTiming to_beam_timing(double phase, double span, int32_t refreshes, bool restart);
+
 class CrtBeam {
  public:
   // display is the presenter's record; on_off runs when the beam goes off (the presenter's

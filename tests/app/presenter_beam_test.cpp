@@ -138,5 +138,9 @@ TEST_F(BeamTest, HdVersionFromTheMenuTurnsTheBeamOff) {
   EXPECT_TRUE(renderer.deferred);
 }
 
+TEST(BeamTiming, FromTheHarnessValues) {
+  EXPECT_EQ(to_beam_timing(1.5, 2, 7, true), (gfx::BeamTiming{1.5f, 2.0f, true, 7}));
+}
+
 }  // namespace
 }  // namespace kelvarn::app
