@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (when missing) and configures one build folder.
-# Usage: tools/setup.sh <build-folder> <Release|Sanitize>
+# Usage: tools/setup.sh <build-folder> <Release|Sanitize|Fuzz>; the Fuzz build uses clang, the others g++.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers glslang-tools
   genisoimage mame-tools
+  clang libclang-rt-14-dev
 )
 
 missing=()
@@ -32,5 +33,7 @@ kind=$2
 if [ ! -f "$build/build.ninja" ]; then
   launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$kind" "${launcher[@]}"
+  compilers=()
+  [ "$kind" = Fuzz ] && compilers=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$kind" "${launcher[@]}" "${compilers[@]}"
 fi

@@ -79,7 +79,9 @@ IniDocument parse_ini(std::string_view text, std::vector<IniError>& errors) {
     std::size_t end = lf == std::string_view::npos ? text.size() : lf;
     IniLine line;
     line.text = std::string(text.substr(at, end - at));
-    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    // A carriage return is only ever part of a line end: a stray one inside the line is dropped
+    // here as ini_text drops it, so a rewritten file reads back with the same keys and values.
+    std::erase(line.text, '\r');
     classify(line, section, ++number, errors);
     doc.lines.push_back(std::move(line));
     at = end + 1;

@@ -6,15 +6,7 @@
 
 namespace kelvarn::app {
 
-namespace {
-
-// Calls take(field, words) for every line after the first that starts with a number and has at
-// least `words` more words; other lines are skipped. False with the cause when the file cannot
-// be read.
-template <class Take>
-bool read_log_lines(const std::filesystem::path& path, int words, std::string& cause, Take take) {
-  std::string text;
-  if (!files::read_file(path.string(), kAlignLogLimit, text, cause)) return false;
+void parse_align_log(const std::string& text, int words, const std::string& prefix, AlignEvents& events) {
   std::istringstream file(text);
   std::string line;
   std::getline(file, line);
@@ -24,18 +16,26 @@ bool read_log_lines(const std::filesystem::path& path, int words, std::string& c
     std::string first, second;
     if (!(in >> field >> first)) continue;
     if (words == 2 && !(in >> second)) continue;
-    take(field, words == 2 ? second : first);
+    events[prefix + (words == 2 ? second : first)].push_back(field);
   }
+}
+
+namespace {
+
+// Reads a log whole and appends its events; false with the cause when it cannot be read.
+bool read_align_log(const std::filesystem::path& path, int words, const std::string& prefix, AlignEvents& events,
+                    std::string& cause) {
+  std::string text;
+  if (!files::read_file(path.string(), kAlignLogLimit, text, cause)) return false;
+  parse_align_log(text, words, prefix, events);
   return true;
 }
 
 }  // namespace
 
-bool read_run_tsv(const std::filesystem::path& path, const std::string& prefix,
-                  std::map<std::string, std::vector<uint64_t>>& events, std::string& cause) {
-  return read_log_lines(path, 2, cause, [&](uint64_t field, const std::string& key) {
-    events[prefix + key].push_back(field);
-  });
+bool read_run_tsv(const std::filesystem::path& path, const std::string& prefix, AlignEvents& events,
+                  std::string& cause) {
+  return read_align_log(path, 2, prefix, events, cause);
 }
 
 bool align_input_script(InputAlign& align, const std::string& path, std::string& error) {
@@ -47,9 +47,7 @@ bool align_input_script(InputAlign& align, const std::string& path, std::string&
   // The logs beside it are optional: one that is missing or refused adds no events.
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   read_run_tsv(folder / "handlers.tsv", "h:", align.earlier, cause);
-  read_log_lines(folder / "counters.tsv", 1, cause, [&](uint64_t field, const std::string& key) {
-    align.earlier[key].push_back(field);
-  });
+  read_align_log(folder / "counters.tsv", 1, "", align.earlier, cause);
   align.valid = true;
   return true;
 }

@@ -11,11 +11,14 @@ namespace kelvarn::app {
 // Re-synchronises a script recorded against an earlier run to the events of this run: from the
 // n-th time this run meets an event on, the script is looked up at this run's field plus the
 // difference between the fields of that event's n-th occurrence in the two runs.
+// Event key -> the fields at which it happened, in log order.
+using AlignEvents = std::map<std::string, std::vector<uint64_t>>;
+
 struct InputAlign {
   bool valid = false;
-  std::map<std::string, std::vector<uint64_t>> earlier;  // event key -> fields in the earlier run
-  std::map<std::string, uint64_t> counts;                // event key -> times met in this run
-  int64_t offset = 0;                                    // added to the field for the script lookup
+  AlignEvents earlier;                     // event key -> fields in the earlier run
+  std::map<std::string, uint64_t> counts;  // event key -> times met in this run
+  int64_t offset = 0;                      // added to the field for the script lookup
 };
 
 // The largest log read for an alignment: a log line for every event of hours of play.
@@ -28,8 +31,13 @@ bool align_input_script(InputAlign& align, const std::string& path, std::string&
 
 // Appends the field of every "FIELD OLD NEW" line after the header to the list of prefix + NEW.
 // False with the cause when the file cannot be read.
-bool read_run_tsv(const std::filesystem::path& path, const std::string& prefix,
-                  std::map<std::string, std::vector<uint64_t>>& events, std::string& cause);
+bool read_run_tsv(const std::filesystem::path& path, const std::string& prefix, AlignEvents& events,
+                  std::string& cause);
+
+// Appends the events of a log's text: after the header line, every line that starts with a field
+// number and has at least `words` more words (1: "FIELD KEY", 2: "FIELD OLD NEW") adds its field
+// to the list of prefix + its last of those words; other lines are skipped.
+void parse_align_log(const std::string& text, int words, const std::string& prefix, AlignEvents& events);
 
 // Counts an event of this run at a field and moves the offset to the earlier run's occurrence.
 void align_event(InputAlign& align, const std::string& key, uint64_t field);

@@ -33,8 +33,9 @@ uint32_t PeriodicRules::phase_pads(const Phase& p, uint64_t field) {
 
 uint32_t PeriodicRules::pads_at(uint64_t field) const {
   uint32_t pads = 0;
-  for (const auto& [key, group] : groups_) {
-    const auto [period, count] = key;
+  for (const auto& entry : groups_) {
+    const auto [period, count] = entry.first;
+    const auto& group = entry.second;
     // The phases whose held part [phase, phase + count) covers the field's phase x, modulo the
     // period: phase in [x - count + 1, x], which wraps below 0 for a small x.
     const uint64_t x = field % period;

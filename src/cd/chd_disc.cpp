@@ -13,13 +13,28 @@ constexpr uint32_t kFirstFad = 150;
 }  // namespace
 
 std::unique_ptr<ChdDisc> open_chd(const std::string& path, std::string& error) {
-  std::unique_ptr<ChdDisc> disc(new ChdDisc);
   ChdError chd_error = ChdError::kNone;
-  disc->chd_ = ChdFile::open(path, chd_error);
-  if (!disc->chd_) {
+  std::unique_ptr<ChdFile> chd = ChdFile::open(path, chd_error);
+  if (!chd) {
     error = "cannot open " + path + ": " + chd_error_string(chd_error);
     return nullptr;
   }
+  return ChdDisc::read_disc(std::move(chd), error);
+}
+
+std::unique_ptr<ChdDisc> open_chd_image(std::string bytes, std::string& error) {
+  ChdError chd_error = ChdError::kNone;
+  std::unique_ptr<ChdFile> chd = ChdFile::open_image(std::move(bytes), chd_error);
+  if (!chd) {
+    error = std::string("cannot open the image: ") + chd_error_string(chd_error);
+    return nullptr;
+  }
+  return ChdDisc::read_disc(std::move(chd), error);
+}
+
+std::unique_ptr<ChdDisc> ChdDisc::read_disc(std::unique_ptr<ChdFile> chd, std::string& error) {
+  std::unique_ptr<ChdDisc> disc(new ChdDisc);
+  disc->chd_ = std::move(chd);
   const ChdHeader& header = disc->chd_->header();
   disc->hunk_bytes_ = header.hunk_bytes;
   disc->hunk_count_ = header.hunk_count;

@@ -18,6 +18,7 @@ class ChdDisc final : public SectorSource {
  public:
   // Opens the image and reads its track list; null with the reason in error.
   friend std::unique_ptr<ChdDisc> open_chd(const std::string& path, std::string& error);
+  friend std::unique_ptr<ChdDisc> open_chd_image(std::string bytes, std::string& error);
 
   const std::vector<ChdTrack>& tracks() const { return tracks_; }
   // The first track whose type begins with "MODE1", or null.
@@ -38,6 +39,7 @@ class ChdDisc final : public SectorSource {
 
  private:
   ChdDisc() = default;
+  static std::unique_ptr<ChdDisc> read_disc(std::unique_ptr<ChdFile> chd, std::string& error);
   bool read_tracks(std::string& error);
   const uint8_t* read_stored_frame(const ChdTrack& track, uint32_t i);
 
@@ -53,5 +55,7 @@ class ChdDisc final : public SectorSource {
 };
 
 std::unique_ptr<ChdDisc> open_chd(const std::string& path, std::string& error);
+// The same for a whole image held in memory.
+std::unique_ptr<ChdDisc> open_chd_image(std::string bytes, std::string& error);
 
 }  // namespace kelvarn::cd

@@ -1,6 +1,8 @@
 #include "cd/chd_file.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <unordered_set>
 
 #include "cd/big_endian.h"
@@ -33,13 +35,24 @@ std::unique_ptr<ChdFile> ChdFile::open(const std::filesystem::path& path, ChdErr
     error = ChdError::kFileNotFound;
     return nullptr;
   }
-  chd->file_.open(path, std::ios::binary);
+  chd->file_ = std::make_unique<std::ifstream>(path, std::ios::binary);
   uint64_t size = std::filesystem::file_size(path, ec);
-  if (!chd->file_ || ec) {
+  if (!*chd->file_ || ec) {
     error = ChdError::kFileNotFound;
     return nullptr;
   }
   chd->file_size_ = size;
+  return read_structure(std::move(chd), error);
+}
+
+std::unique_ptr<ChdFile> ChdFile::open_image(std::string bytes, ChdError& error) {
+  std::unique_ptr<ChdFile> chd(new ChdFile);
+  chd->file_size_ = bytes.size();
+  chd->file_ = std::make_unique<std::istringstream>(std::move(bytes), std::ios::binary);
+  return read_structure(std::move(chd), error);
+}
+
+std::unique_ptr<ChdFile> ChdFile::read_structure(std::unique_ptr<ChdFile> chd, ChdError& error) {
   error = chd->read_header();
   if (error == ChdError::kNone) error = chd->read_map();
   if (error == ChdError::kNone) error = chd->read_metadata_chain();
@@ -49,10 +62,10 @@ std::unique_ptr<ChdFile> ChdFile::open(const std::filesystem::path& path, ChdErr
 
 ChdError ChdFile::read_at(uint64_t offset, std::span<uint8_t> out) {
   if (!inside(offset, out.size(), file_size_)) return ChdError::kTruncated;
-  file_.clear();
-  file_.seekg(std::streamoff(offset));
-  file_.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
-  return file_ ? ChdError::kNone : ChdError::kReadError;
+  file_->clear();
+  file_->seekg(std::streamoff(offset));
+  file_->read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
+  return *file_ ? ChdError::kNone : ChdError::kReadError;
 }
 
 ChdError ChdFile::read_header() {

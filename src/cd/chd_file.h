@@ -5,7 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <string>
 #include <memory>
 #include <span>
 #include <vector>
@@ -38,6 +39,8 @@ class ChdFile {
  public:
   // Opens the image read-only; null with the reason in `error` when it cannot be used.
   static std::unique_ptr<ChdFile> open(const std::filesystem::path& path, ChdError& error);
+  // The same for an image held in memory.
+  static std::unique_ptr<ChdFile> open_image(std::string bytes, ChdError& error);
 
   const ChdHeader& header() const { return header_; }
 
@@ -55,12 +58,14 @@ class ChdFile {
     uint64_t data_offset;
   };
 
+  // Reads the header, the map and the metadata chain of the open file.
+  static std::unique_ptr<ChdFile> read_structure(std::unique_ptr<ChdFile> chd, ChdError& error);
   ChdError read_at(uint64_t offset, std::span<uint8_t> out);
   ChdError read_header();
   ChdError read_map();
   ChdError read_metadata_chain();
 
-  std::ifstream file_;
+  std::unique_ptr<std::istream> file_;
   uint64_t file_size_ = 0;
   ChdHeader header_;
   std::vector<HunkEntry> map_;

@@ -58,6 +58,10 @@ bool read_quirks(const std::string& path, std::string& error) {
     error = "cannot read " + path + ": " + cause;
     return false;
   }
+  return parse_quirks(contents, path, error);
+}
+
+bool parse_quirks(const std::string& contents, const std::string& path, std::string& error) {
   std::istringstream in(contents);
   std::string text;
   while (std::getline(in, text)) {
@@ -87,10 +91,6 @@ bool read_quirks(const std::string& path, std::string& error) {
       return false;
     }
     quirk_state().entries.push_back({int32_t(*epoch), *frame, int32_t(*ordinal), int32_t(*slot), *value});
-  }
-  if (in.bad()) {  // a folder, or a read error part way
-    error = "cannot read " + path;
-    return false;
   }
   return true;
 }

@@ -37,6 +37,8 @@ constexpr size_t kQuirksFileLimit = size_t(16) << 20;
 // Appends the file's entries to the table; false with a message naming the file and the bad line
 // ("cannot read PATH: CAUSE" also for a file that is not a regular file or is over the limit).
 bool read_quirks(const std::string& path, std::string& error);
+// Appends the entries of a quirks file's text, read from `path`, to the table.
+bool parse_quirks(const std::string& contents, const std::string& path, std::string& error);
 void register_quirk_state();
 // Counts one cross product; its ordinal within the current frame, or 0 when the table is empty.
 int32_t next_quirk_call();

@@ -127,5 +127,31 @@ TEST(Ini, TextDropsStrayCarriageReturns) {
   EXPECT_EQ(ini_text(doc), "a = 1\r\nb =2\r\nc = 3\r\n");
 }
 
+// Stray carriage returns are dropped as the line is read, so what is read is what a rewrite
+// writes: a key or value never changes, and a line never turns into a key, on the way through.
+TEST(Ini, StrayCarriageReturnsAreReadAsTheyAreWritten) {
+  struct Case {
+    const char* text;
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"[video]\naspect=1.5\r\r\rhh\n", "video", "aspect", "1.5hh"},
+      {"[game]\r\nti\rck = 30\r\n", "game", "tick", "30"},
+      {"[vid\reo]\nhud = fixed\n", "video", "hud", "fixed"},
+      {"b =\r2\r\r\n", "", "b", "2"},
+  };
+  for (const Case& c : cases) {
+    IniDocument doc = parse(c.text);
+    IniDocument again = parse(ini_text(doc));
+    for (const IniDocument* d : {&doc, &again}) {
+      std::optional<std::string> value = ini_get(*d, c.section, c.key);
+      ASSERT_TRUE(value.has_value()) << c.text;
+      EXPECT_EQ(*value, c.value) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvarn::app

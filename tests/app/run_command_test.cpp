@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include "app/crash_report.h"
 #include "app/run_command.h"
 #include "machine/machine.h"

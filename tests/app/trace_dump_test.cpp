@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/dump_files.h"
 #include "trace_fixture.h"
 
