@@ -66,9 +66,12 @@ void SoundSystem::control_change(uint8_t channel, uint8_t controller, uint8_t va
       for (uint32_t i = 0; i < count; ++i) note_off(channel, keys[i]);
       return;
     }
-    // The effect controllers (mixer entry, effect return pan and level, engine rpm and selector,
-    // coefficient presets, effect parameters and program loads) belong to the effects side.
-    case 16: case 17: case 18: case 19: case 71: case 80: case 81: case 82: case 83: case 91:
+    case 80: return coefficient_preset(channel, value);
+    case 81: case 82: case 83: return set_effect_parameter(controller, value);
+    case 91: return request_effect_program(value);
+    // The mixer entry, effect return pan and level and engine rpm and selector controllers are
+    // not driven yet.
+    case 16: case 17: case 18: case 19: case 71:
     case 120: case 123:
       return;
     default: return set_bits(kError2, 0x40);

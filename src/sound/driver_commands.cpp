@@ -109,12 +109,12 @@ void SoundSystem::clear_regs(uint32_t from, uint32_t to) {
   for (uint32_t r = from; r < to; ++r) chip.write_reg8(r, 0);
 }
 
-std::optional<uint32_t> SoundSystem::find_area(uint8_t kind) const {
+std::optional<uint32_t> SoundSystem::find_area_masked(uint8_t mask, uint8_t kind) const {
   for (uint32_t i = 0; i < 32; ++i) {
     const uint32_t entry = kAreaMap + 8 * i;
     const uint8_t byte = rd8(entry);
     if (byte & 0x80) break;
-    if (byte == kind) return entry;
+    if ((byte & mask) == kind) return entry;
   }
   return std::nullopt;
 }
@@ -195,6 +195,9 @@ void SoundSystem::execute_sound_command(uint32_t slot) {
     }
     case 0x0E: return group_pan(a[0] & 7, a[1]);
     case 0x10: return command_clear(a);
+    case 0x12: return coefficient_preset(a[0], a[1]);
+    case 0x13: return reset_parameter_block();
+    case 0x83: return request_effect_program(a[0]);
     case 0x82: return chip.write_reg8(YoltChip::kMasterVolume, a[0] & 15);
     default: return;  // the effect commands (see effects.cpp) and the idle codes
   }

@@ -25,6 +25,7 @@ class SoundSystem {
   static constexpr uint32_t kLogPosition = 0x41A;
   static constexpr uint32_t kError1 = 0x421, kError2 = 0x422, kError3 = 0x423;
   static constexpr uint32_t kDspProgram = 0x483;     // bit 7: effects bypassed, pans centred
+  static constexpr uint32_t kEffectKind = 0x484;     // the loaded effect program's kind byte
   static constexpr uint32_t kSoundBusy = 0x4E0;      // bit 7: commands are waiting
   static constexpr uint32_t kHandshake = 0x4E1;      // bit 7: handshake mode
   static constexpr uint32_t kAreaMap = 0x500;        // 32 entries of 8 bytes
@@ -82,7 +83,10 @@ class SoundSystem {
   void execute_sound_command(uint32_t slot);
   void log_sound_command(uint32_t slot);
   // The area map entry of kind byte (class << 4 | number), searched from 0x500; none: nullopt.
-  std::optional<uint32_t> find_area(uint8_t kind) const;
+  std::optional<uint32_t> find_area(uint8_t kind) const { return find_area_masked(0xFF, kind); }
+  // The first area map entry of the class, whatever its number.
+  std::optional<uint32_t> find_area_class(uint8_t area_class) const { return find_area_masked(0xF0, uint8_t(area_class << 4)); }
+  std::optional<uint32_t> find_area_masked(uint8_t mask, uint8_t kind) const;
   uint32_t area_address(uint32_t entry) const { return rd32(entry) & 0xFFFFF; }
   bool area_loaded(uint32_t entry) const { return (rd8(entry + 4) & 0x80) != 0; }
   void change_map(uint8_t map);
@@ -111,7 +115,7 @@ class SoundSystem {
   void sequencer_tick();
   void set_voice_pitch(uint32_t voice, int16_t offset);
 
-  // Effects, mixer, streams and engine sound (effects.cpp).
+  // Effects, mixer, streams and engine sound (effects.cpp and the effect_*.cpp files).
   void effect_program_step();
   void engine_update();
   void engine_setup();
@@ -119,6 +123,14 @@ class SoundSystem {
   void animators_note_on(uint8_t channel);
   void animators_note_off(uint8_t channel);
   void write_effect_sends();
+  // Effect program loads (effect_program.cpp), animators and parameters (effect_animators.cpp).
+  void request_effect_program(uint8_t number);
+  void load_effect_program();
+  void step_animators();
+  void animator_next_segment(AnimatorState& a, uint32_t word_at);
+  void reset_parameter_block();
+  void set_effect_parameter(uint8_t controller, uint8_t value);
+  void coefficient_preset(uint8_t target, uint8_t preset);
   bool effects_bypassed() const { return (rd8(kDspProgram) & 0x80) != 0; }
 
   uint8_t* ram;
