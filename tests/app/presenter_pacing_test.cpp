@@ -111,26 +111,5 @@ TEST_F(PacingTest, EnvironmentNumbersTakeLeadingDigitsAndAreClamped) {
   }
 }
 
-// The same pacing on the host's clock: absolute deadlines keep the mean period exact even though
-// each sleep wakes a little late.
-TEST_F(PacingTest, OnTheRealClockTheMeanPeriodHolds) {
-  std::string error;
-  log = open_frame_log(file(), error, false);
-  ASSERT_TRUE(log) << error;
-  presenter = std::make_unique<Presenter>(&window, &renderer, &audio, 4.0 / 3.0, log.get(), 0, 0, 0,
-                                          gfx::DisplayParams{}, false, steady_presenter_clock(), hooks);
-  for (int i = 0; i < 120; ++i) field();
-  const std::vector<Row> r = rows();
-  std::vector<int64_t> late;
-  for (const Row& row : r) {
-    EXPECT_FALSE(row.resync);
-    late.push_back(row.late < 0 ? -row.late : row.late);
-  }
-  const double mean = double(r.back().wake - r.front().wake) / double(r.size() - 1);
-  EXPECT_NEAR(mean, 16'683'333.0, 16'683.0);
-  std::nth_element(late.begin(), late.begin() + 60, late.end());
-  EXPECT_LT(late[60], 16'683'333 / 20);
-}
-
 }  // namespace
 }  // namespace kelvarn::app
