@@ -13,6 +13,7 @@
 #include "game/port/page_06006000.h"
 #include "game/port/page_06007000.h"
 #include "game/port/page_06008000.h"
+#include "game/port/page_0600a000.h"
 #include "game/port/page_0600b000.h"
 #include "game/port/page_0600c000.h"
 #include "game/port/page_0600d000.h"
@@ -314,14 +315,14 @@ constexpr PortRow kPortTable[] = {
     pending<0x06009a7e>(Form::open),
     pending<0x06009e8c>(Form::open),
     // page 0x0600a000
-    pending<0x0600a374>(Form::open),
-    pending<0x0600a3f0>(Form::open),
+    ported<0x0600a374, f_0600a374>(),
+    ported<0x0600a3f0, f_0600a3f0>(),
     pending<0x0600a5f4>(Form::open),
     pending<0x0600a7f4>(Form::open),
     unported<0x0600a87c>(),
     pending<0x0600ab60>(Form::open),
     unported<0x0600ac7c>(),
-    pending<0x0600adcc>(Form::open),
+    ported<0x0600adcc, f_0600adcc>(),
     pending<0x0600aeb4>(Form::open),
     // page 0x0600b000
     pending<0x0600b028>(Form::open),
