@@ -134,7 +134,7 @@ struct CpuCarRecord {
   static constexpr uint32_t kDistanceRun = 0x38;
   static constexpr uint32_t kCompression = 0x3C;  // s32 x 4
   static constexpr uint32_t kWheelHeight = 0x4C;  // s32 x 4
-  static constexpr uint32_t kWheelKinds = 0xB4;   // u16
+  static constexpr uint32_t kWheelKinds = 0xB4;   // u16: a ground kind's low nibble in each nibble
   static constexpr uint32_t kLap = 0xCA;          // s16: -1 for a car behind the line
   static constexpr uint32_t kSpeedCopy = 0xEC;
   static constexpr uint32_t kSection = 0xF0;       // u8

@@ -317,13 +317,13 @@ constexpr PortRow kPortTable[] = {
     // page 0x0600a000
     ported<0x0600a374, f_0600a374>(),
     ported<0x0600a3f0, f_0600a3f0>(),
-    pending<0x0600a5f4>(Form::open),
+    ported<0x0600a5f4, f_0600a5f4>(),
     pending<0x0600a7f4>(Form::open),
     unported<0x0600a87c>(),
     pending<0x0600ab60>(Form::open),
     unported<0x0600ac7c>(),
     ported<0x0600adcc, f_0600adcc>(),
-    pending<0x0600aeb4>(Form::open),
+    ported<0x0600aeb4, f_0600aeb4>(),
     // page 0x0600b000
     pending<0x0600b028>(Form::open),
     pending<0x0600b874>(Form::open),

@@ -5,9 +5,10 @@
 
 #include "game/car_bench_fixture.h"
 #include "game/car_record.h"
+#include "game/geometry_records.h"
+#include "game/guest_vector.h"
 #include "game/port/page_0600a000.h"
 #include "game/port/page_0600b000.h"
-#include "game/guest_vector.h"
 #include "game/port/page_0600c000.h"
 #include "support/mini_course.h"
 
@@ -62,9 +63,9 @@ TEST_F(CpuCarMotionTest, YawDampingOnlyForAFastDriftingCar) {
       {3000, 50000, -2400},  // (-(0xCCCC x 3000)) >> 16 rounds toward minus infinity
       {-3000, 50000, 2399},
       {2286, 48546, -1829},
-      {2285, 50000, 0},   // a drift of at most 2285 is none
+      {2285, 50000, 0},  // a drift of at most 2285 is none
       {-2285, 50000, 0},
-      {3000, 48545, 0},   // too slow
+      {3000, 48545, 0},                       // too slow
       {0x7FFFFFFF, 0x7FFFFFFF, -1717960704},  // the 64-bit product does not wrap
   };
   for (const Case& c : cases) {
@@ -86,7 +87,8 @@ class RouteFollowingTest : public CpuCarMotionTest {
     lay_route(0, 4);
   }
   void lay_route(int32_t dx, int32_t dz) {
-    for (uint32_t k = 0; k < 303; ++k) put_point(k, {int32_t(k) * dx << 16, int32_t(k) * 0x8000, int32_t(k) * dz << 16});
+    for (uint32_t k = 0; k < 303; ++k)
+      put_point(k, {int32_t(k) * dx << 16, int32_t(k) * 0x8000, int32_t(k) * dz << 16});
   }
   void put_point(uint32_t k, Vec3 p) { write_vec3(kRoute + 16 * k, p); }
   // Follows the route from point `index` with the car at (x, z) (16.16).
@@ -151,13 +153,165 @@ TEST_F(RouteFollowingTest, TargetLiesBesideTheRouteByTheLateralOffset) {
     put(CpuCarRecord::kLateralOffset, 0x30000);
     follow(20, 20 * step.x << 16, 20 * step.z << 16);
     // In the route frame the target is the lateral offset across, on the spline point.
-    const FramePair target = f_0600c08c(m.read32(kCar + CpuCarRecord::kTargetX), 0,
-                                        m.read32(kCar + CpuCarRecord::kTargetZ), kFrame);
+    const FramePair target =
+        f_0600c08c(m.read32(kCar + CpuCarRecord::kTargetX), 0, m.read32(kCar + CpuCarRecord::kTargetZ), kFrame);
     EXPECT_NEAR(target.across, 0x30000, 0x20) << step.x << ", " << step.z;
     EXPECT_NEAR(target.along, 0, 0x20) << step.x << ", " << step.z;
     const Vec3 d = read_vec3(kCar + CpuCarRecord::kRouteDirection);
     EXPECT_EQ(d, (Vec3{step.x << 16, 0, step.z << 16}));
   }
+}
+
+class HeadingAndTurnTest : public CpuCarMotionTest {
+ protected:
+  // A car on the ground at the origin, yaw 0, target ahead at z = 20, chosen speed 100.
+  void SetUp() override {
+    CpuCarMotionTest::SetUp();
+    put(CpuCarRecord::kCompression, 0x8000);
+    put(CpuCarRecord::kTargetZ, test::fx(20));
+    put(CpuCarRecord::kChosenSpeed, test::fx(100));
+    put(CpuCarRecord::kApproachBelow, 0x2000);
+    put(CpuCarRecord::kApproachAbove, 0x6000);
+  }
+  static constexpr int32_t kChosen = int32_t((int64_t(100) * 65536 * 606) >> 16);
+  void run() {
+    const uint32_t stack = m.port_stack_pointer;
+    f_0600aeb4(kCar);
+    EXPECT_EQ(m.port_stack_pointer, stack);
+  }
+};
+
+TEST_F(HeadingAndTurnTest, SpeedApproachesTheChosenOne) {
+  struct Case {
+    int32_t speed, vz, rate;
+  };
+  // The rate below the chosen speed while slower, above it otherwise.
+  const Case cases[] = {{0, 0x10000, 0x2000}, {kChosen + 5, kChosen + 0x40000, 0x6000}, {kChosen, kChosen, 0x6000}};
+  for (const Case& c : cases) {
+    put(CpuCarRecord::kSpeed, c.speed);
+    put(CarRecord::kVx, 0);
+    put(CarRecord::kVz, c.vz);
+    run();
+    const int32_t expected = kChosen - int32_t((int64_t(c.rate) * (kChosen - c.vz)) >> 16);
+    EXPECT_EQ(get(CpuCarRecord::kSpeed), expected) << c.vz;
+    EXPECT_EQ(read_vec3(kCar + CpuCarRecord::kHeading), (Vec3{0, 0, 0x10000}));
+    EXPECT_NEAR(get(CarRecord::kVz), expected, 1);
+    EXPECT_EQ(get(CarRecord::kVx), 0);
+  }
+}
+
+TEST_F(HeadingAndTurnTest, SpeedAt60HzLandsByTwoFieldsWhereOneStepWould) {
+  // Slower than the chosen speed on both halves, so both take the same rate.
+  put(CarRecord::kVz, 0x8000);
+  run();
+  const int32_t whole = get(CpuCarRecord::kSpeed);
+  put(CarRecord::kVz, 0x8000);
+  put(CpuCarRecord::kSpeed, 0);
+  m.one_field = true;
+  for (uint8_t half : {0, 1}) {
+    m.sub = half;
+    run();
+  }
+  EXPECT_NEAR(get(CpuCarRecord::kSpeed), whole, 2);
+}
+
+TEST_F(HeadingAndTurnTest, VelocityTurnsTowardTheHeadingAndSnapsFromAQuarterTurn) {
+  // A velocity at 90 degrees or more to the heading takes the heading's direction at once.
+  for (const Vec3 v : {Vec3{0x40000, 0, 0}, Vec3{-0x40000, 0, -0x10000}, Vec3{0, 0, -0x40000}}) {
+    put(CarRecord::kVx, v.x);
+    put(CarRecord::kVz, v.z);
+    run();
+    EXPECT_EQ(get(CarRecord::kVx), 0) << v.x << ", " << v.z;
+    EXPECT_NEAR(get(CarRecord::kVz), get(CpuCarRecord::kSpeed), 1);
+  }
+  // A small angle turns part of the way.
+  put(CarRecord::kVx, 0x40000);
+  put(CarRecord::kVz, 0x40000);
+  run();
+  const int32_t vx = get(CarRecord::kVx), vz = get(CarRecord::kVz);
+  EXPECT_GT(vx, 0);
+  EXPECT_LT(vx, vz);
+}
+
+TEST_F(HeadingAndTurnTest, CarInTheAirIsLeftAlone) {
+  put(CpuCarRecord::kCompression, 0);
+  put(CarRecord::kVx, 0x40000);
+  put(CpuCarRecord::kSpeed, 0x1234);
+  run();
+  EXPECT_EQ(get(CarRecord::kVx), 0x40000);
+  EXPECT_EQ(get(CpuCarRecord::kSpeed), 0x1234);
+  EXPECT_EQ(read_vec3(kCar + CpuCarRecord::kHeading), (Vec3{}));
+}
+
+// The kinematic mover on a flat road of height 1.5 (normals 8.24) beside a wall at x = 16.
+class KinematicMoverTest : public CpuCarMotionTest {
+ protected:
+  void SetUp() override {
+    CpuCarMotionTest::SetUp();
+    test::MiniCourse c;
+    auto g = [](double v) { return test::ground(v); };
+    c.add_ground_words({6,
+                        0,
+                        {{{g(0), g(0)}, {g(16), g(0)}, {g(16), g(16)}, {g(0), g(16)}}},
+                        {0, 0x1000000, 0},
+                        int32_t(1.5 * (1 << 22))});
+    c.add_wall({{{16, 0}, {16, 16}, {18, 16}, {18, 0}}});
+    c.write();
+    put(CarRecord::kHandling, int32_t(kPlayer1Handling));
+    m.write32(kPlayer1Handling + HandlingRecord::kGroundDrag, 0xF000);
+    m.write32(kPlayer1Handling + HandlingRecord::kWallDrag, 0x1000);
+    put(CpuCarRecord::kRouteHeight, test::fx(1));
+    write_vec3(kCar + CpuCarRecord::kRouteDirection, {0, 0, 0x10000});
+  }
+  void run() {
+    const uint32_t stack = m.port_stack_pointer;
+    f_0600a5f4(kCar);
+    EXPECT_EQ(m.port_stack_pointer, stack);
+  }
+};
+
+TEST_F(KinematicMoverTest, StandsTheCarOnTheGroundItMovesOnto) {
+  write_vec3(kCar + CarRecord::kX, {test::fx(4), test::fx(0.5), test::fx(4)});
+  write_vec3(kCar + CarRecord::kVx, {0, 0x8000, 0x10000});
+  m.write16(kCar + CpuCarRecord::kStateChanged, 1);
+  run();
+  // On the ground at 1.5, lifted 0.3 along the normal.
+  EXPECT_EQ(read_vec3(kCar + CarRecord::kX), (Vec3{test::fx(4), test::fx(1.5) + 0x4CCC, test::fx(5)}));
+  EXPECT_EQ(m.read16(kCar + CpuCarRecord::kWheelKinds), 0x6666);
+  for (uint32_t wheel = 0; wheel < 4; ++wheel) {
+    EXPECT_EQ(get(CpuCarRecord::kCompression + 4 * wheel), 0x19999);
+    EXPECT_EQ(get(CpuCarRecord::kWheelHeight + 4 * wheel), test::fx(1.5));
+  }
+  // Flat ground facing +z: level, yaw 0, taken at once on the step of a state change.
+  EXPECT_EQ(read_vec3(kCar + CarRecord::kPitch), (Vec3{}));
+  // The velocity keeps the ground's share.
+  EXPECT_EQ(read_vec3(kCar + CarRecord::kVx), (Vec3{0, 0x7800, 0xF000}));
+}
+
+TEST_F(KinematicMoverTest, OrientationEasesTowardTheGroundsWithoutAChange) {
+  write_vec3(kCar + CarRecord::kX, {test::fx(4), test::fx(1.5), test::fx(4)});
+  write_vec3(kCar + CarRecord::kVx, {0, 0, 0x10000});
+  write_vec3(kCar + CarRecord::kPitch, {0x10000, 0x8000, 0x4000});
+  run();
+  const Vec3 angles = read_vec3(kCar + CarRecord::kPitch);
+  EXPECT_EQ(angles.x, int32_t((int64_t(0x10000) * 0xF333) >> 16));
+  EXPECT_EQ(angles.y, int32_t((int64_t(0x8000) * 0xE666) >> 16));
+  EXPECT_EQ(angles.z, int32_t((int64_t(0x8000) * 0xE666) >> 32));
+}
+
+TEST_F(KinematicMoverTest, WallPushesTheCarOffAndSlowsIt) {
+  // Half a unit into the wall: 8 ground units deep; its normal points to -x.
+  write_vec3(kCar + CarRecord::kX, {test::fx(15.5), test::fx(1.5), test::fx(4)});
+  write_vec3(kCar + CarRecord::kVx, {0x10000, 0, 0x10000});
+  run();
+  EXPECT_LT(get(CarRecord::kPush), 0);
+  EXPECT_EQ(get(CarRecord::kPush + 8), 0);
+  const int32_t share = 0xFF3B - int32_t((int64_t(test::fx(8)) * 0x1000) >> 16);
+  const int32_t keep = int32_t((int64_t(0xF000) * share) >> 16);
+  EXPECT_EQ(get(CarRecord::kVz), int32_t((int64_t(0x10000) * keep) >> 16));
+  // Placed at the route's height, the wall's normal stood up by its cross product with the route.
+  EXPECT_GT(get(CarRecord::kY), test::fx(1));
+  EXPECT_EQ(get(CarRecord::kX), test::fx(16.5) + int32_t((int64_t(-0x10000) * 0x4CCCC0) >> 32));
 }
 
 struct Orientation {

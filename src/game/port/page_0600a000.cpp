@@ -6,11 +6,13 @@
 
 #include "game/car_record.h"
 #include "game/fixed_point.h"
-#include "game/half_step.h"
 #include "game/geometry_records.h"
+#include "game/half_step.h"
+#include "game/port/page_06008000.h"
 #include "game/port/page_0600b000.h"
 #include "game/port/page_0600c000.h"
 #include "game/port/page_06017000.h"
+#include "game/port/page_06018000.h"
 #include "game/port/page_0601b000.h"
 #include "game/port_stack.h"
 #include "machine/guest_math.h"
@@ -42,9 +44,78 @@ int32_t spline_at(int32_t e, int32_t e2, int32_t a0, int32_t a1, int32_t a2) {
                    16);
 }
 int32_t spline_slope(int32_t e, int32_t a0, int32_t a1, int32_t a2) {
-  return mac_shift(mac_term(e, a2) + mac_term(wrap_sub(0x10000, wrap_add(e, e)), a1) +
-                       mac_term(wrap_sub(e, 0x10000), a0),
-                   16);
+  return mac_shift(
+      mac_term(e, a2) + mac_term(wrap_sub(0x10000, wrap_add(e, e)), a1) + mac_term(wrap_sub(e, 0x10000), a0), 16);
+}
+
+// The part of a difference v that a decay of c removes: (v c) >> 16 once a 30 Hz step, the
+// per-half-step form while half-stepping.
+int32_t decay_share(int32_t c, int32_t v) {
+  return half_stepping() ? apply_half_step_factor(v, half_step_decay_factor(c)) : orv::fx_mul(v, c);
+}
+
+// The unit vector of (x, 0, z), normalised from the guest vector at `at`.
+Vec3 flat_unit(uint32_t at, int32_t x, int32_t z) {
+  write_vec3(at, {x, 0, z});
+  return normalise_on_stack(at);
+}
+
+// The ground under a point: the sample, with the kind's low nibble put in all four wheels' kinds.
+struct GroundUnder {
+  Vec3 normal;
+  int32_t depth;
+  uint16_t kind;
+};
+GroundUnder sample_ground(uint32_t car, uint32_t point, uint32_t sample) {
+  orv::Machine& m = orv::Machine::instance();
+  f_060083b4(car, point, sample);
+  const uint16_t kind = uint16_t(m.read16(sample + WheelContact::kKind));
+  m.write16(car + CpuCarRecord::kWheelKinds, uint16_t((kind & 0xF) * 0x1111));
+  return {read_vec3(sample + WheelContact::kNormal), int32_t(m.read32(sample + WheelContact::kDepth)), kind};
+}
+
+// The wall's slow-down: the share of the velocity kept this step, and its keep factor.
+struct WallDrag {
+  int32_t share, keep;
+};
+WallDrag wall_drag(uint32_t handling, int32_t depth) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t share =
+      std::max(0, wrap_sub(0xFF3B, orv::fx_mul(depth, int32_t(m.read32(handling + HandlingRecord::kWallDrag)))));
+  return {share, orv::fx_mul(int32_t(m.read32(handling + HandlingRecord::kGroundDrag)), share)};
+}
+
+// A wall's normal stood up: its y is the size of its cross product with the route direction, so
+// that the orientation leans the car off the wall toward the route.
+void stand_wall_normal(uint32_t car, uint32_t sample) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t across = int32_t(f_0600bc68(sample + WheelContact::kNormal, car + CpuCarRecord::kRouteDirection));
+  m.write32(sample + WheelContact::kNormal + 4, uint32_t(across < 0 ? wrap_neg(across) : across));
+}
+
+// Velocity kept: each axis by the keep factor (and the wall's share, half-stepping).
+void keep_velocity(uint32_t car, uint32_t handling, WallDrag drag) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t ground = int32_t(m.read32(handling + HandlingRecord::kGroundDrag));
+  for (uint32_t axis : {CarRecord::kVx, CarRecord::kVy, CarRecord::kVz})
+    m.write32(car + axis, uint32_t(half_step_scale2(drag.keep, drag.share, ground, int32_t(m.read32(car + axis)))));
+}
+
+// The four wheel heights about a height: the front ones raised and the rear ones lowered by the
+// pitch's sine and a quarter more.
+void wheel_heights(uint32_t car, int32_t height) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t s = int32_t(f_0601b764(m.read32(car + CarRecord::kPitch)));
+  const int32_t lift = wrap_add(s, s >> 2);
+  for (uint32_t wheel = 0; wheel < 4; ++wheel)
+    m.write32(car + CpuCarRecord::kWheelHeight + 4 * wheel,
+              uint32_t(wheel < 2 ? wrap_add(height, lift) : wrap_sub(height, lift)));
+}
+
+void set_compressions(uint32_t car, int32_t compression) {
+  orv::Machine& m = orv::Machine::instance();
+  for (uint32_t wheel = 0; wheel < 4; ++wheel)
+    m.write32(car + CpuCarRecord::kCompression + 4 * wheel, uint32_t(compression));
 }
 
 }  // namespace
@@ -109,8 +180,8 @@ void f_0600a374(uint32_t car) {
   const PortStackFrame frame(Matrix34::kSize);
   f_06017d24(frame.address());
   f_06017fbc(frame.address(), orv::neg32(m.read32(car + CarRecord::kYaw)));
-  const FramePair velocity = f_0600c08c(m.read32(car + CarRecord::kVx), 0, m.read32(car + CarRecord::kVz),
-                                        frame.address());
+  const FramePair velocity =
+      f_0600c08c(m.read32(car + CarRecord::kVx), 0, m.read32(car + CarRecord::kVz), frame.address());
   m.write32(car + CpuCarRecord::kForwardSpeed, uint32_t(velocity.along));
   m.write32(car + CpuCarRecord::kDistanceRun,
             m.read32(car + CpuCarRecord::kDistanceRun) + uint32_t(half_step(velocity.along)));
@@ -147,6 +218,99 @@ void f_0600adcc(uint32_t normal, uint32_t heading, uint32_t output) {
   f_06017fbc(matrix, orv::neg32(yaw));
   const Vec3 k = f_0600c04c(matrix, side);
   m.write32(output + 8, f_0601b794(uint32_t(k.x), uint32_t(k.y)));
+}
+
+// On the ground only: heads the car for its target point from a point ahead of its nose, brings
+// its speed toward the chosen one and turns its velocity toward the heading, at once when it
+// points a quarter turn or more away.
+void f_0600aeb4(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  if (wrap_add(int32_t(m.read32(car + CpuCarRecord::kCompression)),
+               int32_t(m.read32(car + CpuCarRecord::kCompression + 4))) <= 0)
+    return;
+  const PortStackFrame frame(Matrix34::kSize + Vector3::kSize);
+  const uint32_t body = frame.address(), flat = body + Matrix34::kSize;
+  f_06017d24(body);
+  f_06017dbc(body, m.read32(car + CarRecord::kX), m.read32(car + CarRecord::kY), m.read32(car + CarRecord::kZ));
+  f_06017fbc(body, m.read32(car + CarRecord::kYaw));
+  f_06017f70(body, m.read32(car + CarRecord::kPitch));
+  f_0601800c(body, m.read32(car + CarRecord::kRoll));
+  const Vec3 nose = f_0600c038(0, uint32_t(-0x6667), 0x14000, body);
+  const Vec3 h = flat_unit(flat, wrap_sub(int32_t(m.read32(car + CpuCarRecord::kTargetX)), nose.x),
+                           wrap_sub(int32_t(m.read32(car + CpuCarRecord::kTargetZ)), nose.z));
+  write_vec3(car + CpuCarRecord::kHeading, h);
+
+  const int32_t vx = int32_t(m.read32(car + CarRecord::kVx)), vz = int32_t(m.read32(car + CarRecord::kVz));
+  const int32_t chosen = orv::fx_mul(int32_t(m.read32(car + CpuCarRecord::kChosenSpeed)), 606);
+  const uint32_t rate = int32_t(m.read32(car + CpuCarRecord::kSpeed)) < chosen ? CpuCarRecord::kApproachBelow
+                                                                               : CpuCarRecord::kApproachAbove;
+  write_vec3(flat, {vx, 0, vz});
+  const int32_t now = int32_t(f_0600bcbc(flat));
+  const int32_t speed = wrap_sub(chosen, half_step_scale2(int32_t(m.read32(car + rate)), -1,
+                                                          int32_t(m.read32(car + rate)), wrap_sub(chosen, now)));
+  m.write32(car + CpuCarRecord::kSpeed, uint32_t(speed));
+
+  Vec3 u = flat_unit(flat, vx, vz);
+  const int32_t r = std::min(0x10000, wrap_sub(0x10000, fx_sum2(u.z, h.z, u.x, h.x)));
+  u.x = wrap_add(u.x, decay_share(r, wrap_sub(h.x, u.x)));
+  u.z = wrap_add(u.z, decay_share(r, wrap_sub(h.z, u.z)));
+  u = flat_unit(flat, u.x, u.z);
+  m.write32(car + CarRecord::kVx, uint32_t(orv::fx_mul(u.x, speed)));
+  m.write32(car + CarRecord::kVz, uint32_t(orv::fx_mul(u.z, speed)));
+}
+
+// The kinematic step's mover: moves the car on by its velocity onto the ground under it, or along a
+// wall it ran into, pushed off the wall and slowed; stands it on the ground with its orientation
+// eased toward the ground's (taken at once on the step of a state change).
+void f_0600a5f4(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t handling = m.read32(car + CarRecord::kHandling);
+  const PortStackFrame frame(2 * Vector3::kSize + WheelContact::kSize);
+  const uint32_t point = frame.address(), sample = point + Vector3::kSize, target = sample + WheelContact::kSize;
+  const Vec3 next = {
+      wrap_add(int32_t(m.read32(car + CarRecord::kX)), half_step(int32_t(m.read32(car + CarRecord::kVx)))),
+      int32_t(m.read32(car + CarRecord::kY)),
+      wrap_add(int32_t(m.read32(car + CarRecord::kZ)), half_step(int32_t(m.read32(car + CarRecord::kVz))))};
+  write_vec3(point, next);
+  const GroundUnder under = sample_ground(car, point, sample);
+  WallDrag drag = {-1, int32_t(m.read32(handling + HandlingRecord::kGroundDrag))};
+  int32_t ground;
+  if (under.kind != 0) {
+    ground = wrap_add(next.y, under.depth >> 4);
+  } else {
+    for (uint32_t axis : {0u, 2u}) {
+      const int32_t n = axis == 0 ? under.normal.x : under.normal.z;
+      const int32_t depth =
+          half_stepping() ? apply_half_step_factor(wrap_add(under.depth, under.depth), half_step_decay_factor(0x8000))
+                          : under.depth;
+      int32_t push = mac_shift(mac_term(int32_t(uint32_t(depth) << 8), n), 32);
+      if (!half_stepping()) push >>= 1;
+      const uint32_t at = car + CarRecord::kPush + 4 * axis;
+      m.write32(at, m.read32(at) + uint32_t(push));
+    }
+    drag = wall_drag(handling, under.depth);
+    stand_wall_normal(car, sample);
+    ground = int32_t(m.read32(car + CpuCarRecord::kRouteHeight));
+  }
+  const Vec3 n = read_vec3(sample + WheelContact::kNormal);
+  auto lift = [](int32_t c) { return mac_shift(mac_term(c, 0x4CCCC0), 32); };
+  write_vec3(car + CarRecord::kX,
+             {wrap_add(next.x, lift(n.x)), wrap_add(ground, lift(n.y)), wrap_add(next.z, lift(n.z))});
+  set_compressions(car, 0x19999);
+
+  f_0600adcc(sample + WheelContact::kNormal, car + CarRecord::kVx, target);
+  const Vec3 t = read_vec3(target);
+  if (m.read16(car + CpuCarRecord::kStateChanged) == 0) {
+    const int32_t pitch = int32_t(f_0600bf58(uint32_t(wrap_sub(int32_t(m.read32(car + CarRecord::kPitch)), t.x))));
+    const int32_t yaw = int32_t(f_0600bf58(uint32_t(wrap_sub(int32_t(m.read32(car + CarRecord::kYaw)), t.y))));
+    write_vec3(car + CarRecord::kPitch,
+               {wrap_add(t.x, half_step_scale2(0xF333, -1, 0xF333, pitch)),
+                wrap_add(t.y, half_step_scale2(0xE666, -1, 0xE666, yaw)), mac_shift(mac_term(yaw, 0xE666), 32)});
+  } else {
+    write_vec3(car + CarRecord::kPitch, t);
+  }
+  wheel_heights(car, ground);
+  keep_velocity(car, handling, drag);
 }
 
 }  // namespace kelvarn::game
