@@ -318,7 +318,7 @@ constexpr PortRow kPortTable[] = {
     ported<0x0600a374, f_0600a374>(),
     ported<0x0600a3f0, f_0600a3f0>(),
     ported<0x0600a5f4, f_0600a5f4>(),
-    pending<0x0600a7f4>(Form::open),
+    ported<0x0600a7f4, f_0600a7f4>(),
     unported<0x0600a87c>(),
     pending<0x0600ab60>(Form::open),
     unported<0x0600ac7c>(),

@@ -314,6 +314,54 @@ TEST_F(KinematicMoverTest, WallPushesTheCarOffAndSlowsIt) {
   EXPECT_EQ(get(CarRecord::kX), test::fx(16.5) + int32_t((int64_t(-0x10000) * 0x4CCCC0) >> 32));
 }
 
+// The light step on the mover's road, with gravity losing 0x4000 a step.
+class LightStepTest : public KinematicMoverTest {
+ protected:
+  void SetUp() override {
+    KinematicMoverTest::SetUp();
+    m.write32(0x060AA100, 0x40000000);
+    m.write32(kPlayer1Handling + HandlingRecord::kFrontSpring, 0x10000);
+    m.write32(kPlayer1Handling + HandlingRecord::kRearSpring, 0x10000);
+    put(CarRecord::kMass, 0x10000);
+  }
+  void step() {
+    const uint32_t stack = m.port_stack_pointer;
+    f_0600a7f4(kCar);
+    EXPECT_EQ(m.port_stack_pointer, stack);
+  }
+};
+
+TEST_F(LightStepTest, AboveTheGroundOnlyGravityActs) {
+  write_vec3(kCar + CarRecord::kX, {test::fx(4), test::fx(3), test::fx(4)});
+  write_vec3(kCar + CarRecord::kVx, {0, 0x1000, 0});
+  put(CpuCarRecord::kCompression, 0x1234);
+  step();
+  for (uint32_t wheel = 0; wheel < 4; ++wheel) EXPECT_EQ(get(CpuCarRecord::kCompression + 4 * wheel), 0);
+  EXPECT_EQ(get(CarRecord::kY), test::fx(3) + 0x1000 - 0x4000);
+  EXPECT_EQ(get(CarRecord::kVy), int32_t((int64_t(0x1000 - 0x4000) * 0xF000) >> 16));
+  EXPECT_EQ(get(CarRecord::kX), test::fx(4));
+  EXPECT_EQ(get(CarRecord::kVx), 0);
+}
+
+TEST_F(LightStepTest, GroundBelowBearsTheCarUp) {
+  write_vec3(kCar + CarRecord::kX, {test::fx(4), test::fx(1.5), test::fx(4)});
+  step();
+  // The sample point 0.4 below the centre is 6.4 ground units under the road: fully compressed.
+  for (uint32_t wheel = 0; wheel < 4; ++wheel) EXPECT_EQ(get(CpuCarRecord::kCompression + 4 * wheel), 0x33333);
+  EXPECT_GT(get(CarRecord::kVy), 0);
+}
+
+TEST_F(LightStepTest, WallPushesTheCarAlongItsNormal) {
+  write_vec3(kCar + CarRecord::kX, {test::fx(15.5), test::fx(1.5), test::fx(4)});
+  write_vec3(kCar + CarRecord::kVx, {0x10000, 0, 0});
+  step();
+  EXPECT_LT(get(CarRecord::kPush), 0);
+  EXPECT_EQ(get(CarRecord::kPush + 8), 0);
+  EXPECT_EQ(get(CpuCarRecord::kCompression), 0x19999);
+  // The pushed velocity is the velocity before the move.
+  EXPECT_EQ(get(CpuCarRecord::kPushedVelocity), 0x10000);
+}
+
 struct Orientation {
   int32_t pitch, yaw, roll;
 };

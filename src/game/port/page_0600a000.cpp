@@ -118,6 +118,28 @@ void set_compressions(uint32_t car, int32_t compression) {
     m.write32(car + CpuCarRecord::kCompression + 4 * wheel, uint32_t(compression));
 }
 
+// Guest longs of the car physics: gravity (16.16 per step, also the springs' scale) and damping.
+constexpr uint32_t kGravity = 0x060AA100;
+constexpr uint32_t kDampingScale = 0x060AA16C;
+constexpr int32_t kFullCompression = 0x33333;
+
+// The spring and damper force of the light step's contact at height term g above the sample.
+int32_t spring_force(uint32_t car, uint32_t handling, int32_t depth, int32_t gravity) {
+  orv::Machine& m = orv::Machine::instance();
+  auto h = [&](uint32_t field) { return int32_t(m.read32(handling + field)); };
+  const int32_t compression = int32_t(m.read32(car + CpuCarRecord::kCompression));
+  const int32_t e = half_stepping() ? std::max(0, wrap_sub(wrap_add(depth, depth), compression)) : depth;
+  const int32_t springs = wrap_add(h(HandlingRecord::kRearSpring), h(HandlingRecord::kFrontSpring));
+  int32_t f = int32_t(uint32_t(orv::fx_mul(springs, mac_shift(mac_term(e, gravity), 32))) * 200u);
+  if (depth > kFullCompression)
+    f = wrap_add(f, orv::fx_mul(int32_t(m.read32(car + CarRecord::kMass)), wrap_sub(depth, kFullCompression)));
+  int32_t change = wrap_sub(compression, std::min(depth, kFullCompression));
+  if (half_stepping()) change = wrap_add(change, change);
+  const int32_t dampers = wrap_add(h(HandlingRecord::kFrontDamper), h(HandlingRecord::kRearDamper));
+  const int32_t scale = int32_t(m.read32(kDampingScale) * 2u);
+  return wrap_sub(f, mac_shift(mac_term(orv::fx_mul(orv::fx_mul(change, dampers), scale), gravity), 32));
+}
+
 }  // namespace
 
 // Follows the route: moves the car's route point on by the segments it has passed, then takes the
@@ -310,6 +332,81 @@ void f_0600a5f4(uint32_t car) {
     write_vec3(car + CarRecord::kPitch, t);
   }
   wheel_heights(car, ground);
+  keep_velocity(car, handling, drag);
+}
+
+// The light step: applies the push, heads and turns the car, and moves it on by one spring contact
+// under its centre: a surface bears it up against gravity with its orientation eased toward the
+// ground's, a wall pushes it off and slows it.
+void f_0600a7f4(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  auto word = [&](uint32_t field) { return int32_t(m.read32(car + field)); };
+  const int32_t px = word(CarRecord::kPush) >> 1, pz = word(CarRecord::kPush + 8) >> 1;
+  m.write32(car + CarRecord::kVx, uint32_t(wrap_add(word(CarRecord::kVx), px)));
+  m.write32(car + CarRecord::kVz, uint32_t(wrap_add(word(CarRecord::kVz), pz)));
+  m.write32(car + CarRecord::kX, uint32_t(wrap_add(word(CarRecord::kX), half_step(px))));
+  m.write32(car + CarRecord::kZ, uint32_t(wrap_add(word(CarRecord::kZ), half_step(pz))));
+  write_vec3(car + CarRecord::kPush, {});
+  write_vec3(car + CpuCarRecord::kPushedVelocity, read_vec3(car + CarRecord::kVx));
+  f_0600aeb4(car);
+
+  const uint32_t handling = m.read32(car + CarRecord::kHandling);
+  const PortStackFrame frame(Matrix34::kSize + Vector3::kSize + WheelContact::kSize);
+  const uint32_t body = frame.address(), point = body + Matrix34::kSize, sample = point + Vector3::kSize;
+  f_06017d24(body);
+  f_06017dbc(body, uint32_t(wrap_add(word(CarRecord::kX), half_step(word(CarRecord::kVx)))),
+             uint32_t(wrap_add(word(CarRecord::kY), half_step(word(CarRecord::kVy)))),
+             uint32_t(wrap_add(word(CarRecord::kZ), half_step(word(CarRecord::kVz)))));
+  f_06017fbc(body, uint32_t(word(CarRecord::kYaw)));
+  f_06017f70(body, uint32_t(word(CarRecord::kPitch)));
+  f_0601800c(body, uint32_t(word(CarRecord::kRoll)));
+  f_0600bfdc(0, uint32_t(-0x6667), 0, body, point);
+  const Vec3 q = read_vec3(point);
+  const GroundUnder under = sample_ground(car, point, sample);
+  WallDrag drag = {-1, int32_t(m.read32(handling + HandlingRecord::kGroundDrag))};
+  int32_t height;
+  if (under.kind != 0) {
+    const int32_t gravity = int32_t(m.read32(kGravity));
+    if (under.depth < 0) {
+      set_compressions(car, 0);
+    } else {
+      const int32_t f = std::max(0, spring_force(car, handling, under.depth, gravity));
+      const int32_t a = div_saturate(int64_t(mac_term(under.normal.y >> 8, f)), word(CarRecord::kMass));
+      set_compressions(car, std::min(under.depth, kFullCompression));
+      m.write32(car + CarRecord::kVy, uint32_t(wrap_add(word(CarRecord::kVy), half_step(a >> 4))));
+    }
+    m.write32(car + CarRecord::kVy, uint32_t(wrap_sub(word(CarRecord::kVy), half_step(gravity >> 16))));
+    const PortStackFrame targets(Vector3::kSize);
+    f_0600adcc(sample + WheelContact::kNormal, car + CarRecord::kVx, targets.address());
+    const Vec3 t = read_vec3(targets.address());
+    const int32_t goal[3] = {t.x, t.y, t.z};
+    for (uint32_t axis = 0; axis < 3; ++axis) {
+      const uint32_t at = car + CarRecord::kPitch + 4 * axis;
+      const int32_t target = int32_t(f_0600bf58(uint32_t(goal[axis])));
+      const int32_t off = int32_t(f_0600bf58(uint32_t(wrap_sub(int32_t(m.read32(at)), target))));
+      m.write32(at, uint32_t(wrap_add(target, half_step_scale2(0xE666, -1, 0xE666, off))));
+    }
+    height = under.depth >> 4;
+  } else {
+    for (uint32_t axis : {0u, 2u}) {
+      const int32_t n = (axis == 0 ? under.normal.x : under.normal.z) >> 8;
+      const int32_t depth =
+          half_stepping() ? apply_half_step_factor(wrap_add(under.depth, under.depth), half_step_decay_factor(0x8000))
+                          : under.depth;
+      int32_t push = orv::fx_mul(n, depth);
+      if (!half_stepping()) push >>= 1;
+      const uint32_t at = car + CarRecord::kPush + 4 * axis;
+      m.write32(at, m.read32(at) + uint32_t(push));
+    }
+    drag = wall_drag(handling, under.depth);
+    stand_wall_normal(car, sample);
+    set_compressions(car, 0x19999);
+    f_0600adcc(sample + WheelContact::kNormal, car + CarRecord::kVx, car + CarRecord::kPitch);
+    height = under.depth;
+  }
+  wheel_heights(car, wrap_add(height, q.y));
+  for (uint32_t axis : {CarRecord::kX, CarRecord::kY, CarRecord::kZ})
+    m.write32(car + axis, uint32_t(wrap_add(word(axis), half_step(word(axis + 12)))));
   keep_velocity(car, handling, drag);
 }
 
