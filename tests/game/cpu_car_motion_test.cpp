@@ -21,6 +21,12 @@ class CpuCarMotionTest : public CarBenchTest {
  protected:
   void put(uint32_t field, int32_t value) { m.write32(kCar + field, uint32_t(value)); }
   int32_t get(uint32_t field) { return int32_t(m.read32(kCar + field)); }
+  // Runs a car routine on the car; the port stack pointer is the same after it.
+  void run_on_car(void (*routine)(uint32_t)) {
+    const uint32_t stack = m.port_stack_pointer;
+    routine(kCar);
+    EXPECT_EQ(m.port_stack_pointer, stack);
+  }
 };
 
 TEST_F(CpuCarMotionTest, ForwardSpeedIsTheVelocityAlongTheHeading) {
@@ -174,11 +180,7 @@ class HeadingAndTurnTest : public CpuCarMotionTest {
     put(CpuCarRecord::kApproachAbove, 0x6000);
   }
   static constexpr int32_t kChosen = int32_t((int64_t(100) * 65536 * 606) >> 16);
-  void run() {
-    const uint32_t stack = m.port_stack_pointer;
-    f_0600aeb4(kCar);
-    EXPECT_EQ(m.port_stack_pointer, stack);
-  }
+  void run() { run_on_car(f_0600aeb4); }
 };
 
 TEST_F(HeadingAndTurnTest, SpeedApproachesTheChosenOne) {
@@ -263,11 +265,7 @@ class KinematicMoverTest : public CpuCarMotionTest {
     put(CpuCarRecord::kRouteHeight, test::fx(1));
     write_vec3(kCar + CpuCarRecord::kRouteDirection, {0, 0, 0x10000});
   }
-  void run() {
-    const uint32_t stack = m.port_stack_pointer;
-    f_0600a5f4(kCar);
-    EXPECT_EQ(m.port_stack_pointer, stack);
-  }
+  void run() { run_on_car(f_0600a5f4); }
 };
 
 TEST_F(KinematicMoverTest, StandsTheCarOnTheGroundItMovesOnto) {
@@ -324,11 +322,7 @@ class LightStepTest : public KinematicMoverTest {
     m.write32(kPlayer1Handling + HandlingRecord::kRearSpring, 0x10000);
     put(CarRecord::kMass, 0x10000);
   }
-  void step() {
-    const uint32_t stack = m.port_stack_pointer;
-    f_0600a7f4(kCar);
-    EXPECT_EQ(m.port_stack_pointer, stack);
-  }
+  void step() { run_on_car(f_0600a7f4); }
 };
 
 TEST_F(LightStepTest, AboveTheGroundOnlyGravityActs) {
