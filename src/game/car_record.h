@@ -129,11 +129,12 @@ struct CarRecord {
 
 // The CPU car's own meanings of the offsets after the shared head.
 struct CpuCarRecord {
+  static constexpr uint32_t kYawDamping = 0x30;
   static constexpr uint32_t kForwardSpeed = 0x34;
   static constexpr uint32_t kDistanceRun = 0x38;
   static constexpr uint32_t kCompression = 0x3C;  // s32 x 4
   static constexpr uint32_t kWheelHeight = 0x4C;  // s32 x 4
-  static constexpr uint32_t kWheelKinds = 0xB4;   // u16
+  static constexpr uint32_t kWheelKinds = 0xB4;   // u16: a ground kind's low nibble in each nibble
   static constexpr uint32_t kLap = 0xCA;          // s16: -1 for a car behind the line
   static constexpr uint32_t kSpeedCopy = 0xEC;
   static constexpr uint32_t kSection = 0xF0;       // u8
@@ -143,6 +144,8 @@ struct CpuCarRecord {
   static constexpr uint32_t kStateChanged = 0x108;    // u16
   static constexpr uint32_t kRoutePoint = 0x10A;      // u16: 0-299
   static constexpr uint32_t kTargetX = 0x10C, kTargetZ = 0x114;
+  static constexpr uint32_t kRouteHeight = 0x110;
+  static constexpr uint32_t kLateralOffset = 0x118;
   static constexpr uint32_t kHeading = 0x11C;  // s32 x 3
   static constexpr uint32_t kSpeed = 0x128;
   static constexpr uint32_t kPushedVelocity = 0x12C;  // s32 x 3
@@ -152,6 +155,7 @@ struct CpuCarRecord {
   static constexpr uint32_t kApproachBelow = 0x14C, kApproachAbove = 0x150;
   static constexpr uint32_t kLateralRange = 0x15C;
   static constexpr uint32_t kRouteBase = 0x160;        // u32
+  static constexpr uint32_t kRouteDirection = 0x164;   // s32 x 3, y 0
   static constexpr uint32_t kLapTargetSpeeds = 0x170;  // s32 x 8
   static constexpr uint32_t kCpuData = 0x190;          // u32
 };

@@ -14,6 +14,7 @@
 #include "game/port/page_06007000.h"
 #include "game/port/page_06008000.h"
 #include "game/port/page_06009000.h"
+#include "game/port/page_0600a000.h"
 #include "game/port/page_0600b000.h"
 #include "game/port/page_0600c000.h"
 #include "game/port/page_0600d000.h"
@@ -319,15 +320,15 @@ constexpr PortRow kPortTable[] = {
     ported<0x06009a7e, f_06009a7e>(),
     pending<0x06009e8c>(Form::open),
     // page 0x0600a000
-    pending<0x0600a374>(Form::open),
-    pending<0x0600a3f0>(Form::open),
-    pending<0x0600a5f4>(Form::open),
-    pending<0x0600a7f4>(Form::open),
+    ported<0x0600a374, f_0600a374>(),
+    ported<0x0600a3f0, f_0600a3f0>(),
+    ported<0x0600a5f4, f_0600a5f4>(),
+    ported<0x0600a7f4, f_0600a7f4>(),
     unported<0x0600a87c>(),
     pending<0x0600ab60>(Form::open),
     unported<0x0600ac7c>(),
-    pending<0x0600adcc>(Form::open),
-    pending<0x0600aeb4>(Form::open),
+    ported<0x0600adcc, f_0600adcc>(),
+    ported<0x0600aeb4, f_0600aeb4>(),
     // page 0x0600b000
     pending<0x0600b028>(Form::open),
     pending<0x0600b874>(Form::open),
