@@ -1513,7 +1513,7 @@ constexpr PortRow kPortTable[] = {
     pending<0x0602ff84>(Form::open),
     pending<0x0602ffd0>(Form::open),
     // page 0x06030000
-    pending<0x06030cb8>(Form::open),
+    ported<0x06030cb8, f_06030cb8>(),
     ported<0x06030d84, f_06030d84>(),
     ported<0x06030f50, f_06030f50>(),
     ported<0x06030f68, f_06030f68>(),
@@ -1522,7 +1522,7 @@ constexpr PortRow kPortTable[] = {
     ported<0x06030fa0, f_06030fa0>(),
     pending<0x06030ff4>(Form::open),
     // page 0x06031000
-    pending<0x0603106c>(Form::open),
+    ported<0x0603106c, f_0603106c>(),
     ported<0x060310d4, f_060310d4>(),
     ported<0x06031134, f_06031134>(),
     ported<0x06031144, f_06031144>(),

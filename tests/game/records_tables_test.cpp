@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "game/port/page_0602e000.h"
+#include "game/port/page_06030000.h"
 #include "game/port/page_06031000.h"
 #include "port_test_support.h"
 
@@ -162,6 +163,32 @@ TEST_F(RecordsTables, EntryPageTableSplitsItsSixteenRowsAcrossTheGap) {
   EXPECT_EQ(m.read32(b + 112), 0x00300900u);
   EXPECT_EQ(m.read32(b + 368), 0x00300906u);
   EXPECT_EQ(m.read32(b + 88), 0x00300924u);
+}
+
+TEST_F(RecordsTables, NameReplacementKeepsTheTopByteAndStopsAtANegativeKey) {
+  constexpr uint32_t kPairs = 0x06030CE0;
+  m.write32(kPairs, 0x00010203);
+  m.write32(kPairs + 4, 0x00040506);
+  m.write32(kPairs + 8, 0x80000000);
+  m.write32(kPairs + 16, 0x00070809);  // past the end: never looked at
+  m.write32(kPairs + 20, 0x00010101);
+  EXPECT_EQ(f_06030cb8(0x31010203), 0x31040506u);
+  EXPECT_EQ(f_06030cb8(0x31070809), 0x31070809u);
+}
+
+TEST_F(RecordsTables, CountdownDrawsBothDigitsOfItsBcdByte) {
+  constexpr uint32_t kBase = 0x038A7D00, kDigits = kBase + 0x0283E970;
+  m.write32(0x060A8CC8, kBase);
+  for (uint32_t i = 0; i < 9; ++i) {
+    m.write16(kDigits + 18 * 4 + 2 * i, 0x40 + i);
+    m.write16(kDigits + 18 * 7 + 2 * i, 0x70 + i);
+  }
+  f_0603106c(0x47);
+  EXPECT_EQ(m.read16(0x25E390CA), 0x1040u);
+  EXPECT_EQ(m.read16(0x25E390CA + 4), 0x1042u);
+  EXPECT_EQ(m.read16(0x25E390CA + 256), 0x1046u);
+  EXPECT_EQ(m.read16(0x25E390D0), 0x1070u);
+  EXPECT_EQ(m.read16(0x25E390D0 + 256 + 4), 0x1078u);
 }
 
 }  // namespace

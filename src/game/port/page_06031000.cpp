@@ -1,6 +1,7 @@
 // page_06031000.cpp: routines at 0x06031000-0x06031fff.
 #include "game/port/page_06031000.h"
 
+#include "game/port/page_0601d000.h"
 #include "game/port/page_0602c000.h"
 #include "game/port/page_0602e000.h"
 #include "machine/guest_math.h"
@@ -79,6 +80,13 @@ void draw_row(const RowLayout& row, uint32_t entry, uint32_t cells) {
 }
 
 }  // namespace
+
+void f_0603106c(uint32_t value) {
+  constexpr uint32_t kPictureBase = 0x060A8CC8, kDigitCells = 0x0283E970;
+  const uint32_t digits = orv::add32(machine().read32(kPictureBase), kDigitCells);
+  f_0601d93c(digits + 18 * (value >> 4 & 0xF), 0x25E390CA, 0x1000, 3, 3);
+  f_0601d93c(digits + 18 * (value & 0xF), 0x25E390D0, 0x1000, 3, 3);
+}
 
 void draw_best_times_rows(uint32_t list) {
   orv::Machine& m = machine();

@@ -5,6 +5,8 @@
 
 namespace kelvarn::game {
 
+// The name entry's countdown: the two digits of a BCD byte as 3 x 3 cell glyphs.
+void f_0603106c(uint32_t value);
 // The best-times rows (8, or 16 in the championship) of a list: the view, or the race's list.
 void draw_best_times_rows(uint32_t list);
 void f_060310d4();
