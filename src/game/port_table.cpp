@@ -1437,9 +1437,9 @@ constexpr PortRow kPortTable[] = {
     pending<0x0602ce30>(Form::open),
     pending<0x0602ced8>(Form::open),
     // page 0x0602d000
-    pending<0x0602d2b8>(Form::open),
-    pending<0x0602d330>(Form::open),
-    pending<0x0602d370>(Form::open),
+    ported<0x0602d2b8, f_0602d2b8>(),
+    ported<0x0602d330, f_0602d330>(),
+    ported<0x0602d370, f_0602d370>(),
     pending<0x0602d388>(Form::open),
     pending<0x0602d38e>(Form::open),
     pending<0x0602d4d4>(Form::open),
