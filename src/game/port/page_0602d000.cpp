@@ -2,10 +2,47 @@
 #include "game/port/page_0602d000.h"
 
 #include "game/menu_work.h"
+#include "game/port/page_06015000.h"
+#include "game/port/page_0601d000.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
+
+namespace {
+
+// Runs each 8-byte block entry (source moved by base, destination, length); the address after.
+template <typename Block>
+uint32_t for_each_block(uint32_t list, uint32_t base, Block block) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t count = m.read32(list);
+  uint32_t entry = list + 4;
+  for (uint32_t i = 0; i < count; ++i, entry += 8)
+    block(orv::add32(m.read32(entry), base), m.read16(entry + 4), m.read16(entry + 6));
+  return entry;
+}
+
+}  // namespace
+
+uint32_t f_0602d2b8(uint32_t list, uint32_t base) {
+  return for_each_block(list, base, [](uint32_t source, uint32_t destination, uint32_t length) {
+    f_06015870(source, 0x25E00000 + 16 * destination, length);
+  });
+}
+
+uint32_t f_0602d330(uint32_t list, uint32_t base) {
+  return for_each_block(list, base, [](uint32_t source, uint32_t destination, uint32_t length) {
+    f_0601d694(source, 0x060B8000 + destination, length);
+  });
+}
+
+uint32_t f_0602d370(uint32_t list) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t count = m.read32(list);
+  uint32_t entry = list + 4;
+  for (uint32_t i = 0; i < count; ++i, entry += 4) m.write16(0x25F80000 + m.read16(entry), m.read16(entry + 2));
+  return entry;
+}
 
 // Both records: last held 0xFFFF, so the first read counts as a new press; the countdowns stay.
 uint32_t f_0602d504() {

@@ -3,6 +3,7 @@
 
 #include "game/call_guest.h"
 #include "game/port/page_0601d000.h"
+#include "game/port/page_0602c000.h"
 #include "game/port_stop.h"
 #include "game/save_image.h"
 #include "machine/guest_math.h"
@@ -268,6 +269,110 @@ void fill_cell_rows(uint32_t value, uint32_t cells, uint32_t count, uint32_t row
 }
 
 }  // namespace
+
+// ----- the records-menu tables -----
+
+namespace {
+
+constexpr uint32_t kChoices = 0x06040048;        // bytes K[0]-K[7] of the records menu's rows
+constexpr uint32_t kMatchedRow = 0x060A8C39;     // byte: the row of the stored run, bit 7 none
+constexpr uint32_t kGhostBlocks = 0x002C0000, kGhostBlockSize = 0x3D00;
+constexpr uint32_t kFirstRow = 0x25E38782, kBestLapRow = 0x25E33154;
+constexpr uint32_t kKindTable = 0x0602EC78;
+constexpr uint32_t kUnderTenMinutes = 0x00100000;
+
+uint32_t choice(uint32_t row) { return machine().read8(kChoices + row); }
+
+// In time attack, whether the entry is the course's stored run: same time, car, setup and gearbox.
+bool is_stored_run(uint32_t entry) {
+  orv::Machine& m = machine();
+  const uint32_t block = kGhostBlocks + orv::mul32(choice(3) - 4, kGhostBlockSize);
+  const uint32_t info = m.read32(entry + 4);
+  return m.read32(entry) == m.read32(block + 4) && (info >> 28 & 3) == m.read8(block + 0x14) &&
+         (info >> 30 & 1) == m.read8(block + 0x15) && (info >> 24 & 1) == m.read8(block + 0x16);
+}
+
+// Two cells (or 32-bit cells) side by side at a and a + step, their pair one row below.
+void write_mark(bool wide, uint32_t at, uint32_t step, uint32_t top, uint32_t bottom) {
+  orv::Machine& m = machine();
+  for (uint32_t i = 0; i < 2; ++i) {
+    if (wide) {
+      m.write32(at + i * step, top + 2 * i);
+      m.write32(at + i * step + 256, bottom + 2 * i);
+    } else {
+      m.write16(at + i * step, top + 2 * i);
+      m.write16(at + i * step + 128, bottom + 2 * i);
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t table_place(uint32_t entry, uint32_t row, uint32_t previous_place) {
+  if (row == 0) return 1;
+  orv::Machine& m = machine();
+  return m.read32(entry) == m.read32(entry - 8) ? previous_place : row + 1;
+}
+
+void f_0602eb34(uint32_t kind, uint32_t offset) {
+  orv::Machine& m = machine();
+  switch (kind) {
+    case 0: f_0602ec3c(m.read32(0x06041000 + offset), 16); return;
+    case 1: f_0602ec3c(m.read32(0x06041010 + offset), 8); return;
+    case 3: f_0602ec3c(kView, 16); return;
+    case 4: f_0602ec3c(kView, 8); return;
+    case 2:
+    case 5: {
+      f_0602ef4a(0x00200202, 0x25E32F6C, 11, 1);
+      f_0602ef4a(0x00200296, 0x25E3306C, 11, 1);
+      f_0602ef4a(0x00600218, 0x25E33364, 16, 1);
+      f_0602ef4a(0x006002AC, 0x25E33464, 16, 1);
+      const uint32_t best_lap = f_0602ec3c(kind == 2 ? m.read32(0x06041020 + offset) : kView, 5);
+      f_0602ec90(best_lap, kBestLapRow, uint32_t(-1), 1, 6);
+      return;
+    }
+    default: raise_unported(m.read32(kKindTable + 4 * kind));
+  }
+}
+
+uint32_t f_0602ec3c(uint32_t list, uint32_t rows) {
+  machine().write8(kMatchedRow, 255);
+  uint32_t place = 0;
+  for (uint32_t i = 0; i < rows; ++i, list += 8) {
+    place = table_place(list, i, place);
+    f_0602ec90(list, kFirstRow + 256 * i, place, 0, i + 1);
+  }
+  return list;
+}
+
+uint32_t f_0602ec90(uint32_t entry, uint32_t cells, uint32_t place, uint32_t flag, uint32_t sign) {
+  orv::Machine& m = machine();
+  if (choice(0) == 5) {
+    if (is_stored_run(entry) && (m.read8(kMatchedRow) & 0x80) != 0) m.write8(kMatchedRow, sign);
+    else sign = uint32_t(-1);
+  }
+  const bool championship = choice(0) == 4 && choice(1) == 4;
+  const bool three_laps = championship && choice(2) == 5;
+  const bool wide = int32_t(flag) > 0;
+  const uint32_t b = championship ? cells + 2 : cells;
+  const uint32_t marks = three_laps ? b + 2 : b;
+  if (int32_t(place) >= 0) {
+    if (place < 10) f_0602cb62(b + 2, place, flag, sign);
+    else f_0602cb62(f_0602cb62(b, 1, flag, sign), place - 10, flag, sign);
+  }
+  const uint32_t time = m.read32(entry), info = m.read32(entry + 4);
+  const uint32_t shift = three_laps && time < kUnderTenMinutes ? 2 : 0;
+  write_time_digits((wide ? b + 28 : b + 14) + shift, time, 0x0602CB62, int32_t(flag), int32_t(sign));
+  f_0602ee68(wide ? b + 12 : b + 6, info, flag, sign);
+  const uint32_t r = (info >> 30 & 1) * 8 + (info >> 24 & 1) * 4;
+  if (wide) write_mark(true, marks + 76, 4, r + 0x00200286, r + 0x0020031A);
+  else write_mark(false, marks + 38, 2, r + 8326, r + 8474);
+  const uint32_t car = info >> 28 & 3;
+  const uint32_t car_cells = car == 1 ? 12588 : car == 0 ? 12600 : 12612;
+  if (wide) f_0602ef4a(car_cells - 12588 + 0x0030032C, marks + 60, 3, 2);
+  else f_0602ef2e(car_cells, marks + 30, 3, 2);
+  return entry + 8;
+}
 
 uint32_t f_0602ee68(uint32_t cells, uint32_t info, uint32_t flag, uint32_t sign) {
   for (uint32_t shift : {16u, 8u, 0u})

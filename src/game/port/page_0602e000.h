@@ -30,6 +30,17 @@ void f_0602ea0e(uint32_t first, uint32_t second, uint32_t destination);
 void f_0602ea62(uint32_t slot, uint32_t offset);  // view of slots a and a + d across the cars
 void f_0602ea84(uint32_t slot);                   // view of one car's four lists
 void f_0602eaac(uint32_t slot);                   // view of a course over cars, setups and transmissions
+// Records-menu tables: kind 0-5 (the list at a pointer slot + offset, or the view); a kind
+// outside them reaches the game's own case through its table.
+void f_0602eb34(uint32_t kind, uint32_t offset);
+// n rows of a list from the table's first row, equal times sharing a place; the address after them.
+uint32_t f_0602ec3c(uint32_t list, uint32_t rows);
+// One records-menu row: place (negative: none), time, letters and marks; flag above 0 for 32-bit
+// cells, sign negative for the plain palette. The next entry.
+uint32_t f_0602ec90(uint32_t entry, uint32_t cells, uint32_t place, uint32_t flag, uint32_t sign);
+// The place of row i (0-based) of a table: 1 for the first row, the previous row's place for a
+// time equal to the previous one, else its row number.
+uint32_t table_place(uint32_t entry, uint32_t row, uint32_t previous_place);
 // The three name letters of an info word (bytes 2, 1, 0) in a records row; the advanced cell address.
 uint32_t f_0602ee68(uint32_t cells, uint32_t info, uint32_t flag, uint32_t sign);
 // Rows of count cells of consecutive values (step 2): 16-bit cells 128 bytes a row, or 32-bit

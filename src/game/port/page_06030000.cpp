@@ -123,4 +123,13 @@ void f_06030f98(uint32_t timestamps, uint32_t record, uint32_t forced_total) {
   f_06030fa0(timestamps, record, 6, forced_total);
 }
 
+uint32_t f_06030cb8(uint32_t info) {
+  orv::Machine& m = machine();
+  for (uint32_t pair = 0x06030CE0;; pair += 8) {
+    const uint32_t key = m.read32(pair);
+    if (int32_t(key) < 0) return info;
+    if (key == (info & 0x00FFFFFF)) return orv::add32(info & 0xFF000000, m.read32(pair + 4));
+  }
+}
+
 }  // namespace kelvarn::game

@@ -1,8 +1,22 @@
 #pragma once
-// page_06031000: routines at 0x06031000-0x06031fff: the best-times screen's name letters.
+// page_06031000: routines at 0x06031000-0x06031fff: the best-times screen's rows and name letters,
+// and the 16-row best-time table of the entry page.
 #include <cstdint>
 
 namespace kelvarn::game {
+
+// The name entry's countdown: the two digits of a BCD byte as 3 x 3 cell glyphs.
+void f_0603106c(uint32_t value);
+// The best-times rows (8, or 16 in the championship) of a list: the view, or the race's list.
+void draw_best_times_rows(uint32_t list);
+void f_060310d4();
+void f_06031134();
+// One best-times row in 16-bit cells (place negative: none); the next entry.
+uint32_t f_06031144(uint32_t entry, uint32_t cells, uint32_t place);
+// The 16-row table in 32-bit cells with its frame; 9.
+uint32_t f_0603125a();
+// One row of that table.
+void f_06031314(uint32_t entry, uint32_t cells, uint32_t place);
 
 // Name letters as 2 x 2 glyphs of 16-bit cells; a letter 0 writes nothing and takes no place.
 // The three letters of an info word (bytes 2, 1, 0), or one; the next cell address.
