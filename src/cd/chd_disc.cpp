@@ -97,13 +97,16 @@ const uint8_t* ChdDisc::read_frame(uint32_t f) {
     error_ = "frame " + std::to_string(f) + " is past the end of the disc";
     return nullptr;
   }
+  // A hunk that does not decode fails the same way again, so its failure is kept like its data;
+  // only a failed host read is tried again.
   if (cached_hunk_ != hunk) {
+    cached_error_ = chd_->read_hunk(hunk, hunk_buffer_);
     cached_hunk_.reset();
-    if (ChdError e = chd_->read_hunk(hunk, hunk_buffer_); e != ChdError::kNone) {
-      error_ = "hunk " + std::to_string(hunk) + ": " + chd_error_string(e);
-      return nullptr;
-    }
-    cached_hunk_ = hunk;
+    if (cached_error_ != ChdError::kReadError) cached_hunk_ = hunk;
+  }
+  if (cached_error_ != ChdError::kNone) {
+    error_ = "hunk " + std::to_string(hunk) + ": " + chd_error_string(cached_error_);
+    return nullptr;
   }
   return hunk_buffer_.data() + size_t(f % frames_per_hunk_) * kChdFrameBytes;
 }

@@ -51,6 +51,7 @@ class ChdDisc final : public SectorSource {
   uint32_t frames_per_hunk_ = 0;
   std::vector<uint8_t> hunk_buffer_;
   std::optional<uint32_t> cached_hunk_;
+  ChdError cached_error_ = ChdError::kNone;  // the cached hunk's read: its data or its failure
   std::string error_;
 };
 

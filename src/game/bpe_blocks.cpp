@@ -7,10 +7,19 @@ namespace kelvarn::game {
 
 PackedWordOutput::PackedWordOutput(uint32_t routine, uint32_t destination, uint16_t parameter,
                                    uint32_t accumulator)
-    : routine_(routine), destination_(destination), parameter_(parameter), accumulator_(accumulator) {}
+    : routine_(routine),
+      destination_(destination),
+      parameter_(parameter),
+      accumulator_(accumulator),
+      room_(orv::Machine::instance().ram_bytes_from(destination)) {}
 
+// deviation: the game writes on past the end of the destination's memory; data that unpacks that
+// far is corrupt, so the run stops before the first byte that would not fit. Outside RAM (a
+// device's registers) only the 1 MiB bound holds.
 void PackedWordOutput::put(uint8_t byte) {
   if (++written_ > kMaxUnpackedBytes) raise_port_fatal(routine_, "byte-pair data expands past 1 MiB (a cyclic pair table)");
+  if (room_ != 0 && written_ > room_)
+    raise_port_fatal(routine_, "byte-pair data unpacks past the end of the destination's memory");
   if (destination_ & 1) {
     accumulator_ = parameter_ + (accumulator_ | byte);
     orv::Machine::instance().write16(destination_ - 1, uint16_t(accumulator_));
@@ -22,6 +31,8 @@ void PackedWordOutput::put(uint8_t byte) {
 
 void PackedWordOutput::finish() {
   if (!(destination_ & 1)) return;
+  if (room_ != 0 && written_ + 1 > room_)
+    raise_port_fatal(routine_, "byte-pair data unpacks past the end of the destination's memory");
   orv::Machine::instance().write16(destination_ - 1, uint16_t(accumulator_ + parameter_));
   destination_ += 1;
 }

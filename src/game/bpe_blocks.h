@@ -19,6 +19,7 @@ inline constexpr uint32_t kPairRightTable = 0x060A7F00;
 inline constexpr uint64_t kMaxUnpackedBytes = 0x100000;
 
 // Pairs the expanded bytes into big-endian words at the destination, each with the parameter added.
+// Output that would run past the end of the destination's RAM image, or past 1 MiB, stops the run.
 class PackedWordOutput {
  public:
   // accumulator: what the first word takes its high byte from when the destination is odd.
@@ -34,6 +35,7 @@ class PackedWordOutput {
   uint16_t parameter_;
   uint32_t accumulator_;
   uint64_t written_ = 0;
+  uint64_t room_;  // bytes the destination's RAM image has from the first byte on
 };
 
 // One decoder's input and stack; decode_block reads and expands one block.

@@ -74,6 +74,12 @@ uint8_t* Machine::host_pointer(uint32_t address, uint32_t length) {
   return r->host + (mask_guest_address(address) - r->base);
 }
 
+uint32_t Machine::ram_bytes_from(uint32_t address) const {
+  const MemoryRegion* r = find_region(address, 1);
+  if (!r || !r->host) return 0;
+  return r->base + r->size - mask_guest_address(address);
+}
+
 Device* Machine::device_at(uint32_t address) {
   const MemoryRegion* r = find_region(address, 1);
   return r ? r->device : nullptr;

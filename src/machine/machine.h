@@ -96,6 +96,8 @@ class Machine {
   // Host bytes of [address, address + length) when the span lies wholly in one RAM image, else
   // null. The bytes are in guest order.
   uint8_t* host_pointer(uint32_t address, uint32_t length);
+  // Bytes from the address to the end of the RAM image holding it; 0 outside every RAM image.
+  uint32_t ram_bytes_from(uint32_t address) const;
   // The device of the region holding the address, or null for RAM and unmapped addresses.
   Device* device_at(uint32_t address);
   // Maps a device at base over its register image and takes ownership of it.

@@ -128,7 +128,7 @@ TEST(ChdHunkDamage, FlippedHunkByteFailsItsReadOnly) {
   for (ChdError e : failures) EXPECT_EQ(e, ChdError::kHunkCrcMismatch) << chd_error_string(e);
 }
 
-TEST(ChdHunkDamage, DiscReadReportsTheHunkAndRetriesIt) {
+TEST(ChdHunkDamage, DiscReadReportsTheHunkOnEveryRead) {
   test::TempDir dir;
   std::string error;
   auto disc = open_chd(flipped_image(dir).string(), error);
@@ -141,6 +141,13 @@ TEST(ChdHunkDamage, DiscReadReportsTheHunkAndRetriesIt) {
   EXPECT_EQ(first_error, "hunk " + std::to_string(bad / 8) + ": hunk CRC mismatch");
   EXPECT_FALSE(disc->read_sector(bad, sector));  // not served from a half-decoded cache
   EXPECT_EQ(disc->error(), first_error);
+  // Every other sector of the failed hunk fails the same way; a good hunk after it still reads.
+  const uint32_t hunk_start = bad / 8 * 8;
+  for (uint32_t n = hunk_start; n < std::min(hunk_start + 8, disc->sector_count()); ++n) {
+    EXPECT_FALSE(disc->read_sector(n, sector)) << n;
+    EXPECT_EQ(disc->error(), first_error) << n;
+  }
+  if (hunk_start + 8 < disc->sector_count()) EXPECT_TRUE(disc->read_sector(hunk_start + 8, sector)) << disc->error();
 }
 
 // The message of opening the patched image as a disc; empty when it opens.

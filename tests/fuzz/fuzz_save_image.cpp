@@ -11,8 +11,13 @@
 using namespace kelvarn::game;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> image(kSaveFileSize, 0);
-  std::copy_n(data, std::min(size, image.size()), image.begin());
+  // One image for every run: a fresh 557 KB allocation each run costs more than the parse.
+  static std::vector<uint8_t> image(kSaveFileSize, 0);
+  static size_t previous = 0;
+  const size_t used = std::min(size, image.size());
+  std::fill_n(image.begin(), previous, 0);
+  std::copy_n(data, used, image.begin());
+  previous = used;
   std::string error;
   std::vector<std::string> dropped;
   parse_save_image(image, error, dropped);

@@ -146,6 +146,48 @@ TEST_F(BytePairMemoryTest, CyclicTablesStopTheRun) {
             "0x06015870: byte-pair data expands past 1 MiB (a cyclic pair table)");
 }
 
+TEST_F(BytePairMemoryTest, DataPastTheEndOfItsRamRegionStopsTheRun) {
+  struct Case {
+    uint32_t source;
+    uint32_t length;
+    const char* text;  // empty: decoded
+  };
+  const Case cases[] = {
+      {0x060FFFF7, 5, ""},  // L and one empty block end exactly with high work RAM
+      {0x060FFFF7, 6, "0x06015870: packed data of 6 bytes runs past the end of its RAM region"},
+      {kSource, 0xFFFFFFFF, "0x06015870: packed data of 4294967295 bytes runs past the end of its RAM region"},
+      {kSource, 0xFFFFFFFC, "0x06015870: packed data of 4294967292 bytes runs past the end of its RAM region"},
+  };
+  for (const Case& c : cases) {
+    put_guest_bytes(c.source, {uint8_t(c.length >> 24), uint8_t(c.length >> 16), uint8_t(c.length >> 8),
+                               uint8_t(c.length), 0xFF, 0x80, 0xFE, 0x00, 0x00});
+    const std::string text = fatal_text([&] { f_06015870(c.source, kDestination, 0); });
+    EXPECT_EQ(text, *c.text ? c.text : "<no fatal error>") << c.length;
+  }
+}
+
+TEST_F(BytePairMemoryTest, OutputPastTheEndOfTheDestinationsMemoryStopsTheRun) {
+  constexpr uint32_t kLastWords = 0x002FFFFC;  // four bytes before low work RAM ends
+  const std::vector<uint8_t> literals = {0xFF, 0x80, 0xFE};
+  struct Case {
+    std::vector<uint8_t> packed;
+    bool fits;
+  };
+  const Case cases[] = {
+      {{'a', 'b', 'c', 'd'}, true},
+      {{'a', 'b', 'c'}, true},  // the padded last word ends with the memory
+      {{'a', 'b', 'c', 'd', 'e'}, false},
+  };
+  for (const Case& c : cases) {
+    put_guest_bytes(kSource, one_block(literals, c.packed));
+    fill_guest(0x00200000, 4, 0xEE);  // the mirror a write past the end would reach
+    const std::string text = fatal_text([] { f_06015870(kSource, kLastWords, 0); });
+    EXPECT_EQ(text, c.fits ? "<no fatal error>" : "0x06015870: byte-pair data unpacks past the end of the destination's memory")
+        << c.packed.size();
+    EXPECT_EQ(guest_bytes(0x00200000, 4), std::vector<uint8_t>(4, 0xEE)) << c.packed.size();
+  }
+}
+
 TEST_F(BytePairMemoryTest, TableJobsRunInByteOrder) {
   constexpr uint32_t kJobs = 0x00299784;
   const std::vector<uint8_t> first = {1, 2, 3, 4}, second = {9, 8};

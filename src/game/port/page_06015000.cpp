@@ -3,6 +3,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <string>
 
 #include "game/bpe_blocks.h"
 #include "game/call_guest.h"
@@ -90,9 +91,15 @@ class MemoryPairs : public BytePairBlocks {
 }  // namespace
 
 // Memory decoder: L at the source, then the blocks; an unpaired last byte is written as a word.
+// deviation: the game reads on through whatever follows; packed data said to run past the end of
+// its RAM region is corrupt, and a huge L would read mirrored memory for hours, so the run stops.
 uint32_t f_06015870(uint32_t source, uint32_t destination, uint32_t parameter) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t length = m.read32(source);
+  if (length > 0xFFFFFFFBu || !m.host_pointer(source, 4 + length))
+    raise_port_fatal(0x06015870, "packed data of " + std::to_string(length) + " bytes runs past the end of its RAM region");
   PackedWordOutput out(0x06015870, destination, uint16_t(parameter), 0);
-  MemoryPairs(source + 4, orv::Machine::instance().read32(source), out).run();
+  MemoryPairs(source + 4, length, out).run();
   out.finish();
   return out.destination() - destination;
 }
