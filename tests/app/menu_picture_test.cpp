@@ -196,6 +196,17 @@ TEST(MenuPictureDrawing, TheValueWindowGrowsRightThenLeftWithinTwentyCharacters)
   for (const char* label : {"45", "50", "55", "60", "65", "70", "75"})
     x += draw_text(menu.font, row, x, line_y(visible), label, std::string(label) == "60" ? 3 : 1, 255) + 8;
   expect_same_band(picture, row, 0, line_y(visible));
+
+  // BILINEAR and ANISOTROPIC fill the 20 characters: tried first, the right side wins over NEAREST.
+  menu.set_menu_cursor(10);  // the textures, line 13; lines 7 to 19 are shown
+  draw_menu_picture(menu, picture);
+  MenuPicture textures = rows_backdrop();
+  fill_box(textures, 10, line_y(6) + 2, 300, 12, {255, 255, 255}, 28);
+  draw_text(menu.font, textures, 24, line_y(6), "TEXTURES", 2, 255);
+  draw_text(menu.font, textures, 132, line_y(6), ":", 0, 255);
+  draw_text(menu.font, textures, 148, line_y(6), "BILINEAR", 3, 255);
+  draw_text(menu.font, textures, 148 + 72, line_y(6), "ANISOTROPIC", 1, 255);
+  expect_same_band(picture, textures, 0, line_y(6));
 }
 
 TEST(MenuPictureDrawing, FooterLinesAreCutAt38Characters) {

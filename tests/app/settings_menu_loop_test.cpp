@@ -69,6 +69,29 @@ class SettingsMenuLoopTest : public PresenterTest {
   size_t menu_frames = 0;
 };
 
+TEST_F(SettingsMenuLoopTest, AttachingTakesTheRunningSettings) {
+  make(2);
+  Settings running = init_settings();
+  running.scale = 5;
+  running.fullscreen = false;
+  running.renderer = 0;
+  SettingsMenu attached = fixture_menu();
+  presenter->attach_settings_menu(&attached, running, [] { return true; }, 7, "out.ppm", 3);
+  EXPECT_EQ(presenter->menu, &attached);
+  EXPECT_EQ(presenter->applied.scale, 5);
+  EXPECT_EQ(presenter->started.renderer, 0);
+  EXPECT_TRUE(presenter->restart_query && presenter->restart_query());
+  EXPECT_EQ(presenter->shot_field, 7u);
+  EXPECT_EQ(presenter->shot_file, "out.ppm");
+  EXPECT_EQ(presenter->shot_row, 3);
+  // Changes are measured against the running settings: the same window sets nothing.
+  presenter->apply_settings(running);
+  EXPECT_TRUE(window.calls.empty());
+  running.scale = 6;
+  presenter->apply_settings(running);
+  EXPECT_EQ(window.calls.size(), 1u);
+}
+
 TEST_F(SettingsMenuLoopTest, TheKeyOpensAFrozenMenuThatPausesTheSound) {
   attach();
   window.width = 1600, window.height = 900;
