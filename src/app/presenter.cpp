@@ -6,6 +6,8 @@
 
 #include "app/host_process.h"
 #include "app/presenter_report.h"
+#include "app/settings_menu.h"
+#include "app/settings_menu_loop.h"
 #include "machine/devices.h"
 #include "machine/kex1_device.h"
 #include "machine/machine.h"
@@ -151,6 +153,7 @@ void Presenter::present_field(orv::Machine& machine) {
   } else {
     deferred_present(timing, drawing_start + timing.present_ns);
   }
+  settings_menu_step(machine);
 
   const int64_t pads_start = now();
   const std::array<PadWord, 2> pads = window_->read_pads();
@@ -167,6 +170,30 @@ void Presenter::present_field(orv::Machine& machine) {
   }
   if (frame_log_) frame_log_->write_frame_log_row(timing);
   last_step_end_ = now();
+}
+
+void Presenter::attach_settings_menu(SettingsMenu* settings_menu, const Settings& running,
+                                     std::function<bool()> restart, uint64_t shot_at, std::string shot_to,
+                                     int32_t shot_cursor, PictureFileWriter write_shot) {
+  menu = settings_menu;
+  applied = running;
+  started = applied;
+  restart_query = std::move(restart);
+  shot_field = shot_at;
+  shot_file = std::move(shot_to);
+  shot_row = shot_cursor;
+  write_shot_ = std::move(write_shot);
+}
+
+// Opens the menu on the settings key, once by itself until the player has seen it, or for the
+// shot; without a menu whose font loaded the settings key is left as it is.
+void Presenter::settings_menu_step(orv::Machine& machine) {
+  if (!menu || !menu->font.loaded) return;
+  const bool key = window_->take_settings_key();
+  const bool first = !menu_seen && menu->interactive && !menu->file_settings.settings_shown;
+  menu_seen = true;
+  const bool shot = shot_field != 0 && machine.field >= shot_field;
+  if (key || first || shot) settings_menu_loop(*this, machine, first);
 }
 
 bool Presenter::present(orv::Machine& machine, std::string& error) {

@@ -4,6 +4,7 @@
 // machine, paces the field to the console's 59.94 Hz clock and logs its timings.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ class Machine;
 }
 
 namespace kelvarn::app {
+
+class SettingsMenu;
+
+// Writes a picture to a file (the settings-menu shot, as PPM); false when it cannot.
+using PictureFileWriter = std::function<bool(const std::string& path, const gfx::RgbPicture& picture)>;
 
 struct Kex1PictureCache {
   std::vector<uint8_t> bytes;
@@ -44,6 +50,12 @@ class Presenter {
   Presenter(const Presenter&) = delete;
   Presenter& operator=(const Presenter&) = delete;
 
+  // The settings menu opened by the settings key, by itself on a first start, or at shot_field for
+  // a picture written by write_shot (without one the shot counts as not written); running is the
+  // settings in effect.
+  void attach_settings_menu(SettingsMenu* settings_menu, const Settings& running, std::function<bool()> restart,
+                            uint64_t shot_at, std::string shot_to, int32_t shot_cursor,
+                            PictureFileWriter write_shot = {});
   // The per-field step; throws Machine::StopRun once the window is to close.
   void present_field(orv::Machine& machine);
   // A setting the settings menu changed.
@@ -51,8 +63,14 @@ class Presenter {
   const CrtBeam& beam() const { return beam_; }
   CrtBeam& beam() { return beam_; }
 
+  SettingsMenu* menu = nullptr;
   Settings started = init_settings();
   Settings applied = init_settings();
+  std::function<bool()> restart_query;
+  uint64_t shot_field = 0;
+  std::string shot_file;
+  int32_t shot_row = 0;
+  bool menu_seen = false;
   std::array<uint16_t, 2> held_pads{};
   bool pacing = true;
   int64_t spin_ns = 500'000;
@@ -75,6 +93,8 @@ class Presenter {
   uint64_t clock_count = 0;
 
  private:
+  friend void settings_menu_loop(Presenter& presenter, orv::Machine& machine, bool intro);
+
   struct PolygonCache {
     bool valid = false;
     bool result = false;
@@ -91,7 +111,9 @@ class Presenter {
   void beam_clock(FrameTiming& timing);
   void rebase_after_beam();
   void report_present_error(const std::string& error);
+  void settings_menu_step(orv::Machine& machine);
 
+  PictureFileWriter write_shot_;
   HostWindow* window_;
   gfx::Renderer* renderer_;
   HostAudio* audio_;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/bpe_blocks.h"
-#include "game/bpe_test_packer.h"
+#include "support/bpe_test_packer.h"
 #include "game/port/page_06015000.h"
 #include "game/lom_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/bpe_stream.h"
-#include "game/bpe_test_packer.h"
+#include "support/bpe_test_packer.h"
 #include "game/file_load_progress.h"
 #include "game/lom_fixture.h"
 #include "game/port/page_0600e000.h"

@@ -160,11 +160,18 @@ bool FakeRenderer::box_test(const gfx::RgbPicture&, int32_t, int32_t, const gfx:
   return false;
 }
 
-bool FakeRenderer::draw_settings_menu(void*, const gfx::WindowArea&, const gfx::MenuPicture&, std::string& error,
-                                      gfx::RgbPicture*) {
+bool FakeRenderer::draw_settings_menu(void*, const gfx::WindowArea& area, const gfx::MenuPicture& menu,
+                                      std::string& error, gfx::RgbPicture* out) {
   calls.push_back("draw_settings_menu");
-  error = "no picture drawn yet";
-  return false;
+  menu_areas.push_back(area);
+  menu_pictures.push_back(menu);
+  menu_shots_asked.push_back(out != nullptr);
+  if (!menu_ok) {
+    error = "no picture drawn yet";
+    return false;
+  }
+  if (out) *out = menu_shot;
+  return true;
 }
 
 }  // namespace kelvarn::test

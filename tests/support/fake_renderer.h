@@ -61,6 +61,13 @@ class FakeRenderer final : public gfx::Renderer {
   double gpu_ms = -1;
   gfx::SliverCounters sliver;
 
+  // The settings menu: whether drawing it works, what a shot reads back, and what was drawn.
+  bool menu_ok = false;                  // false: "no picture drawn yet"
+  gfx::RgbPicture menu_shot{2, 1, {1, 2, 3, 4, 5, 6}};
+  std::vector<gfx::WindowArea> menu_areas;
+  std::vector<gfx::MenuPicture> menu_pictures;  // the bytes are valid only during the call
+  std::vector<bool> menu_shots_asked;
+
   // The simulated display.
   int64_t refresh_ns = 4'166'667;    // 0: the display never shows a present (no flips)
   bool vsync = true;

@@ -1,4 +1,4 @@
-#include "game/bpe_test_packer.h"
+#include "support/bpe_test_packer.h"
 
 #include <algorithm>
 #include <array>
