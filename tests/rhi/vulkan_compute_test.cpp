@@ -1,6 +1,5 @@
-// Compute on lavapipe: a layout of constants and a root storage buffer, a pipeline from the shader build, a dispatch,
-// and the results read back. The packaged validation layer crashes inside vkCmdDispatch after a push descriptor
-// write, so these tests run without it.
+// Compute on lavapipe with the validation layer: a layout of constants and a root storage buffer, a pipeline from
+// the shader build, a dispatch, and the results read back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,8 +14,7 @@ namespace {
 
 using test::failure;
 
-struct ComputeDevice : ::testing::Test {
-  std::unique_ptr<Device> device = test::makeDevice();
+struct ComputeDevice : test::ValidatedDevice {
   Layout layout = [] {
     Layout l;
     l.name = "fill";

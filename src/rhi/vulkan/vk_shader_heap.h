@@ -16,9 +16,11 @@
 
 namespace tovrel::rhi::vulkan {
 
-inline constexpr uint32_t kHeapEntries = 64;
-// 32 storage buffers a stage here: half are kept for the root buffers of layouts.
-inline constexpr uint32_t kHeapBuffers = 16;
+// The heap fits the 128 resources a stage may reach on a device without descriptor indexing (lavapipe): 3 x 32 images
+// and 12 buffers, which leaves 16 root buffers and 4 colour attachments. Of the 32 storage buffers a stage may reach,
+// 16 are then the root buffers'.
+inline constexpr uint32_t kHeapEntries = 32;
+inline constexpr uint32_t kHeapBuffers = 12;
 
 class ShaderHeap {
  public:
