@@ -75,14 +75,23 @@ struct DrawDevice : test::ValidatedDevice {
     return device->createBuffer({size, Memory::MemoryUpload, UseVertex | UseIndex | UseCopySource, 0, 0, "upload"},
                                 bytes, size);
   }
-  // A pass on one target, cleared to black first.
-  static void beginPass(CommandList& list, Texture& texture) {
+  // A pass on one target, cleared to black first, with a depth attachment when it has a texture.
+  static void beginPass(CommandList& list, Texture& texture, const DepthAttachment& depth = {}) {
     Attachment colors[4] = {};
     colors[0].texture = &texture;
     colors[0].load = 1;
     colors[0].clear[3] = 1;
     list.use(texture, UseRenderTarget, -1);
-    list.beginPass(colors, DepthAttachment{});
+    if (depth.texture) list.use(*depth.texture, UseDepthWrite, -1);
+    list.beginPass(colors, depth);
+  }
+  std::shared_ptr<Texture> depthStencil() {
+    TextureDesc d;
+    d.format = Format::D32S8;
+    d.width = d.height = 8;
+    d.uses = UseDepthWrite;
+    d.name = "depth";
+    return device->createTexture(d);
   }
   void setConstants(CommandList& list, const Colour& colour) {
     list.setConstants(0, reinterpret_cast<const uint32_t*>(&colour), sizeof(Colour) / 4, 0);
@@ -313,12 +322,7 @@ TEST_F(DrawDevice, AClearOfTheAttachmentInsideAPass) {
 // depth format the test is off.
 TEST_F(DrawDevice, DepthTestsAgainstTheClearedDepth) {
   auto positions = upload(kUpperLeft, sizeof kUpperLeft);
-  TextureDesc depthDesc;
-  depthDesc.format = Format::D32S8;
-  depthDesc.width = depthDesc.height = 8;
-  depthDesc.uses = UseDepthWrite;
-  depthDesc.name = "depth";
-  auto depth = device->createTexture(depthDesc);
+  auto depth = depthStencil();
   struct Case {
     CompareOp compare;
     Format format;
@@ -335,12 +339,7 @@ TEST_F(DrawDevice, DepthTestsAgainstTheClearedDepth) {
     auto pipe = device->graphicsPipeline(d);
     auto rt = target(8);
     CommandList& list = device->beginCommandList();
-    Attachment colors[4] = {};
-    colors[0] = {rt.get(), 1, {0, 0, 0, 1}};
-    DepthAttachment depthAttachment{c.format == Format::None ? nullptr : depth.get(), 1, 1.0f, 0};
-    list.use(*rt, UseRenderTarget, -1);
-    list.use(*depth, UseDepthWrite, -1);
-    list.beginPass(colors, depthAttachment);
+    beginPass(list, *rt, DepthAttachment{c.format == Format::None ? nullptr : depth.get(), 1, 1.0f, 0});
     list.setPipeline(*pipe);
     list.setBuffer(0, positions.get(), 0, false);
     setConstants(list, Colour{1, 1, 1, 1});
@@ -348,6 +347,34 @@ TEST_F(DrawDevice, DepthTestsAgainstTheClearedDepth) {
     list.endPass();
     std::vector<uint32_t> pixels = readBack(list, *rt);
     expectPixels(pixels, 8, [&](uint32_t x, uint32_t y) { return c.drawn && inUpperLeft(x, y) ? ~0u : kBlack; });
+  }
+}
+
+// The blend factor and the stencil reference are set on the list: a white triangle blended by 0.6 comes out as 0x99,
+// and only where the stencil equals the reference.
+TEST_F(DrawDevice, BlendFactorAndStencilReference) {
+  auto positions = upload(kUpperLeft, sizeof kUpperLeft);
+  auto stencil = depthStencil();
+  GraphicsPipelineDesc d = desc("vs_buffer", "ps_constant");
+  d.blend[0] = {true, Blend::BlendFactor, Blend::Zero, Blend::One, Blend::Zero, BlendOp::Add, BlendOp::Add, 0xF};
+  d.stencil = true;
+  d.stencilCompare = CompareOp::Equal;
+  d.depthFormat = Format::D32S8;
+  auto pipe = device->graphicsPipeline(d);
+  for (uint8_t reference : {5, 4}) {
+    auto rt = target(8);
+    CommandList& list = device->beginCommandList();
+    beginPass(list, *rt, DepthAttachment{stencil.get(), 1, 1.0f, 5});
+    list.setPipeline(*pipe);
+    list.setBuffer(0, positions.get(), 0, false);
+    setConstants(list, Colour{1, 1, 1, 1});
+    list.setBlendFactor(0.6f);
+    list.setStencilRef(reference);
+    list.draw(3, 0, 1, 0);
+    std::vector<uint32_t> pixels = readBack(list, *rt);
+    bool passes = reference == 5;
+    expectPixels(pixels, 8,
+                 [&](uint32_t x, uint32_t y) { return passes && inUpperLeft(x, y) ? 0xFF999999u : kBlack; });
   }
 }
 

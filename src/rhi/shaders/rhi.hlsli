@@ -12,9 +12,9 @@
 #define RHI_U(n) [[vk::binding(32 + n, 0)]]
 #define RHI_CONSTANTS(Record, name) [[vk::push_constant]] ConstantBuffer<Record> name
 
-// The heap: 32 entries, each sampled as float4 (binding 0) or as uint4 (binding 1) or a storage image (binding 2);
-// the first 12 also a storage buffer (binding 3). Samplers s0 to s5 are binding 4: point clamp, point wrap, linear
-// clamp, linear wrap, anisotropic clamp, anisotropic wrap.
+// The heap: 32 entries, each sampled as float4 (binding 0, float and normalised formats) or as uint4 (binding 1,
+// integer formats) or a storage image (binding 2); the first 12 also a storage buffer (binding 3). Samplers s0 to s5
+// are binding 4: point clamp, point wrap, linear clamp, linear wrap, anisotropic clamp, anisotropic wrap.
 #define RHI_HEAP_ENTRIES 32
 #define RHI_HEAP_BUFFERS 12
 [[vk::binding(0, 1)]] Texture2D<float4> rhiHeapTextures[RHI_HEAP_ENTRIES];
