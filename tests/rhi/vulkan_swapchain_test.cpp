@@ -123,10 +123,10 @@ TEST_F(SwapchainDevice, PresentingRules) {
                        "use)",
                        0),
             0u);
-  if (!chain->tearingAvailable())
-    EXPECT_EQ(failure([&] { chain->present(PresentMode::PresentTearing); })
-                  .rfind("Swapchain::present: Tearing needs tearingAvailable()", 0),
-              0u);
+  EXPECT_FALSE(chain->tearingAvailable());  // not asked for
+  EXPECT_EQ(failure([&] { chain->present(PresentMode::PresentTearing); })
+                .rfind("Swapchain::present: Tearing needs tearingAvailable()", 0),
+            0u);
   device->waitIdle();
 }
 
