@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev liblzma-dev libflac-dev libzstd-dev libssl-dev
   libsdl2-dev libfaudio-dev
   xvfb xauth
-  libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers glslang-tools
+  libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers glslang-tools spirv-tools
   genisoimage mame-tools
   clang libclang-rt-14-dev
 )

@@ -1,14 +1,21 @@
 #pragma once
 // A window's chain of back buffers, owned by its creator.
 #include <cstdint>
+#include <memory>
 
 #include "rhi/rhi_objects.h"
 #include "rhi/rhi_types.h"
 
 namespace tovrel::rhi {
 
+class Device;
+
 class Swapchain {
  public:
+  // Makes the swap chain of a window for a device of the Vulkan back end; `nativeWindow` is an SDL 2 window made
+  // with SDL_WINDOW_VULKAN.
+  static std::unique_ptr<Swapchain> create(Device& device, const SwapchainDesc& desc);
+
   virtual ~Swapchain() = default;
   virtual uint32_t width() const = 0;
   virtual uint32_t height() const = 0;

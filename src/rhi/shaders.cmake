@@ -1,7 +1,11 @@
 # HLSL compiled to SPIR-V at build time. kelvarn_shaders(<library> <name> <file> <entry> <stage> ...) compiles each
 # row of four with glslangValidator and makes one generated source, compiled into <library>, whose shader_code(name)
-# gives the words, byte size and entry point of each shader. A shader that does not compile fails the build.
+# gives the words, byte size and entry point of each shader. Shaders include "rhi.hlsli", the header they share with
+# the back end (src/rhi/shaders). A shader that does not compile, or whose SPIR-V the validator refuses, fails the
+# build. The SPIR-V is version 1.3 for Vulkan 1.3: the packaged compiler still marks HLSL storage buffers with the
+# BufferBlock decoration, which later SPIR-V versions no longer have.
 find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
+find_program(SPIRV_VAL spirv-val REQUIRED)
 
 function(kelvarn_shaders library)
   set(rows ${ARGN})
@@ -25,11 +29,14 @@ function(kelvarn_shaders library)
     list(GET rows ${e} entry)
     list(GET rows ${s} stage)
     set(header ${dir}/${name}.h)
+    set(compile ${GLSLANG_VALIDATOR} -D -V --target-env vulkan1.3 --target-env spirv1.3 -I${CMAKE_CURRENT_FUNCTION_LIST_DIR}/shaders
+        -e ${entry} -S ${stage})
     add_custom_command(
       OUTPUT ${header}
-      COMMAND ${GLSLANG_VALIDATOR} -D -V --target-env vulkan1.3 -e ${entry} -S ${stage} --vn shader_${name}
-              --depfile ${header}.d -o ${header} ${file}
-      DEPENDS ${file}
+      COMMAND ${compile} -o ${dir}/${name}.spv ${file}
+      COMMAND ${SPIRV_VAL} --target-env vulkan1.3 ${dir}/${name}.spv
+      COMMAND ${compile} --vn shader_${name} --depfile ${header}.d -o ${header} ${file}
+      DEPENDS ${file} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/shaders/rhi.hlsli
       DEPFILE ${header}.d
       COMMENT "Compiling shader ${name}"
       VERBATIM)

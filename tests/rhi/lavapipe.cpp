@@ -1,12 +1,33 @@
 #include "rhi/lavapipe.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "rhi/rhi_error.h"
 
 namespace tovrel::rhi::test {
+namespace {
+
+// Keeps the driver named by an ICD file loaded for the process's life. The loader unloads it with the last instance,
+// and what the driver keeps in its globals (the draw code it compiles once) would then look leaked at exit.
+void keepDriverLoaded(const std::filesystem::path& icd) {
+  std::ifstream file(icd);
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string json = text.str();
+  size_t key = json.find("\"library_path\"");
+  size_t open = key == std::string::npos ? key : json.find('"', json.find(':', key));
+  size_t close = open == std::string::npos ? open : json.find('"', open + 1);
+  if (close == std::string::npos) return;
+  dlopen(json.substr(open + 1, close - open - 1).c_str(), RTLD_NOW | RTLD_NODELETE);
+}
+
+}  // namespace
 
 void useLavapipe() {
   if (std::getenv("VK_ICD_FILENAMES") || std::getenv("VK_DRIVER_FILES")) return;
@@ -15,6 +36,7 @@ void useLavapipe() {
     if (entry.path().filename().string().rfind("lvp_icd", 0) != 0) continue;
     setenv("VK_DRIVER_FILES", entry.path().c_str(), 1);
     setenv("VK_ICD_FILENAMES", entry.path().c_str(), 1);
+    keepDriverLoaded(entry.path());
     break;
   }
   // The driver's shader cache would write under the user's home folder.

@@ -13,7 +13,7 @@ TEST(ShaderCode, CompiledShadersAreFoundByName) {
   ShaderCode fill = shader_code("fill");
   ASSERT_NE(fill.words, nullptr);
   EXPECT_EQ(fill.words[0], 0x07230203u);  // the SPIR-V magic number
-  EXPECT_EQ(fill.words[1], 0x00010600u);  // SPIR-V 1.6, as Vulkan 1.3 takes
+  EXPECT_EQ(fill.words[1], 0x00010300u);  // SPIR-V 1.3, which Vulkan 1.3 takes
   EXPECT_GT(fill.size, 20u);
   EXPECT_EQ(fill.size % 4, 0u);
   EXPECT_STREQ(fill.entry, "fill_main");

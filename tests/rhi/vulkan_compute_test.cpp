@@ -1,6 +1,5 @@
-// Compute on lavapipe: a layout of constants and a root storage buffer, a pipeline from the shader build, a dispatch,
-// and the results read back. The packaged validation layer crashes inside vkCmdDispatch after a push descriptor
-// write, so these tests run without it.
+// Compute on lavapipe with the validation layer: a layout of constants and a root storage buffer, a pipeline from
+// the shader build, a dispatch, and the results read back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,8 +14,7 @@ namespace {
 
 using test::failure;
 
-struct ComputeDevice : ::testing::Test {
-  std::unique_ptr<Device> device = test::makeDevice();
+struct ComputeDevice : test::ValidatedDevice {
   Layout layout = [] {
     Layout l;
     l.name = "fill";
@@ -49,6 +47,68 @@ TEST_F(ComputeDevice, ConstantsAndARootBufferReachTheShader) {
   uint32_t words[16];
   std::memcpy(words, readback->mapped(), 64);
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(words[4 + i], i * 3 + 100) << i;
+}
+
+// The shared header's big-endian reads of a byte-address buffer and its heap accessors, checked word by word.
+TEST_F(ComputeDevice, TheSharedHeaderReadsBigEndianWordsAndTheHeap) {
+  Layout reads;
+  reads.name = "reads";
+  reads.count = 3;
+  reads.entries[0] = {EntryKind::RootConstants, 0, 1, Visibility::All};
+  reads.entries[1] = {EntryKind::ReadOnlyBuffer, 0, 0, Visibility::All};
+  reads.entries[2] = {EntryKind::StorageBuffer, 0, 0, Visibility::All};
+  ShaderCode code = shader_code("header");
+  auto pipeline = device->computePipeline(reads, {"header", code.entry, code.words, code.size});
+
+  const uint8_t guest[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
+  auto image = device->createBuffer({16, Memory::MemoryUpload, UseConstant, 0, 0, "guest"}, guest, sizeof guest);
+  // A 2 x 2 RGBA8 picture and a 2 x 1 R32Uint one, uploaded from one buffer.
+  CopyLayout colourLayout = device->copyLayout(Format::RGBA8Unorm, 2, 2, 0);
+  CopyLayout uintLayout = device->copyLayout(Format::R32Uint, 2, 1, 1024);
+  std::vector<uint8_t> texels(2048, 0);
+  const uint8_t right[4] = {10, 20, 30, 40}, below[4] = {50, 60, 70, 80};
+  std::memcpy(&texels[4], right, 4);
+  std::memcpy(&texels[colourLayout.rowPitch], below, 4);
+  const uint32_t word = 0xCAFEF00D;
+  std::memcpy(&texels[1024 + 4], &word, 4);
+  auto upload = device->createBuffer({2048, Memory::MemoryUpload, UseCopySource, 0, 0, "texels"}, texels.data(), 2048);
+  TextureDesc d;
+  d.width = d.height = 2;
+  d.uses = UseSampled | UseCopyDest;
+  d.name = "colour";
+  auto colour = device->createTexture(d);
+  d.format = Format::R32Uint;
+  d.height = 1;
+  d.name = "words";
+  auto words = device->createTexture(d);
+  auto set = device->createDescriptorSet(2, "reads");
+  set->set(0, colour.get(), TextureView{}, false);
+  set->set(1, words.get(), TextureView{}, false);
+  auto output = device->createBuffer({64, Memory::MemoryDevice, UseStorage | UseCopySource, 0, 0, "out"}, nullptr, 0);
+  auto readback = device->createBuffer({64, Memory::MemoryReadback, UseCopyDest, 0, 0, "back"}, nullptr, 0);
+
+  CommandList& list = device->beginCommandList();
+  list.use(*colour, UseCopyDest, -1);
+  list.use(*words, UseCopyDest, -1);
+  list.copyBufferToTexture(*colour, 0, *upload, colourLayout, 0, 0);
+  list.copyBufferToTexture(*words, 0, *upload, uintLayout, 0, 0);
+  list.use(*colour, UseComputeRead, -1);
+  list.use(*words, UseComputeRead, -1);
+  list.use(*output, UseStorage);
+  list.setPipeline(*pipeline);
+  uint32_t entry = set->heapIndex();
+  list.setConstants(0, &entry, 1, 0);
+  list.setBuffer(0, image.get(), 0, false);
+  list.setBuffer(0, output.get(), 0, true);
+  list.dispatch(1, 1, 1);
+  list.use(*output, UseCopySource);
+  list.copyBuffer(*readback, 0, *output, 0, 64);
+  device->wait(device->submit(list));
+  uint32_t results[13];
+  std::memcpy(results, readback->mapped(), sizeof results);
+  const uint32_t expected[13] = {0x12345678, 0x9ABCDEF0, 0x1234,     0x5678,     0xDEF0, 0x9A, 0xBC,
+                                 0xDE,       0xF0,       0x281E140A, 0x50463C32, word,   0};
+  for (int i = 0; i < 13; ++i) EXPECT_EQ(results[i], expected[i]) << "result " << i;
 }
 
 TEST_F(ComputeDevice, BindingErrors) {

@@ -25,17 +25,18 @@ struct HeapDevice : test::ValidatedDevice {
 };
 
 TEST_F(HeapDevice, SetsAreRunsOfTheHeap) {
-  auto a = device->createDescriptorSet(10, "a");
-  auto b = device->createDescriptorSet(20, "b");
-  auto c = device->createDescriptorSet(10, "c");
+  // The heap has 32 entries.
+  auto a = device->createDescriptorSet(5, "a");
+  auto b = device->createDescriptorSet(10, "b");
+  auto c = device->createDescriptorSet(5, "c");
   EXPECT_EQ(a->kind(), ObjectKind::DescriptorSet);
   EXPECT_EQ(a->heapIndex(), 0u);
-  EXPECT_EQ(b->heapIndex(), 10u);
-  EXPECT_EQ(c->heapIndex(), 30u);
+  EXPECT_EQ(b->heapIndex(), 5u);
+  EXPECT_EQ(c->heapIndex(), 15u);
   b.reset();
-  EXPECT_EQ(device->createDescriptorSet(15, "d")->heapIndex(), 10u);
-  EXPECT_EQ(failure([&] { device->createDescriptorSet(25, "e"); }).rfind(
-                "descriptor set of 25 entries: the shader-visible descriptor heap has no room", 0),
+  EXPECT_EQ(device->createDescriptorSet(8, "d")->heapIndex(), 5u);
+  EXPECT_EQ(failure([&] { device->createDescriptorSet(13, "e"); }).rfind(
+                "descriptor set of 13 entries: the shader-visible descriptor heap has no room", 0),
             0u);
   EXPECT_EQ(failure([&] { device->createDescriptorSet(0, "z"); }).rfind("descriptor set of 0 entries", 0), 0u);
 }
@@ -61,8 +62,8 @@ TEST_F(HeapDevice, EntriesTakeViewsBuffersAndNulls) {
   const Case cases[] = {
       {[&] { set->set(20, nullptr, {}, false); }, "DescriptorSet::set: index 20 is past the 20 entries of the set"},
       {[&] { set->setBuffer(20, nullptr, 0, 0, false); }, "DescriptorSet::setBuffer: index 20 is past the 20 entries"},
-      {[&] { set->setBuffer(16, buffer.get(), 1, 4, false); },
-       "DescriptorSet::setBuffer: heap index 16 is past the 16 storage buffers of the heap"},
+      {[&] { set->setBuffer(12, buffer.get(), 1, 4, false); },
+       "DescriptorSet::setBuffer: heap index 12 is past the 12 storage buffers of the heap"},
       {[&] { set->setBuffer(7, buffer.get(), 257, 0, false); }, "DescriptorSet::setBuffer: 1028 bytes of a 1024-byte"},
       {[&] { set->set(7, color.get(), TextureView{4}, false); }, "DescriptorSet::set: mip 4 is past the 4 mips of 'tex'"},
       {[&] { set->set(7, depth.get(), TextureView{0}, true); }, "DescriptorSet::set: depth texture 'tex' has no storage"},

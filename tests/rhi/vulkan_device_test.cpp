@@ -292,12 +292,5 @@ TEST_F(QueueDevice, TextureRules) {
   }
 }
 
-TEST_F(QueueDevice, RecordingNotBuiltYetStopsLoudly) {
-  CommandList& list = device->beginCommandList();
-  EXPECT_TRUE(startsWith(failure([&] { list.draw(3, 0, 1, 0); }),
-                         "CommandList::draw: recording is not built into the Vulkan back end yet"));
-  device->submit(list);  // a failed operation leaves the list submittable
-}
-
 }  // namespace
 }  // namespace tovrel::rhi

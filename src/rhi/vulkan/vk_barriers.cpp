@@ -58,6 +58,10 @@ VulkanUse vulkanUse(ResourceState state) {
   return use;
 }
 
+VulkanUse vulkanUse(ResourceState state, bool swapchainBuffer) {
+  return swapchainBuffer && state == StateCommon ? vulkanUse(StateCopySource) : vulkanUse(state);
+}
+
 void recordBarriers(VkCommandBuffer buffer, std::span<const Barrier> barriers) {
   std::vector<VkMemoryBarrier2> memory;
   std::vector<VkBufferMemoryBarrier2> buffers;
@@ -87,6 +91,8 @@ void recordBarriers(VkCommandBuffer buffer, std::span<const Barrier> barriers) {
       continue;
     }
     auto* texture = static_cast<const TextureImpl*>(object);
+    from = vulkanUse(b.before, texture->isSwapchainBuffer());
+    to = vulkanUse(b.after, texture->isSwapchainBuffer());
     uint32_t first = b.mip < 0 ? 0 : uint32_t(b.mip);
     uint32_t end = b.mip < 0 ? texture->mipCount() : first + 1;
     for (uint32_t mip = first; mip < end; ++mip) {

@@ -20,6 +20,8 @@ struct VulkanUse {
 // Storage is GENERAL; render target, depth, copy destination and copy source alone have their optimal layouts; other
 // read sets are GENERAL, so that heap descriptors (always GENERAL) agree with them.
 VulkanUse vulkanUse(ResourceState state);
+// The present state of a swap-chain back buffer is its copy source: `present` copies it into the window's image.
+VulkanUse vulkanUse(ResourceState state, bool swapchainBuffer);
 
 // Records the barriers of one flush in one vkCmdPipelineBarrier2; the resources are BufferImpl or TextureImpl.
 void recordBarriers(VkCommandBuffer buffer, std::span<const Barrier> barriers);

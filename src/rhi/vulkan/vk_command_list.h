@@ -2,26 +2,36 @@
 // A pooled command list: it records into the primary buffer of the allocator it was lent with.
 #include <vulkan/vulkan.h>
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
 #include "rhi/rhi_command_list.h"
+#include "rhi/scope_rules.h"
 #include "rhi/state_tracker.h"
 #include "rhi/vulkan/vk_context.h"
 #include "rhi/vulkan/vk_pipeline.h"
 #include "rhi/vulkan/vk_shader_heap.h"
 #include "rhi/vulkan/vk_queue.h"
+#include "rhi/vulkan/vk_resources.h"
+#include "rhi/vulkan/vk_scope_timer.h"
 
 namespace tovrel::rhi::vulkan {
 
 class CommandListImpl final : public CommandList {
  public:
-  CommandListImpl(VulkanContext& context, PipelineLayouts& layouts, ShaderHeap& heap);
+  CommandListImpl(VulkanContext& context, PipelineLayouts& layouts, ShaderHeap& heap, ScopeTimer& timer);
 
   // Begins recording into an allocator's buffer.
   void reset(size_t allocator, const Queue::Allocator& buffers);
-  // Ends the recording; an empty list closes and submits like any other.
+  // Ends the recording (an open pass ends with it) and resolves the scopes' timestamps; an empty list closes and
+  // submits like any other.
   void close();
+  // Gives the scope query set back unresolved: the list is not submitted.
+  void abandonScopes();
+  bool scopeOpen() const { return scopes_.depth() > 0; }
+  // Hands the scopes of a submitted list to the timer.
+  void scopesSubmitted(uint64_t fenceValue);
   size_t allocatorIndex() const { return allocator_; }
   // The heap versions this recording bound: stamped with the submission's fence value.
   const std::vector<size_t>& boundVersions() const { return boundVersions_; }
@@ -59,18 +69,43 @@ class CommandListImpl final : public CommandList {
   void endScope() override;
 
  private:
+  void bindLayout(PipelineLayout& layout, VkPipelineBindPoint bindPoint);
+  // Vulkan allows no barrier, copy, dispatch or query reset inside a rendering: an open pass ends around them and
+  // begins again, loading every attachment.
+  template <typename Work>
+  void outsidePass(Work work);
+  void beginRendering(const VkRenderingAttachmentInfo* colors, const VkRenderingAttachmentInfo* depth);
+  void resumePass();
+  void endRendering();
+  // Flushes and checks what a draw needs: an open pass and a graphics pipeline.
+  void beforeDraw(const char* operation);
+  void writeScopeTimestamp(uint32_t query);
+
   VulkanContext& context_;
   size_t allocator_ = 0;
   VkCommandBuffer buffer_ = VK_NULL_HANDLE;
   StateTracker tracker_;
-  void bindLayout(PipelineLayout& layout);
 
   PipelineLayouts& layouts_;
   ShaderHeap& heap_;
+  ScopeTimer& timer_;
   std::vector<size_t> boundVersions_;
   PipelineLayout* current_ = nullptr;
+  VkPipelineBindPoint bindPoint_ = VK_PIPELINE_BIND_POINT_COMPUTE;
   VkPipeline computePipeline_ = VK_NULL_HANDLE;
+  VkPipeline graphicsPipeline_ = VK_NULL_HANDLE;
   PFN_vkCmdPushDescriptorSetKHR pushDescriptors_ = nullptr;
+
+  // The open pass: its attachments (mip 0 each) and area; viewport and scissor default to the area.
+  bool passOpen_ = false;
+  std::array<TextureImpl*, 4> passColors_{};
+  uint32_t passColorCount_ = 0;
+  TextureImpl* passDepth_ = nullptr;
+  VkRect2D passArea_{};
+  bool viewportSet_ = false, scissorSet_ = false;
+
+  ScopeStack scopes_;
+  ScopeTimer::QuerySet* querySet_ = nullptr;
 };
 
 }  // namespace tovrel::rhi::vulkan

@@ -19,6 +19,10 @@ struct VulkanContext {
   VkPhysicalDeviceProperties properties{};
   VkPhysicalDeviceMemoryProperties memory{};
   VkDeviceSize maxBufferSize = 0;
+  uint32_t maxPushDescriptors = 0;
+  bool depthClamp = false;
+  bool multiDrawIndirect = false;     // an indirect execution of more than one command             // pipelines with depth clipping off clamp instead
+  bool calibratedTimestamps = false;   // VK_EXT_calibrated_timestamps against CLOCK_MONOTONIC
   bool debugNames = false;  // resources carry debug names only with the debug layer
   std::atomic<int32_t> lostReason{0};
   ShaderHeap* heap = nullptr;  // resources clear their heap entries when they go

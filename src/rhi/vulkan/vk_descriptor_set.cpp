@@ -24,6 +24,8 @@ void DescriptorSetImpl::set(uint32_t index, Texture* texture, TextureView view, 
   if (texture) {
     VkImageView made = static_cast<TextureImpl*>(texture)->view(view.mip, storage);
     (storage ? entry.storage : entry.sampled) = made;
+    Format format = texture->desc().format;
+    entry.integer = format == Format::R16Uint || format == Format::R32Uint;
   }
   heap_.write(first_ + index, entry);
 }

@@ -24,10 +24,6 @@ uint64_t steadyNs() {
                       .count());
 }
 
-[[noreturn]] void notBuilt(const char* operation) {
-  throwRule(std::string(operation) + ": not built into the Vulkan back end yet");
-}
-
 }  // namespace
 
 DeviceImpl::DeviceImpl(const DeviceOptions& options) : options_(options), retired_(options.releaseBudgetMs, steadyNs) {
@@ -43,6 +39,7 @@ DeviceImpl::DeviceImpl(const DeviceOptions& options) : options_(options), retire
     heap_ = std::make_unique<ShaderHeap>(context_, *queue_, options.maxAnisotropy, anisotropy_);
     context_.heap = heap_.get();
     layouts_ = std::make_unique<PipelineLayouts>(context_, heap_->layout());
+    scopes_ = std::make_unique<ScopeTimer>(context_, caps_.timestampFrequency);
   } catch (...) {
     teardown();
     throw;
@@ -63,6 +60,7 @@ DeviceImpl::~DeviceImpl() {
 }
 
 void DeviceImpl::teardown() {
+  scopes_.reset();
   layouts_.reset();
   context_.heap = nullptr;
   heap_.reset();
@@ -128,13 +126,19 @@ void DeviceImpl::makeLogicalDevice() {
   want.features.robustBufferAccess = offered.features.robustBufferAccess;
   want.features.geometryShader = offered.features.geometryShader;
   want.features.samplerAnisotropy = offered.features.samplerAnisotropy;
+  want.features.depthClamp = offered.features.depthClamp;
+  want.features.independentBlend = offered.features.independentBlend;
+  want.features.multiDrawIndirect = offered.features.multiDrawIndirect;
+  context_.depthClamp = offered.features.depthClamp;
+  context_.multiDrawIndirect = offered.features.multiDrawIndirect;
   anisotropy_ = offered.features.samplerAnisotropy;
   want.features.vertexPipelineStoresAndAtomics = VK_TRUE;
   want.features.fragmentStoresAndAtomics = VK_TRUE;
 
   std::vector<const char*> extensions{VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME};
-  if (hasDeviceExtension(physical, VK_EXT_CALIBRATED_TIMESTAMPS_EXTENSION_NAME))
-    extensions.push_back(VK_EXT_CALIBRATED_TIMESTAMPS_EXTENSION_NAME);
+  context_.calibratedTimestamps = hasDeviceExtension(physical, VK_EXT_CALIBRATED_TIMESTAMPS_EXTENSION_NAME);
+  if (context_.calibratedTimestamps) extensions.push_back(VK_EXT_CALIBRATED_TIMESTAMPS_EXTENSION_NAME);
+  if (hasDeviceExtension(physical, VK_KHR_SWAPCHAIN_EXTENSION_NAME)) extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
   memoryBudget_ = hasDeviceExtension(physical, VK_EXT_MEMORY_BUDGET_EXTENSION_NAME);
   if (memoryBudget_) extensions.push_back(VK_EXT_MEMORY_BUDGET_EXTENSION_NAME);
 
@@ -164,10 +168,12 @@ void DeviceImpl::makeLogicalDevice() {
   context_.queueFamily = family;
   vkGetDeviceQueue(context_.device, family, 0, &context_.queue);
 
-  VkPhysicalDeviceMaintenance4Properties limits4{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MAINTENANCE_4_PROPERTIES};
+  VkPhysicalDevicePushDescriptorPropertiesKHR push{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR};
+  VkPhysicalDeviceMaintenance4Properties limits4{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MAINTENANCE_4_PROPERTIES, &push};
   VkPhysicalDeviceProperties2 props2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &limits4};
   vkGetPhysicalDeviceProperties2(physical, &props2);
   context_.maxBufferSize = limits4.maxBufferSize;
+  context_.maxPushDescriptors = push.maxPushDescriptors;
 
   caps_.shaderModel = shaderModel;
   caps_.rov = false;  // the shader compiler has no rasterizer-ordered views
@@ -257,10 +263,13 @@ std::shared_ptr<Pipeline> DeviceImpl::computePipeline(const Layout& layout, cons
   return makeComputePipeline(context_, *layouts_, layout, shader);
 }
 
-std::shared_ptr<Pipeline> DeviceImpl::graphicsPipeline(const GraphicsPipelineDesc&) { notBuilt("graphicsPipeline"); }
+std::shared_ptr<Pipeline> DeviceImpl::graphicsPipeline(const GraphicsPipelineDesc& desc) {
+  return makeGraphicsPipeline(context_, *layouts_, desc);
+}
 
-std::shared_ptr<IndirectSignature> DeviceImpl::indirectSignature(const Layout&, uint8_t, uint32_t) {
-  notBuilt("indirectSignature");
+std::shared_ptr<IndirectSignature> DeviceImpl::indirectSignature(const Layout& layout, uint8_t reg,
+                                                                 uint32_t constants) {
+  return makeIndirectSignature(*layouts_, layout, reg, constants);
 }
 
 CommandList& DeviceImpl::beginCommandList() {
@@ -268,7 +277,7 @@ CommandList& DeviceImpl::beginCommandList() {
   Queue::Allocator allocator;
   size_t index = queue_->takeAllocator(allocator);
   CommandListImpl& list =
-      lists_.take([this] { return std::make_unique<CommandListImpl>(context_, *layouts_, *heap_); });
+      lists_.take([this] { return std::make_unique<CommandListImpl>(context_, *layouts_, *heap_, *scopes_); });
   try {
     list.reset(index, allocator);
   } catch (...) {
@@ -283,15 +292,20 @@ uint64_t DeviceImpl::submit(CommandList& list) {
   auto& impl = static_cast<CommandListImpl&>(list);
   uint64_t value = 0;
   try {
+    if (impl.scopeOpen())
+      throwRule("submit: a scope is still open (every beginScope needs its endScope); the list was not submitted");
     impl.close();
     value = queue_->execute(impl.allocatorIndex());
   } catch (...) {
-    // Nothing was submitted: the list, its allocator and the heap versions it bound are free again.
+    // Nothing was submitted: the list, its allocator, its scope set and the heap versions it bound are free again.
+    // The recording is left unended; the allocator's reset at its next use discards it.
+    impl.abandonScopes();
     for (size_t version : impl.boundVersions()) heap_->versions().stamp(version, 0);
     queue_->freeAllocator(impl.allocatorIndex());
     lists_.give(impl);
     throw;
   }
+  impl.scopesSubmitted(value);
   for (size_t version : impl.boundVersions()) heap_->versions().stamp(version, value);
   lists_.give(impl);
   debugCheck();
@@ -318,9 +332,7 @@ double DeviceImpl::wait(uint64_t value) {
   return double(steadyNs() - start) / 1e6;
 }
 
-void DeviceImpl::scopeTimings(std::vector<ScopeTiming>&) {
-  // No list can begin a scope on this back end yet, so no scope is ever pending.
-}
+void DeviceImpl::scopeTimings(std::vector<ScopeTiming>& out) { scopes_->timings(queue_->completed(), out); }
 
 void DeviceImpl::retire(std::shared_ptr<Object>&& object, uint64_t value) { retired_.retire(std::move(object), value); }
 

@@ -14,6 +14,7 @@
 #include "rhi/vulkan/vk_debug_sink.h"
 #include "rhi/vulkan/vk_pipeline.h"
 #include "rhi/vulkan/vk_queue.h"
+#include "rhi/vulkan/vk_scope_timer.h"
 #include "rhi/vulkan/vk_shader_heap.h"
 
 namespace tovrel::rhi::vulkan {
@@ -26,6 +27,8 @@ class DeviceImpl final : public Device, public LossSource {
   DeviceImpl& operator=(const DeviceImpl&) = delete;
 
   VkInstance instance() const { return context_.instance; }
+  VulkanContext& context() { return context_; }
+  Queue& queue() { return *queue_; }
   ShaderHeap& shaderHeap() { return *heap_; }
 
   Backend backend() const override { return Backend::Vulkan; }
@@ -76,6 +79,7 @@ class DeviceImpl final : public Device, public LossSource {
   std::unique_ptr<Queue> queue_;
   std::unique_ptr<ShaderHeap> heap_;
   std::unique_ptr<PipelineLayouts> layouts_;
+  std::unique_ptr<ScopeTimer> scopes_;
   Caps caps_;
   RetireQueue retired_;
   ListPool<CommandListImpl> lists_;

@@ -40,6 +40,9 @@ PipelineLayout::PipelineLayout(VulkanContext& context, const Layout& from, VkDes
   if (offset > limit)
     throwRule("layout '" + label(layout.name) + "' is not valid on this device (" + std::to_string(offset) + " of " +
               std::to_string(limit) + " push-constant bytes)");
+  if (bindings.size() > context.maxPushDescriptors)
+    throwRule("layout '" + label(layout.name) + "' is not valid on this device (" + std::to_string(bindings.size()) +
+              " of " + std::to_string(context.maxPushDescriptors) + " push descriptors)");
   VkDescriptorSetLayoutCreateInfo set{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
   set.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
   set.bindingCount = uint32_t(bindings.size());
@@ -67,11 +70,15 @@ PipelineLayout& PipelineLayouts::get(const Layout& layout) {
   return cache_.get(layout, [this](const Layout& l) { return std::make_unique<PipelineLayout>(context_, l, heap_); });
 }
 
+void checkShader(const char* who, const Shader& shader) {
+  if (!shader.bytecode || shader.size == 0)
+    throwRule(std::string(who) + ": shader '" + label(shader.name) + "' has no bytecode");
+  if (!shader.entry) throwRule(std::string(who) + ": shader '" + label(shader.name) + "' has no entry point");
+}
+
 std::shared_ptr<Pipeline> makeComputePipeline(VulkanContext& context, PipelineLayouts& layouts, const Layout& layout,
                                               const Shader& shader) {
-  if (!shader.bytecode || shader.size == 0)
-    throwRule("computePipeline: shader '" + label(shader.name) + "' has no bytecode");
-  if (!shader.entry) throwRule("computePipeline: shader '" + label(shader.name) + "' has no entry point");
+  checkShader("computePipeline", shader);
   PipelineLayout& pipelineLayout = layouts.get(layout);
   VkShaderModuleCreateInfo code{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   code.codeSize = shader.size;
@@ -88,7 +95,17 @@ std::shared_ptr<Pipeline> makeComputePipeline(VulkanContext& context, PipelineLa
   VkResult result = vkCreateComputePipelines(context.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
   vkDestroyShaderModule(context.device, module, nullptr);
   if (result < 0) context.fail(result, "vkCreateComputePipelines(context.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline)");
-  return std::make_shared<PipelineImpl>(context, pipelineLayout, pipeline);
+  return std::make_shared<PipelineImpl>(context, pipelineLayout, pipeline, VK_PIPELINE_BIND_POINT_COMPUTE);
+}
+
+std::shared_ptr<IndirectSignature> makeIndirectSignature(PipelineLayouts& layouts, const Layout& layout, uint8_t reg,
+                                                         uint32_t constants) {
+  PipelineLayout& made = layouts.get(layout);
+  if (reg >= 32 || !made.constants[reg].present)
+    throwRule("indirectSignature: the layout has no root constants at that register");
+  if (constants != 0)
+    throwRule("indirectSignature: root constants per command are not available on the Vulkan back end");
+  return std::make_shared<IndirectImpl>();
 }
 
 }  // namespace tovrel::rhi::vulkan

@@ -1,5 +1,5 @@
 #pragma once
-// Layouts as Vulkan pipeline layouts, and compute pipelines made against them.
+// Layouts as Vulkan pipeline layouts, and the pipelines made against them.
 #include <vulkan/vulkan.h>
 
 #include <array>
@@ -48,20 +48,42 @@ class PipelineLayouts {
 
 class PipelineImpl final : public Pipeline {
  public:
-  PipelineImpl(VulkanContext& context, PipelineLayout& layout, VkPipeline pipeline)
-      : context_(context), layout_(layout), pipeline_(pipeline) {}
+  PipelineImpl(VulkanContext& context, PipelineLayout& layout, VkPipeline pipeline, VkPipelineBindPoint bindPoint)
+      : context_(context), layout_(layout), pipeline_(pipeline), bindPoint_(bindPoint) {}
   ~PipelineImpl() override { vkDestroyPipeline(context_.device, pipeline_, nullptr); }
   PipelineLayout& layout() const { return layout_; }
   VkPipeline handle() const { return pipeline_; }
+  VkPipelineBindPoint bindPoint() const { return bindPoint_; }
 
  private:
   VulkanContext& context_;
   PipelineLayout& layout_;
   VkPipeline pipeline_;
+  VkPipelineBindPoint bindPoint_;
 };
+
+// Indexed draws read from a buffer, 20 bytes a command: index count, instance count, first index, base vertex
+// (signed) and first instance. Root constants per command have no core Vulkan equivalent.
+class IndirectImpl final : public IndirectSignature {
+ public:
+  static constexpr uint32_t kStride = 20;
+};
+
+std::shared_ptr<IndirectSignature> makeIndirectSignature(PipelineLayouts& layouts, const Layout& layout, uint8_t reg,
+                                                         uint32_t constants);
+
+inline constexpr uint32_t kMaxVertexBuffers = 8;
+
+// Fails unless the shader has bytecode and an entry point name ("%s: shader '%s' has no ...", `who` first).
+void checkShader(const char* who, const Shader& shader);
 
 // A compute pipeline; the shader's entry point name travels in its second field.
 std::shared_ptr<Pipeline> makeComputePipeline(VulkanContext& context, PipelineLayouts& layouts, const Layout& layout,
                                               const Shader& shader);
+
+// A graphics pipeline for dynamic rendering, with dynamic viewport, scissor, stencil reference, blend constants and
+// vertex strides.
+std::shared_ptr<Pipeline> makeGraphicsPipeline(VulkanContext& context, PipelineLayouts& layouts,
+                                               const GraphicsPipelineDesc& desc);
 
 }  // namespace tovrel::rhi::vulkan

@@ -57,36 +57,59 @@ void Queue::freeAllocator(size_t index) {
   allocators_[index].second = 0;
 }
 
-uint64_t Queue::submit(const VkCommandBufferSubmitInfo* buffer) {
+uint64_t Queue::submit(const VkCommandBufferSubmitInfo* buffer, VkSemaphore wait, VkSemaphore signal) {
   std::lock_guard guard(submitLock_);
   uint64_t value = lastValue_ + 1;
-  VkSemaphoreSubmitInfo signalInfo{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
-  signalInfo.semaphore = fence_;
-  signalInfo.value = value;
-  signalInfo.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  VkSemaphoreSubmitInfo signals[2] = {{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO},
+                                      {VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO}};
+  signals[0].semaphore = fence_;
+  signals[0].value = value;
+  signals[0].stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  signals[1].semaphore = signal;
+  signals[1].stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  VkSemaphoreSubmitInfo waitInfo{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
+  waitInfo.semaphore = wait;
+  waitInfo.stageMask = VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
   VkSubmitInfo2 info{VK_STRUCTURE_TYPE_SUBMIT_INFO_2};
+  info.waitSemaphoreInfoCount = wait ? 1 : 0;
+  info.pWaitSemaphoreInfos = &waitInfo;
   info.commandBufferInfoCount = buffer ? 1 : 0;
   info.pCommandBufferInfos = buffer;
-  info.signalSemaphoreInfoCount = 1;
-  info.pSignalSemaphoreInfos = &signalInfo;
+  info.signalSemaphoreInfoCount = signal ? 2 : 1;
+  info.pSignalSemaphoreInfos = signals;
   TOVREL_VK(context_, vkQueueSubmit2(context_.queue, 1, &info, VK_NULL_HANDLE));
   lastValue_ = value;
   return value;
 }
 
-uint64_t Queue::execute(size_t allocator) {
+uint64_t Queue::execute(size_t allocator, VkSemaphore wait, VkSemaphore signal) {
   VkCommandBufferSubmitInfo buffer{VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO};
   {
     std::lock_guard guard(allocatorLock_);
     buffer.commandBuffer = allocators_[allocator].first.buffer;
   }
-  uint64_t value = submit(&buffer);
+  uint64_t value = submit(&buffer, wait, signal);
   std::lock_guard guard(allocatorLock_);
   allocators_[allocator].second = value;
   return value;
 }
 
 uint64_t Queue::signal() { return submit(nullptr); }
+
+VkResult Queue::present(const VkPresentInfoKHR& info) {
+  std::lock_guard guard(submitLock_);
+  return vkQueuePresentKHR(context_.queue, &info);
+}
+
+bool Queue::waitFor(uint64_t value, uint64_t timeoutNs) {
+  VkSemaphoreWaitInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
+  info.semaphoreCount = 1;
+  info.pSemaphores = &fence_;
+  info.pValues = &value;
+  VkResult result = vkWaitSemaphores(context_.device, &info, timeoutNs);
+  if (result < 0) context_.fail(result, "vkWaitSemaphores(context_.device, &info, timeoutNs)");
+  return result == VK_SUCCESS;
+}
 
 uint64_t Queue::completed() {
   uint64_t value = 0;

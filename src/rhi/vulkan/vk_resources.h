@@ -31,8 +31,9 @@ class BufferImpl final : public Buffer {
 
 class TextureImpl final : public Texture {
  public:
-  TextureImpl(VulkanContext& context, const TextureDesc& desc);
+  TextureImpl(VulkanContext& context, const TextureDesc& desc, bool swapchainBuffer = false);
   ~TextureImpl() override;
+  bool isSwapchainBuffer() const override { return swapchainBuffer_; }
   uint64_t memoryBytes() override;
   VkImage handle() const { return image_; }
   uint32_t mipCount() const { return mips_; }
@@ -58,6 +59,7 @@ class TextureImpl final : public Texture {
   };
   std::vector<CachedView> views_;
   VkImageView attachment_ = VK_NULL_HANDLE;
+  bool swapchainBuffer_;
 };
 
 // The image description of a texture, after the checks of what Vulkan leaves undefined.

@@ -80,12 +80,13 @@ void ShaderHeap::makeSet() {
 // Writes entries [first, first + count) of the CPU copy into a version; null views and buffers are null
 // descriptors.
 void ShaderHeap::update(VkDescriptorSet set, uint32_t first, uint32_t count) {
-  std::vector<VkDescriptorImageInfo> sampled(count), storage(count);
+  std::vector<VkDescriptorImageInfo> sampled(count), sampledInteger(count), storage(count);
   std::vector<VkDescriptorBufferInfo> buffers(count);
   std::vector<VkWriteDescriptorSet> writes;
   for (uint32_t i = 0; i < count; ++i) {
     const Entry& e = entries_[first + i];
-    sampled[i] = {VK_NULL_HANDLE, e.sampled, VK_IMAGE_LAYOUT_GENERAL};
+    sampled[i] = {VK_NULL_HANDLE, e.integer ? VK_NULL_HANDLE : e.sampled, VK_IMAGE_LAYOUT_GENERAL};
+    sampledInteger[i] = {VK_NULL_HANDLE, e.integer ? e.sampled : VK_NULL_HANDLE, VK_IMAGE_LAYOUT_GENERAL};
     storage[i] = {VK_NULL_HANDLE, e.storage, VK_IMAGE_LAYOUT_GENERAL};
     buffers[i] = {e.buffer, 0, e.buffer ? e.range : VK_WHOLE_SIZE};
   }
@@ -103,7 +104,7 @@ void ShaderHeap::update(VkDescriptorSet set, uint32_t first, uint32_t count) {
     writes.push_back(w);
   };
   add(0, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, count, sampled.data(), nullptr);
-  add(1, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, count, sampled.data(), nullptr);
+  add(1, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, count, sampledInteger.data(), nullptr);
   add(2, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, count, storage.data(), nullptr);
   uint32_t bufferCount = first < kHeapBuffers ? std::min(count, kHeapBuffers - first) : 0;
   add(3, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, bufferCount, nullptr, buffers.data());

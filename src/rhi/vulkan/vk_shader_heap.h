@@ -1,7 +1,9 @@
 #pragma once
-// The shader-visible heap: one descriptor set (set 1) of kHeapEntries entries, each a sampled image (bindings 0 and
-// 1, read as float4 and as uint), a storage image (binding 2) and, for the first kHeapBuffers, a storage buffer
-// (binding 3), with the six immutable samplers (binding 4). The heap keeps a CPU copy of every entry and writes it
+// The shader-visible heap: one descriptor set (set 1) of kHeapEntries entries, each a sampled image (binding 0 for
+// float and normalised formats, read as float4; binding 1 for integer formats, read as uint; the other binding holds
+// a null descriptor, so that shaders reaching every entry never meet a format their type does not read), a storage
+// image (binding 2) and, for the first kHeapBuffers, a storage buffer (binding 3), with the six immutable samplers
+// (binding 4). The heap keeps a CPU copy of every entry and writes it
 // into versions of the set (see HeapVersions).
 #include <vulkan/vulkan.h>
 
@@ -16,14 +18,17 @@
 
 namespace tovrel::rhi::vulkan {
 
-inline constexpr uint32_t kHeapEntries = 64;
-// 32 storage buffers a stage here: half are kept for the root buffers of layouts.
-inline constexpr uint32_t kHeapBuffers = 16;
+// The heap fits the 128 resources a stage may reach on a device without descriptor indexing (lavapipe): 3 x 32 images
+// and 12 buffers, which leaves 16 root buffers and 4 colour attachments. Of the 32 storage buffers a stage may reach,
+// 16 are then the root buffers'.
+inline constexpr uint32_t kHeapEntries = 32;
+inline constexpr uint32_t kHeapBuffers = 12;
 
 class ShaderHeap {
  public:
   struct Entry {
     VkImageView sampled = VK_NULL_HANDLE;
+    bool integer = false;  // the sampled view has an integer format
     VkImageView storage = VK_NULL_HANDLE;
     VkBuffer buffer = VK_NULL_HANDLE;
     VkDeviceSize range = VK_WHOLE_SIZE;

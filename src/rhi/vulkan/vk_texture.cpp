@@ -53,7 +53,8 @@ VkImageCreateInfo imageInfo(const VulkanContext& context, const TextureDesc& des
   return info;
 }
 
-TextureImpl::TextureImpl(VulkanContext& context, const TextureDesc& desc) : context_(context) {
+TextureImpl::TextureImpl(VulkanContext& context, const TextureDesc& desc, bool swapchainBuffer)
+    : context_(context), swapchainBuffer_(swapchainBuffer) {
   desc_ = desc;
   VkImageCreateInfo info = imageInfo(context, desc);
   TOVREL_VK(context_, vkCreateImage(context_.device, &info, nullptr, &image_));
