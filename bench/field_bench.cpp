@@ -36,7 +36,7 @@ constexpr uint16_t kLitAttribute = 0x00C0;     // gouraud from the vertices' lig
 
 using Vertex = std::array<int16_t, 3>;
 
-// A rectangle facing the camera at view (x, y, z), half extents (w, h); scale model units a view
+// A rectangle facing the eye at view (x, y, z), half extents (w, h), scale model units to a view
 // unit. Reversed, it faces away.
 void add_rectangle(test::ModelData& model, double x, double y, double z, double w, double h, double scale,
                    uint16_t attribute, bool reversed = false) {
@@ -48,8 +48,9 @@ void add_rectangle(test::ModelData& model, double x, double y, double z, double 
   model.vertices.push_back(at(x + w, y + h, z));
   model.vertices.push_back(at(x + w, y - h, z));
   model.vertices.push_back(at(x - w, y - h, z));
-  std::array<int16_t, 4> corners{first, int16_t(first + 16), int16_t(first + 32), int16_t(first + 48)};
-  if (!reversed) std::swap(corners[1], corners[3]);
+  // Top left, bottom left, bottom right, top right: the facing test's order towards the eye.
+  std::array<int16_t, 4> corners{first, int16_t(first + 48), int16_t(first + 32), int16_t(first + 16)};
+  if (reversed) std::swap(corners[1], corners[3]);
   model.polygons.push_back({attribute, 0x2D6B, corners, {}});
 }
 
