@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "game/geometry_fixture.h"
@@ -13,6 +16,7 @@
 #include "game/port/page_06019000.h"
 #include "game/port/page_0601a000.h"
 #include "game/render_hooks.h"
+#include "support/clip_reference.h"
 #include "support/recording_hooks.h"
 
 namespace kelvarn::game {
@@ -24,19 +28,13 @@ constexpr uint32_t kWork = 0x06090000, kSlots = 0x06091000, kCommand = 0x060C000
 
 constexpr uint32_t packed(int32_t x, int32_t y) { return uint32_t(x) << 16 | (uint32_t(y) & 0xFFFF); }
 
+const test::ClipTables& kTables = test::clip_tables();
+
 class Clip2dTest : public GeometryTest {
  protected:
   void SetUp() override {
     GeometryTest::SetUp();
-    // The passes' tables by (outcode of p, outcode of q), 1 the low side, 2 the high side.
-    const int16_t first[16] = {62, 82, 110, 218, 138, 218, 156, 218, 178, 196, 218, 218, 218, 218, 218, 218};
-    for (uint32_t i = 0; i < 16; ++i) {
-      m.write16(0x0601A0D4 + 2 * i, uint16_t(first[i]));
-      m.write16(0x0601A238 + 2 * i, uint16_t(first[i] - 12));
-    }
-    const int16_t cuts[17] = {22, 22, 22, 30, 54, 78, 230, 386, 502, 0, 0, 0, 0, 0, 0, 0, 0};
-    for (uint32_t i = 0; i < 17; ++i) m.write16(0x0601A35C + 2 * i, uint16_t(cuts[i]));
-    for (uint32_t i = 0; i < 8; ++i) m.write16(0x0601A5F8 + 2 * i, uint16_t(i < 5 ? 8 * i : 0));
+    test::plant_cut_and_clip_tables();
     m.write32(kMaster + 16, 400);  // outer window
     m.write32(kMaster + 20, 300);
     m.write32(kWork + kWorkArea, kMaster);
@@ -49,6 +47,12 @@ class Clip2dTest : public GeometryTest {
       m.write32(kSlots + 16 * k, packed(p[k][0], p[k][1]));
       m.write32(kSlots + 16 * k + 4, 0x40000u | uint32_t(p[k][2]));
     }
+  }
+  // n points of one of the clipper's lists from its offset in the area.
+  std::vector<uint32_t> list_points(uint32_t list, uint32_t n) {
+    std::vector<uint32_t> out;
+    for (uint32_t k = 0; k < n; ++k) out.push_back(m.read32(kMaster + list + 8 * k));
+    return out;
   }
   std::vector<uint32_t> command_points(uint32_t command = kCommand) {
     std::vector<uint32_t> out;
@@ -123,6 +127,86 @@ TEST_F(Clip2dTest, SixPointsSplitByVertexOneAndTheFirstCommandGoesOn) {
   EXPECT_EQ(command_points(kCommand + 32), (std::vector<uint32_t>{t[1], t[2], t[3], t[4]}));
   EXPECT_EQ(m.read16(kCommand), 0x0000u);       // the first goes on to the next command
   EXPECT_EQ(m.read16(kCommand + 32), 0x7000u);  // the last keeps its control word
+}
+
+TEST_F(Clip2dTest, FivePointsSplitByVertexOneAsTheClipperReceivedIt) {
+  // A quad with one corner past the outer window's right edge. With V0 off screen the driver
+  // puts V1 first (V1, V0, V3, V2), so vertex 1 is the corner outside; without the code bit the
+  // order stays and vertex 1 is inside. Each second command inherits the flips made before it.
+  struct Row {
+    uint32_t v0_code, outcodes;
+    std::vector<uint32_t> first, second;
+    uint8_t flips_first, flips_second;
+  };
+  const Row rows[] = {
+      {4, 0x00080000,
+       {packed(100, -50), packed(400, -50), packed(300, 50), packed(100, 50)},   // T0, T1, T3, T4
+       {packed(300, 50), packed(300, 50), packed(400, -16), packed(400, -50)},  // T1, T2, T3, T3 from T3
+       0x10, 0x30},
+      {0, 0x08000000,
+       {packed(100, -50), packed(400, -50), packed(400, -16), packed(100, 50)},  // T0, T1, T2, T4 from T1
+       {packed(100, 50), packed(300, 50), packed(400, -16), packed(400, -16)},  // T2, T3, T4, T4
+       0x10, 0x10},
+  };
+  for (const Row& r : rows) {
+    points({{450, -50, int32_t(r.v0_code)}, {100, -50, 0}, {100, 50, 0}, {300, 50, 4}});
+    m.write8(kCommand + 1, 0);
+    m.write32(kWork + PolygonWork::kCommand, kCommand);  // the split before left it at its second
+    ASSERT_TRUE(f_06019a08(kWork, 0x0040)) << r.v0_code;
+    EXPECT_EQ(m.read32(kMaster + 164), r.outcodes);
+    EXPECT_EQ(m.read8(kMaster + 154), 5u);
+    EXPECT_EQ(m.read8(kMaster + 155), 8u);
+    EXPECT_EQ(command_points(), r.first) << r.v0_code;
+    EXPECT_EQ(command_points(kCommand + 32), r.second) << r.v0_code;
+    EXPECT_EQ(m.read8(kCommand + 1), r.flips_first);
+    EXPECT_EQ(m.read8(kCommand + 33), r.flips_second);
+    EXPECT_EQ(m.read32(kWork + 40), kSlots);  // the slots put back
+  }
+}
+
+TEST_F(Clip2dTest, EightPointsCloseTheSecondListInsideTheThird) {
+  // A zigzag whose four edges each cross the top and the bottom: eight points, the closing copy
+  // at +384. The second pass's first output replaces it there, so its last edge runs from the
+  // eighth point to (-176, 99) and cuts at (-176, 99) rather than at (-176, -112).
+  points({{-185, -212, 4}, {-245, 212, 4}, {10, -212, 4}, {-130, 212, 4}});
+  m.write16(kCommand, 0x7000);
+  ASSERT_TRUE(f_06019a08(kWork, 0));
+  EXPECT_EQ(list_points(320, 8),
+            (std::vector<uint32_t>{packed(-199, -112), packed(-230, 112), packed(-184, 112), packed(-50, -112),
+                                   packed(-23, -112), packed(-96, 112), packed(-143, 112), packed(-173, -112)}));
+  const std::vector<uint32_t> t = {packed(-176, 99),  packed(-50, -112), packed(-23, -112), packed(-96, 112),
+                                   packed(-143, 112), packed(-173, -112), packed(-176, 99)};
+  EXPECT_EQ(m.read8(kMaster + 154), 7u);
+  EXPECT_EQ(list_points(384, 7), t);
+  EXPECT_EQ(m.read8(kMaster + 384 + 4), 4u);  // the closing copy's outcode byte stays under the crossing
+  EXPECT_EQ(m.read8(kMaster + 155), 12u);
+  EXPECT_EQ(command_points(), (std::vector<uint32_t>{t[0], t[1], t[4], t[5]}));
+  EXPECT_EQ(command_points(kCommand + 32), (std::vector<uint32_t>{t[1], t[2], t[3], t[4]}));
+  EXPECT_EQ(command_points(kCommand + 64), (std::vector<uint32_t>{t[0], t[5], t[6], t[6]}));
+  EXPECT_EQ(m.read16(kCommand), 0x0000u);
+  EXPECT_EQ(m.read16(kCommand + 32), 0x0000u);
+  EXPECT_EQ(m.read16(kCommand + 64), 0x7000u);
+  EXPECT_EQ(m.read32(kWork + PolygonWork::kCommand), kCommand + 64);
+}
+
+TEST_F(Clip2dTest, TriangleOutcodesRepeatTheThirdVertex) {
+  // Screen mode against 176 x 112, outer mode against 400 x 300: the fourth byte and the fourth
+  // slot repeat the third.
+  struct Row {
+    uint32_t attribute;
+    std::array<int32_t, 3> v1, v2;
+    uint32_t outcodes;
+  };
+  for (const Row& r : {Row{0x0000, {300, -50, 4}, {0, 200, 4}, 0x00080202},
+                       Row{0x0040, {450, -50, 4}, {0, 350, 4}, 0x00080202},
+                       Row{0x0000, {-300, -150, 4}, {0, -200, 4}, 0x00050101}}) {
+    points({{-100, -50, 0}, r.v1, r.v2, {999, 999, 0}});
+    m.write32(kWork + PolygonWork::kCommand, kCommand);
+    ASSERT_TRUE(f_06019a9c(kWork, r.attribute)) << std::hex << r.outcodes;
+    EXPECT_EQ(m.read32(kMaster + 164), r.outcodes);
+    EXPECT_EQ(m.read32(kMaster + 256 + 8 * 3), m.read32(kMaster + 256 + 8 * 2));
+    EXPECT_EQ(m.read32(kWork + 52), kSlots + 32);
+  }
 }
 
 TEST_F(Clip2dTest, FirstPointMovesAndTheirFlips) {
@@ -202,6 +286,77 @@ TEST_F(Clip2dTest, ConvexPolygonsStayInTheirWindowWithOneCommandPerTwoExtraPoint
       }
   }
   EXPECT_GT(clipped, 500);
+}
+
+uint8_t outcode(int32_t x, int32_t y, int32_t bound_x, int32_t bound_y) {
+  return uint8_t((x > bound_x ? 8 : 0) | (x < -bound_x ? 4 : 0) | (y > bound_y ? 2 : 0) | (y < -bound_y ? 1 : 0));
+}
+
+TEST_F(Clip2dTest, DriversMatchTheReferenceClipper) {
+  // Quads and triangles, convex and not (some with coordinates over the whole 16-bit range), in
+  // both window modes, over lists, counts and commands of random bytes. The area's first 512
+  // bytes, the four commands and the command the work names must come out equal.
+  std::mt19937 random(1614);
+  std::uniform_int_distribution<int32_t> near(-800, 800), wide(-32768, 32767), byte(0, 255);
+  std::uniform_real_distribution<double> centre(-600, 600), radius(20, 500), turn(0, 6.283185307179586);
+  std::map<std::string, int> outcomes;
+  for (int i = 0; i < 20000; ++i) {
+    const bool outer = i % 2 == 1, triangle = i / 2 % 2 == 1, convex = i / 4 % 2 == 1;
+    const uint32_t n = triangle ? 3 : 4;
+    std::vector<std::pair<int32_t, int32_t>> corners;
+    if (convex) {
+      const double cx = centre(random), cy = centre(random), r = radius(random);
+      std::vector<double> a;
+      for (uint32_t k = 0; k < n; ++k) a.push_back(turn(random));
+      std::sort(a.begin(), a.end());
+      for (double t : a)
+        corners.emplace_back(int32_t(std::lround(cx + r * std::cos(t))), int32_t(std::lround(cy + r * std::sin(t))));
+    } else {
+      auto& d = i % 32 < 4 ? wide : near;
+      for (uint32_t k = 0; k < n; ++k) corners.emplace_back(d(random), d(random));
+    }
+    if (triangle) corners.push_back(corners[2]);
+    const int32_t bound_x = outer ? 400 : kHalfWidth, bound_y = outer ? 300 : kHalfHeight;
+    test::ClipCase c;
+    for (uint32_t k = 0; k < 4; ++k) {
+      const auto [x, y] = corners[k];
+      c.points[k] = packed(x, y);
+      c.codes[k] = std::abs(x) > kHalfWidth || std::abs(y) > kHalfHeight ? 4 : 0;
+      c.outcodes = c.outcodes << 8 | outcode(x, y, bound_x, bound_y);
+      if (k < n) {
+        m.write32(kSlots + 16 * k, c.points[k]);
+        m.write8(kSlots + 16 * k + 7, c.codes[k]);
+      }
+      m.write32(kWork + 40 + 4 * k, kSlots + 16 * std::min(k, n - 1));
+    }
+    for (uint32_t a = 152; a < 512; ++a)
+      if (a < 168 || a >= 256) m.write8(kMaster + a, uint8_t(byte(random)));
+    for (uint32_t a = 0; a < 128; ++a) m.write8(kCommand + a, uint8_t(byte(random)));
+    m.write32(kWork + PolygonWork::kCommand, kCommand);
+    m.write32(kWork + 32, 0x5A5A5A5A);
+    m.write32(kWork + 36, c.outcodes);
+    for (uint32_t a = 0; a < 512; ++a) c.area[a] = uint8_t(m.read8(kMaster + a));
+    for (uint32_t a = 0; a < 128; ++a) c.commands[a] = uint8_t(m.read8(kCommand + a));
+
+    const test::ClipOutcome want = test::ref_clip_2d(c, kTables, outer, n);
+    bool drawn = false;
+    std::string fatal = fatal_text([&] { drawn = outer ? f_06019e8a(kWork, n) : f_06019ee0(kWork); });
+    if (fatal == "<no fatal error>") fatal.clear();
+    ASSERT_EQ(fatal, want.fatal) << i;
+    ASSERT_EQ(drawn, want.drawn) << i;
+    for (uint32_t a = 0; a < 512; ++a) ASSERT_EQ(m.read8(kMaster + a), c.area[a]) << i << ": area +" << a;
+    for (uint32_t a = 0; a < 128; ++a) ASSERT_EQ(m.read8(kCommand + a), c.commands[a]) << i << ": command byte " << a;
+    ASSERT_EQ(m.read32(kWork + PolygonWork::kCommand), kCommand + 32 * want.command) << i;
+    ASSERT_EQ(m.read32(kWork + 32), 0x5A5A5A5Au) << i;
+    for (uint32_t k = 0; k < 4; ++k)
+      ASSERT_EQ(m.read32(kWork + 40 + 4 * k), kSlots + 16 * std::min(k, n - 1)) << i;
+    const std::string outcome = !want.drawn ? "nothing left" : std::to_string(c.area[154]) + " points";
+    ++outcomes[want.fatal.empty() ? outcome : want.fatal];
+  }
+  // Every split and each way of ending is reached.
+  for (const char* seen : {"nothing left", "3 points", "4 points", "5 points", "6 points", "7 points", "8 points",
+                           "0x0601a348: more cut points than its table"})
+    EXPECT_GE(outcomes[seen], 20) << seen;
 }
 
 TEST_F(Clip2dTest, FatalTexts) {

@@ -297,6 +297,30 @@ TEST_F(CommandTableTest, FirstEntriesOfTheFarthestLists) {
   EXPECT_EQ(f_0601b4ec(0x060E3FFC, 0x2023FFF0, 2048), 44u);
 }
 
+TEST_F(CommandTableTest, LinkersScanCountWordsAcrossBlocksOfAnyLength) {
+  // 70 count words: listed words on both sides of the 64-word steps of the scan and at the
+  // last, and one just past the count that must stay unread.
+  constexpr uint32_t kTopWord = 0x060E1FFC, kTopList = 0x2021FFF0, kWords = 70;
+  const uint32_t listed[] = {0, 63, 64, 69};
+  m.write16(kTable + 8 * 500, kPolygon);
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t i = listed[k], number = 512 + 4 * k;
+    m.write16(kTable + 8 * number, kPolygon);
+    m.write8(kTopWord - 4 * i, 2);                       // byte 3: one entry
+    m.write16(kTopList - 16 * (4 * i + 3), number);
+  }
+  m.write8(kTopWord - 4 * kWords, 2);
+  EXPECT_EQ(f_0601b4ec(kTopWord, kTopList, kWords), 512u);
+  EXPECT_EQ(f_0601b074(500, kTopWord, kTopList, 16, kWords), 524u);
+  EXPECT_EQ(link(500), 512);
+  EXPECT_EQ(link(512), 516);
+  EXPECT_EQ(link(516), 520);
+  EXPECT_EQ(link(520), 524);
+  for (uint32_t i : listed) EXPECT_EQ(m.read32(kTopWord - 4 * i), 0u) << i;
+  EXPECT_EQ(m.read8(kTopWord - 4 * kWords), 2u);
+  EXPECT_EQ(f_0601b4ec(kTopWord, kTopList, kWords), 44u);
+}
+
 TEST_F(CommandTableTest, ClearWipesTheWholeTableOnly) {
   for (uint32_t a = 0x060BFFF0; a < 0x060D0010; a += 4) m.write32(a, 0xA5A5A5A5);
   f_060181b8();

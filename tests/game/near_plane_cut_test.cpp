@@ -20,7 +20,7 @@ namespace {
 
 using test::HookCall;
 
-constexpr uint32_t kQuadTable = 0x06018C68, kTriangleTable = 0x06018C94, kDrop = 0x06018CA4;
+constexpr uint32_t kQuadTable = test::kQuadCutTable, kTriangleTable = test::kTriangleCutTable;
 constexpr uint32_t kWork = 0x06090000, kSlots = 0x06091000;
 constexpr uint32_t kP = kMaster + 96, kQ = kMaster + 112;
 
@@ -31,13 +31,6 @@ struct Emitted {
   uint32_t pattern;
   bool operator==(const Emitted&) const = default;
 };
-
-// The game's dispatch entries by near-plane code (index = code / 2).
-constexpr uint32_t kQuadTargets[16] = {kDrop,      0x06019118, 0x0601916C, 0x060191C0, 0x060191E0, kDrop,
-                                       0x06019238, 0x06019258, 0x06019284, 0x060192D8, kDrop,      0x060192F8,
-                                       0x06019324, 0x06019344, 0x0601936C, kDrop};
-constexpr uint32_t kTriangleTargets[8] = {kDrop,      0x06019394, 0x060193BC, 0x060193E4,
-                                          0x0601940C, 0x06019434, 0x0601945C, kDrop};
 
 class NearPlaneCutTest : public GeometryTest {
  protected:
@@ -52,8 +45,7 @@ class NearPlaneCutTest : public GeometryTest {
       for (uint32_t k = 0; k < corners; ++k) slots.push_back(m.read32(uint32_t(c.args[0]) + 40 + 4 * k));
       emitted.push_back({corners, slots, (m.read8(kMaster + 128) >> 1) & 7u});
     };
-    for (uint32_t i = 0; i < 16; ++i) m.write16(kQuadTable + 2 * i, uint16_t(kQuadTargets[i] - kQuadTable));
-    for (uint32_t i = 0; i < 8; ++i) m.write16(kTriangleTable + 2 * i, uint16_t(kTriangleTargets[i] - kTriangleTable));
+    test::plant_cut_and_clip_tables();
     m.write32(kWork + kWorkArea, kMaster);
     m.write16(kMaster + 128, 0x0A00);  // point-pattern index 5
     for (uint32_t k = 0; k < 4; ++k) m.write32(kWork + 40 + 4 * k, slot(k));

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "game/call_guest.h"
 #include "game/command_table.h"
 #include "game/fixed_point.h"
@@ -58,9 +62,6 @@ void link_group(uint8_t* table, uint32_t number, uint32_t link) {
   no_jump_command(number);
 }
 
-// A run of zero bytes to compare count words with, 64 at a time.
-constexpr uint8_t kZeroWords[256] = {};
-
 // The count words of one CPU's depth buckets, word 0 the top one and the others below it; read
 // through the host bytes when they lie in one RAM image (the finish reads all 2048 of them every
 // frame, and most are zero).
@@ -74,18 +75,47 @@ class CountWords {
 
   uint32_t read(uint32_t i) const { return host_ ? orv::load_be32(at(i)) : m_.read32(top_ - 4 * i); }
 
-  // The first word from i on that is not zero, or the word count: word by word through short
-  // gaps, then 64 words at a time.
-  uint32_t next_nonzero(uint32_t i) const {
-    for (;;) {
-      for (const uint32_t stop = std::min(i + 8, words_); i < stop; ++i)
-        if (read(i) != 0) return i;
-      if (i == words_) return i;
-      const uint32_t before = i;
-      while (host_ && i + 64 <= words_ && std::memcmp(at(i + 63), kZeroWords, sizeof kZeroWords) == 0) i += 64;
-      if (i == before && (!host_ || i + 64 > words_)) {
-        while (i < words_ && read(i) == 0) ++i;
-        return i;
+  // The words from first on that are not zero, for a block of up to 64 words: bit k stands for
+  // the k-th word upward in memory, so the highest bit set is the lowest-numbered word. Built
+  // without a branch per word: the gaps between listed buckets are random, and a scan that stops
+  // at each of them mispredicts there.
+  uint64_t nonzero_mask(uint32_t first) const {
+    const uint32_t n = std::min(kBlock, words_ - first);
+    uint64_t mask = 0;
+    if (!host_) {
+      for (uint32_t j = 0; j < n; ++j) mask |= uint64_t(read(first + j) != 0) << (n - 1 - j);
+      return mask;
+    }
+    const uint8_t* const low = at(first + n - 1);
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen words at a time: the four compares packed down to one byte per word.
+    const auto zero_words = [low](uint32_t at) {
+      const auto* v = reinterpret_cast<const __m128i*>(low + 4 * at);
+      const __m128i z = _mm_setzero_si128();
+      const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(v), z), b = _mm_cmpeq_epi32(_mm_loadu_si128(v + 1), z);
+      const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(v + 2), z), d = _mm_cmpeq_epi32(_mm_loadu_si128(v + 3), z);
+      return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d))));
+    };
+    for (; k + 16 <= n; k += 16) mask |= uint64_t(~zero_words(k) & 0xFFFF) << k;
+#endif
+    for (; k < n; ++k) {
+      uint32_t word;
+      std::memcpy(&word, low + 4 * k, 4);
+      mask |= uint64_t(word != 0) << k;
+    }
+    return mask;
+  }
+
+  // Calls f with the number of every word that is not zero, lowest first, until f returns false.
+  template <class F>
+  void each_nonzero(F f) const {
+    for (uint64_t block = 0; block < words_; block += kBlock) {
+      const uint32_t first = uint32_t(block), last = first + std::min(kBlock, words_ - first) - 1;
+      for (uint64_t mask = nonzero_mask(first); mask != 0;) {
+        const uint32_t bit = 63 - uint32_t(std::countl_zero(mask));
+        mask &= ~(uint64_t(1) << bit);
+        if (!f(last - bit)) return;
       }
     }
   }
@@ -99,6 +129,8 @@ class CountWords {
   }
 
  private:
+  static constexpr uint32_t kBlock = 64;  // words per mask of nonzero_mask
+
   uint8_t* at(uint32_t i) const { return host_ + 4 * (words_ - 1 - i); }
 
   orv::Machine& m_;
@@ -116,22 +148,29 @@ void link_bucket_lists(uint32_t routine, uint32_t (&ends)[2], uint32_t top_word,
   uint8_t* const table = command_table();
   const uint64_t span = uint64_t(stride) * (4ull * words - 1) + kBucketListStride;
   const GuestSpan lists(uint32_t(top_list + kBucketListStride - span), span <= orv::kWramLSize ? uint32_t(span) : 0);
-  for (uint32_t i = counts.next_nonzero(0); i < words; i = counts.next_nonzero(i + 1)) {
+  // The chain ends are kept in locals: the caller's array could lie under the table's bytes for
+  // all the compiler knows, and would be reloaded after every link written.
+  uint32_t chain_ends[2] = {ends[0], ends[1]};
+  counts.each_nonzero([&](uint32_t i) {
     uint32_t word = counts.take(i) >> 1;  // each count byte held twice its entries
     const uint32_t list = top_list - 4 * stride * i;
     while (word != 0) {
       const uint32_t byte = uint32_t(std::countr_zero(word)) / 8;
       const uint32_t entries = word >> 8 * byte & 0xFF;
       word &= ~(0xFFu << 8 * byte);
-      uint32_t& end = ends[(second_bytes >> byte) & 1];
       const uint32_t at = list - stride * byte;
+      uint32_t end = chain_ends[(second_bytes >> byte) & 1];
       for (uint32_t e = 0; e < entries; ++e) {
         const uint32_t entry = lists.read16(at + 2 * e);
         link_group(table, end, entry);
         end = entry;
       }
+      chain_ends[(second_bytes >> byte) & 1] = end;
     }
-  }
+    return true;
+  });
+  ends[0] = chain_ends[0];
+  ends[1] = chain_ends[1];
 }
 
 // The first entry of the farthest non-empty list among the byte positions set in bytes, or the
@@ -140,14 +179,18 @@ uint32_t first_listed(uint32_t top_word, uint32_t top_list, uint32_t words, uint
                       uint32_t routine) {
   require_loop_count(routine, words, "count word count");
   const CountWords counts(top_word, words);
-  for (uint32_t i = counts.next_nonzero(0); i < words; i = counts.next_nonzero(i + 1)) {
+  uint32_t found = none;
+  counts.each_nonzero([&](uint32_t i) {
     const uint32_t word = counts.read(i);
     for (uint32_t byte = 0; byte < 4; ++byte) {
-      if ((bytes >> byte & 1) && (word >> 8 * byte & 0xFF) != 0)
-        return orv::Machine::instance().read16(top_list - kBucketListStride * (4 * i + byte));
+      if ((bytes >> byte & 1) && (word >> 8 * byte & 0xFF) != 0) {
+        found = orv::Machine::instance().read16(top_list - kBucketListStride * (4 * i + byte));
+        return false;
+      }
     }
-  }
-  return none;
+    return true;
+  });
+  return found;
 }
 
 constexpr uint32_t kAllBytes = 0b1111;

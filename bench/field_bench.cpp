@@ -1,0 +1,180 @@
+// A typical field's whole 3D path on one view, against a memcpy of the 0xD000-byte command table
+// (BM_CommandTableCopy, same run): the per-frame resets, a 16-model course list split between the
+// CPUs, four lit gouraud models on the second CPU, 40 point objects and the one-view finish, with
+// the do-nothing sink.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "game/port/page_06018000.h"
+#include "game/port/page_06019000.h"
+#include "game/port/page_0601b000.h"
+#include "game/port_registry.h"
+#include "game/slave_jobs.h"
+#include "machine/devices.h"
+#include "machine/machine.h"
+#include "support/chain_walker.h"
+#include "support/drawing_data.h"
+#include "support/guest_image.h"
+
+namespace {
+
+using kelvarn::orv::Machine;
+namespace game = kelvarn::game;
+namespace test = kelvarn::test;
+
+constexpr uint32_t kCamera = 0x06083000, kCourseList = 0x06082000, kCourseModels = 0x06084000;
+constexpr uint32_t kLitModels = 0x0608C000, kNormals = 0x06081000, kPointMatrices = 0x06080000;
+constexpr uint32_t kPointModel = 0x06080800;
+constexpr uint32_t kCourseModelCount = 16, kCourseQuads = 24, kLitModelCount = 4, kLitQuads = 40;
+constexpr uint32_t kPointObjects = 40;
+constexpr uint16_t kCourseAttribute = 0x0050;  // outer-window mode, facing test, flat mesh
+constexpr uint16_t kLitAttribute = 0x00C0;     // gouraud from the vertices' light
+
+using Vertex = std::array<int16_t, 3>;
+
+// A rectangle facing the eye at view (x, y, z), half extents (w, h), scale model units to a view
+// unit. Reversed, it faces away.
+void add_rectangle(test::ModelData& model, double x, double y, double z, double w, double h, double scale,
+                   uint16_t attribute, bool reversed = false) {
+  const auto at = [&](double vx, double vy, double vz) {
+    return Vertex{int16_t(vx * scale), int16_t(vy * scale), int16_t(vz * scale)};
+  };
+  const int16_t first = int16_t(16 * model.vertices.size());
+  model.vertices.push_back(at(x - w, y + h, z));
+  model.vertices.push_back(at(x + w, y + h, z));
+  model.vertices.push_back(at(x + w, y - h, z));
+  model.vertices.push_back(at(x - w, y - h, z));
+  // Top left, bottom left, bottom right, top right: the facing test's order towards the eye.
+  std::array<int16_t, 4> corners{first, int16_t(first + 48), int16_t(first + 32), int16_t(first + 16)};
+  if (reversed) std::swap(corners[1], corners[3]);
+  model.polygons.push_back({attribute, 0x2D6B, corners, {}});
+}
+
+// A floor piece from z 0.6 (in front of the course's near distance of 1.25) to z 4, below the eye.
+void add_near_floor(test::ModelData& model, double x, double scale) {
+  const int16_t first = int16_t(16 * model.vertices.size());
+  for (const auto& [vx, vz] : {std::pair{x - 1.5, 4.0}, {x - 1.5, 0.6}, {x + 1.5, 0.6}, {x + 1.5, 4.0}})
+    model.vertices.push_back({int16_t(vx * scale), int16_t(-1.0 * scale), int16_t(vz * scale)});
+  model.polygons.push_back({kCourseAttribute, 0x2D6B, {first, int16_t(first + 16), int16_t(first + 32),
+                                                       int16_t(first + 48)}, {}});
+}
+
+// The course: in every ten quads one crossing the near plane, one across the screen's edge within
+// the outer window, one reaching past the outer window, one off screen, one facing away and five
+// inside the screen, at depths from 6 to 56 (a course vertex unit is 1/32).
+void write_course() {
+  constexpr double kScale = 32;
+  std::vector<uint32_t> models;
+  for (uint32_t k = 0; k < kCourseModelCount; ++k) {
+    test::ModelData model;
+    for (uint32_t q = 0; q < kCourseQuads; ++q) {
+      const uint32_t n = k * kCourseQuads + q;
+      const double z = 6 + (n * 37 % 500) * 0.1, side = (n % 2 ? 1 : -1), lift = (int32_t(n * 7 % 9) - 4) * 0.05 * z;
+      switch (n % 10) {
+        case 0: add_near_floor(model, side * 0.5 * (n % 3), kScale); break;
+        case 1: add_rectangle(model, side * 0.92 * z, lift, z, 0.1 * z, 0.08 * z, kScale, kCourseAttribute); break;
+        case 2: add_rectangle(model, side * 1.43 * z, lift, z, 0.91 * z, 0.1 * z, kScale, kCourseAttribute); break;
+        case 3: add_rectangle(model, side * 3.0 * z, lift, z, 0.1 * z, 0.1 * z, kScale, kCourseAttribute); break;
+        case 4: add_rectangle(model, 0, lift, z, 0.1 * z, 0.08 * z, kScale, kCourseAttribute, true); break;
+        default:
+          add_rectangle(model, side * 0.12 * (n % 5) * z, lift, z, 0.08 * z, 0.06 * z, kScale, kCourseAttribute);
+      }
+    }
+    models.push_back(kCourseModels + 0x800 * k);
+    test::write_model(models.back(), model);
+  }
+  test::write_model_list(kCourseList, models);
+}
+
+// Four models of 40 lit quads each, an 8 x 5 grid sharing its 54 vertices, tilted from depth 12
+// to 20 (a model unit is 1/1024), every vertex with a normal towards the eye.
+void write_lit_models() {
+  constexpr double kScale = 1024;
+  constexpr uint32_t kColumns = 8, kRows = 5;
+  for (uint32_t k = 0; k < kLitModelCount; ++k) {
+    test::ModelData model{.vertices = {}, .polygons = {}, .normals = int32_t(kNormals)};
+    for (uint32_t j = 0; j <= kRows; ++j)
+      for (uint32_t i = 0; i <= kColumns; ++i) {
+        const double z = 12 + 2 * k + 0.02 * (i + (kColumns + 1) * j);
+        model.vertices.push_back({int16_t((int32_t(i) - 4) * 0.1 * z * kScale),
+                                  int16_t((int32_t(j) - 2.5) * 0.1 * z * kScale), int16_t(z * kScale)});
+      }
+    const auto at = [](uint32_t i, uint32_t j) { return int16_t(16 * (i + (kColumns + 1) * j)); };
+    for (uint32_t j = 0; j < kRows; ++j)
+      for (uint32_t i = 0; i < kColumns; ++i)
+        model.polygons.push_back({kLitAttribute, 0x2D6B, {at(i, j + 1), at(i, j), at(i + 1, j), at(i + 1, j + 1)}, {}});
+    test::write_model(kLitModels + 0x1000 * k, model);
+  }
+  for (uint32_t v = 0; v < (kColumns + 1) * (kRows + 1); ++v)
+    Machine::instance().write16(kNormals + 6 * v + 4, uint16_t(-0x3000 - int32_t(v % 16) * 0x100));
+}
+
+// One small point model, drawn at 40 places.
+void write_point_objects() {
+  Machine& m = Machine::instance();
+  test::write_model(kPointModel, {.vertices = {{-2, -3, 0}, {2, -3, 0}, {2, 3, 0}, {-2, 3, 0}},
+                                  .polygons = {{0x0000, 0x4444, {0, 16, 32, 48}}}});
+  m.write16(kPointModel, 4);
+  for (uint32_t k = 0; k < kPointObjects; ++k) {
+    const int32_t z = 0x80000 + 0x20000 * int32_t(k % 10);
+    test::write_matrix(kPointMatrices + 48 * k, {{{0x10000, 0, 0, (int32_t(k % 8) - 4) * z / 8},
+                                                  {0, 0x10000, 0, (int32_t(k / 8) - 2) * z / 10},
+                                                  {0, 0, 0x10000, z}}});
+  }
+}
+
+// The machine with the drawing's data and the scene; the outer window 400 x 300.
+void set_up_field() {
+  Machine::reset_for_tests();
+  Machine& m = Machine::instance();
+  kelvarn::orv::attach_devices(m);
+  game::register_port_handlers(m);
+  game::register_slave_job(m);
+  test::plant_drawing_data();
+  test::plant_cut_and_clip_tables();
+  for (uint32_t area : {test::kMasterArea, test::kSlaveArea}) {
+    m.write32(area + 16, 400);
+    m.write32(area + 20, 300);
+    m.write32(area + 80, 0);
+    m.write32(area + 84, 0);
+    m.write32(area + 88, 0x10000);
+  }
+  test::write_matrix(kCamera, {{{0x10000, 0, 0, 0}, {0, 0x10000, 0, 0}, {0, 0, 0x10000, 0}}});
+  write_course();
+  write_lit_models();
+  write_point_objects();
+}
+
+void draw_field() {
+  game::f_06018634();
+  game::f_0601864a();
+  game::f_060187c0(kCamera, kCourseList, kCourseModelCount);
+  for (uint32_t k = 0; k < kLitModelCount; ++k) game::f_060186fc(kCamera, kLitModels + 0x1000 * k);
+  for (uint32_t k = 0; k < kPointObjects; ++k) game::f_06019936(kPointMatrices + 48 * k, kPointModel, 0x10000);
+  game::f_0601b284();
+}
+
+// The commands both CPUs made this field, from their next command numbers.
+uint32_t commands_made() {
+  Machine& m = Machine::instance();
+  return (m.read16(test::kMasterArea + 136) - 512u) / 4 + (m.read16(test::kSlaveArea + 136) - 3072u) / 4;
+}
+
+void BM_Field(benchmark::State& state) {
+  set_up_field();
+  draw_field();
+  uint32_t walked = 0;
+  for (uint32_t n : test::walk_chain()) walked += n >= 512;
+  const uint32_t made = commands_made();
+  if (walked != made) state.SkipWithError("the finished table does not draw every command made");
+  state.counters["commands"] = made;
+  state.counters["polygons"] = kCourseModelCount * kCourseQuads + kLitModelCount * kLitQuads + kPointObjects;
+  for (auto _ : state) draw_field();
+}
+BENCHMARK(BM_Field)->Name("field 3D path");
+
+}  // namespace
