@@ -35,11 +35,6 @@ Machine::Machine()
 
 Machine::~Machine() = default;
 
-Machine& Machine::instance() {
-  static Machine machine;
-  return machine;
-}
-
 void Machine::reset_for_tests() {
   Machine& m = instance();
   m.~Machine();

@@ -74,7 +74,11 @@ class Machine {
   struct StopRun {};
 
   // The process's Machine, built on first use.
-  static Machine& instance();
+  // Inline: the ported code asks for the machine at nearly every guest access.
+  static Machine& instance() {
+    static Machine machine;
+    return machine;
+  }
   // Tests: rebuilds the Machine in place (same address, so references stay valid) and empties
   // the state-value registry. Devices, handlers, hooks and every image start fresh.
   static void reset_for_tests();
