@@ -245,18 +245,13 @@ TEST_F(HeadingAndTurnTest, CarInTheAirIsLeftAlone) {
   EXPECT_EQ(read_vec3(kCar + CpuCarRecord::kHeading), (Vec3{}));
 }
 
-// The kinematic mover on a flat road of height 1.5 (normals 8.24) beside a wall at x = 16.
+// The kinematic mover on a flat road of height 1.5 beside a wall at x = 16.
 class KinematicMoverTest : public CpuCarMotionTest {
  protected:
   void SetUp() override {
     CpuCarMotionTest::SetUp();
     test::MiniCourse c;
-    auto g = [](double v) { return test::ground(v); };
-    c.add_ground_words({6,
-                        0,
-                        {{{g(0), g(0)}, {g(16), g(0)}, {g(16), g(16)}, {g(0), g(16)}}},
-                        {0, 0x1000000, 0},
-                        int32_t(1.5 * (1 << 22))});
+    c.add_road({{{0, 0}, {16, 0}, {16, 16}, {0, 16}}}, 1.5, 6);
     c.add_wall({{{16, 0}, {16, 16}, {18, 16}, {18, 0}}});
     c.write();
     put(CarRecord::kHandling, int32_t(kPlayer1Handling));
@@ -309,7 +304,7 @@ TEST_F(KinematicMoverTest, WallPushesTheCarOffAndSlowsIt) {
   EXPECT_EQ(get(CarRecord::kVz), int32_t((int64_t(0x10000) * keep) >> 16));
   // Placed at the route's height, the wall's normal stood up by its cross product with the route.
   EXPECT_GT(get(CarRecord::kY), test::fx(1));
-  EXPECT_EQ(get(CarRecord::kX), test::fx(16.5) + int32_t((int64_t(-0x10000) * 0x4CCCC0) >> 32));
+  EXPECT_EQ(get(CarRecord::kX), test::fx(16.5) + int32_t((int64_t(-0x1000000) * 0x4CCCC0) >> 32));
 }
 
 // The light step on the mover's road, with gravity losing 0x4000 a step.
