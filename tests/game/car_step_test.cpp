@@ -134,7 +134,7 @@ class CarStepDeterminismTest : public CarStepTest {
         f_06006c4c(kCar);
       }
     });
-    for (const auto [base, size] : {std::pair{orv::kWramHBase, orv::kWramHSize}, std::pair{orv::kWramLBase, orv::kWramLSize}})
+    for (const auto& [base, size] : {std::pair{orv::kWramHBase, orv::kWramHSize}, std::pair{orv::kWramLBase, orv::kWramLSize}})
       for (uint32_t a = 0; a < size; a += 4) {
         const uint32_t w = m.read32(base + a);
         for (int b = 24; b >= 0; b -= 8) r.ram.push_back(uint8_t(w >> b));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "game/cpu_car_fixture.h"
@@ -327,17 +328,20 @@ class CpuDeterminismTest : public CpuControllerTest {
     const uint16_t states[8] = {0, 1, 2, 3, 0, 1, 2, 3};
     const uint16_t requested[8] = {3, 0, 0, 2, 1, 3, 2, 0};
     for (uint32_t n = 0; n < 8; ++n) {
-      place(n, {100 - 4.0 * (n % 2), -100 + 24.0 * n}, 0.3, uint16_t(8 + 7 * n), states[n], fx(150 + 10 * n));
+      place(n, {100, -100 + 24.0 * n}, 0.3, uint16_t(8 + 7 * n), states[n], fx(150 + 10 * n));
       m.write16(cpu_car(n) + CpuCarRecord::kRequestedState, requested[n]);
       m.write32(cpu_car(n) + CarRecord::kVz, 0x10000);
       m.write32(cpu_car(n) + CpuCarRecord::kCarAhead, cpu_car((n + 1) % 8));
       m.write32(cpu_car(n) + CpuCarRecord::kCarBehind, cpu_car((n + 7) % 8));
     }
     if (sixty) half_fields();
-    for (int f = 0; f < (sixty ? 600 : 300); ++f) {
-      for (uint32_t n = 0; n < 8; ++n) f_06009e8c(0x060D1000, cpu_car(n));
-      if (sixty) next_half();
-    }
+    const std::string stop = fatal_text([&] {
+      for (int f = 0; f < (sixty ? 600 : 300); ++f) {
+        for (uint32_t n = 0; n < 8; ++n) f_06009e8c(0x060D1000, cpu_car(n));
+        if (sixty) next_half();
+      }
+    });
+    EXPECT_EQ(stop, "<no fatal error>");
     std::vector<uint8_t> ram;
     for (const uint32_t begin : {0x06000000u, 0x00200000u}) {
       for (uint32_t a = begin; a < begin + 0x100000; a += 4) {

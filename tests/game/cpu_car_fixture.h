@@ -29,8 +29,8 @@ class CpuCarTest : public CarBenchTest {
     m.write16(kSteerLateral, 1);
     const int32_t data[4] = {0x3000, 0x5000, 0x2000, 0x4000};
     for (uint32_t i = 0; i < 4; ++i) m.write32(kCpuData + 4 * i, uint32_t(data[i]));
-    const int32_t handling[13] = {0x10000, 0x8000, 0x8000, 0x400, 0x800, 0x1000, 0x1000,
-                                  0x40,    0x40,   0,      0,      0xF800, 0x2000};
+    const int32_t handling[13] = {0x10000, 0x8000, 0x8000, 0x400, 0x800, 0x140000, 0x140000,
+                                  0x80000, 0x80000, 0, 0, 0xF800, 0x2000};
     for (uint32_t i = 0; i < 13; ++i) m.write32(kPlayer1Handling + 4 * i, uint32_t(handling[i]));
   }
 
@@ -42,7 +42,7 @@ class CpuCarTest : public CarBenchTest {
     write_vec3(car + CarRecord::kX, {test::fx(at.x), test::fx(y), test::fx(at.z)});
     m.write32(car + CarRecord::kHandling, kPlayer1Handling);
     m.write32(car + CarRecord::kMass, 1000u << 16);
-    for (uint32_t axis = 0; axis < 3; ++axis) m.write32(car + CarRecord::kPitchInertia + 4 * axis, 800u << 16);
+    write_vec3(car + CarRecord::kPitchInertia, {test::fx(2292), test::fx(2292), test::fx(1200)});
     m.write32(car + CpuCarRecord::kRouteBase, test::MiniCourse::kRoute);
     m.write32(car + CpuCarRecord::kCpuData, kCpuData);
     m.write16(car + CpuCarRecord::kRoutePoint, route_point);
