@@ -251,7 +251,7 @@ constexpr PortRow kPortTable[] = {
     ported<0x0600716c, f_0600716c>(),
     ported<0x06007304, f_06007304>(),
     ported<0x060073c8, f_060073c8>(),
-    pending<0x060074ec>(Form::open),
+    ported<0x060074ec, f_060074ec>(),
     ported<0x0600755c, f_0600755c>(),
     ported<0x060075f0, f_060075f0>(),
     ported<0x0600760c, f_0600760c>(),
