@@ -182,7 +182,8 @@ constexpr uint32_t kGravity = 0x060AA100;
 constexpr uint32_t kDampingScale = 0x060AA16C;
 constexpr int32_t kFullCompression = 0x33333;
 constexpr uint32_t kLowestCornerSpeed = 0x0600D200;
-constexpr uint32_t kSteerLateral = 0x060AA02C;  // u16: 0 leaves the lateral offset alone on the ground
+constexpr uint32_t kSteerLateral = 0x060AA02C;
+constexpr uint32_t kSpeedChoiceFrame = 136;  // the speed choice's working vectors  // u16: 0 leaves the lateral offset alone on the ground
 
 // The spring and damper force of the light step's contact at height term g above the sample.
 int32_t spring_force(uint32_t car, uint32_t handling, int32_t depth, int32_t gravity) {
@@ -517,7 +518,7 @@ void f_0600ab60(uint32_t car, uint32_t matrix) {
   const int32_t across = f_0600c0a0(matrix, car + CarRecord::kX).across;
   const int32_t ahead_across = f_0600c0a0(matrix, m.read32(car + CpuCarRecord::kCarAhead) + CarRecord::kX).across;
 
-  const PortStackFrame frame(3 * Vector3::kSize);
+  const PortStackFrame frame(kSpeedChoiceFrame);
   const uint32_t u = frame.address(), s0 = u + Vector3::kSize, s2 = s0 + Vector3::kSize;
   const uint32_t route = m.read32(car + CpuCarRecord::kRouteBase);
   const uint32_t i = route_index(car);
