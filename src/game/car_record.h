@@ -151,13 +151,16 @@ struct CpuCarRecord {
   static constexpr uint32_t kPushedVelocity = 0x12C;  // s32 x 3
   static constexpr uint32_t kDrift = 0x138, kDriftChange = 0x13C;
   static constexpr uint32_t kLapTargetSpeed = 0x140;
+  static constexpr uint32_t kCornerSpeed = 0x144;  // the speed allowed while braking for a bend
   static constexpr uint32_t kChosenSpeed = 0x148;
   static constexpr uint32_t kApproachBelow = 0x14C, kApproachAbove = 0x150;
+  static constexpr uint32_t kCarAhead = 0x154, kCarBehind = 0x158;  // u32: neighbours' records
   static constexpr uint32_t kLateralRange = 0x15C;
   static constexpr uint32_t kRouteBase = 0x160;        // u32
   static constexpr uint32_t kRouteDirection = 0x164;   // s32 x 3, y 0
   static constexpr uint32_t kLapTargetSpeeds = 0x170;  // s32 x 8
   static constexpr uint32_t kCpuData = 0x190;          // u32
+  static constexpr uint32_t kContactMask = 0x194;      // u8: bit 3 wheel 0 .. bit 0 wheel 3 on a surface
 };
 
 // One wheel's ground contact, 20 bytes at CarRecord +0x1C0 + 20 x wheel.

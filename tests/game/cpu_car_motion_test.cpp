@@ -1,6 +1,7 @@
 // The CPU cars' route following and motion routines, checked by their effect on a car record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/car_bench_fixture.h"
@@ -10,6 +11,7 @@
 #include "game/port/page_0600a000.h"
 #include "game/port/page_0600b000.h"
 #include "game/port/page_0600c000.h"
+#include "game/port/page_06017000.h"
 #include "support/mini_course.h"
 
 namespace kelvarn::game {
@@ -25,6 +27,12 @@ class CpuCarMotionTest : public CarBenchTest {
   void run_on_car(void (*routine)(uint32_t)) {
     const uint32_t stack = m.port_stack_pointer;
     routine(kCar);
+    EXPECT_EQ(m.port_stack_pointer, stack);
+  }
+  // The same for a routine of the car and a matrix.
+  void run_on_car(void (*routine)(uint32_t, uint32_t), uint32_t matrix) {
+    const uint32_t stack = m.port_stack_pointer;
+    routine(kCar, matrix);
     EXPECT_EQ(m.port_stack_pointer, stack);
   }
 };
@@ -102,9 +110,7 @@ class RouteFollowingTest : public CpuCarMotionTest {
     m.write16(kCar + CpuCarRecord::kRoutePoint, index);
     put(CarRecord::kX, x);
     put(CarRecord::kZ, z);
-    const uint32_t stack = m.port_stack_pointer;
-    f_0600a3f0(kCar, kFrame);
-    EXPECT_EQ(m.port_stack_pointer, stack);
+    run_on_car(f_0600a3f0, kFrame);
   }
   uint16_t index() { return m.read16(kCar + CpuCarRecord::kRoutePoint); }
 };
@@ -245,18 +251,13 @@ TEST_F(HeadingAndTurnTest, CarInTheAirIsLeftAlone) {
   EXPECT_EQ(read_vec3(kCar + CpuCarRecord::kHeading), (Vec3{}));
 }
 
-// The kinematic mover on a flat road of height 1.5 (normals 8.24) beside a wall at x = 16.
+// The kinematic mover on a flat road of height 1.5 beside a wall at x = 16.
 class KinematicMoverTest : public CpuCarMotionTest {
  protected:
   void SetUp() override {
     CpuCarMotionTest::SetUp();
     test::MiniCourse c;
-    auto g = [](double v) { return test::ground(v); };
-    c.add_ground_words({6,
-                        0,
-                        {{{g(0), g(0)}, {g(16), g(0)}, {g(16), g(16)}, {g(0), g(16)}}},
-                        {0, 0x1000000, 0},
-                        int32_t(1.5 * (1 << 22))});
+    c.add_road({{{0, 0}, {16, 0}, {16, 16}, {0, 16}}}, 1.5, 6);
     c.add_wall({{{16, 0}, {16, 16}, {18, 16}, {18, 0}}});
     c.write();
     put(CarRecord::kHandling, int32_t(kPlayer1Handling));
@@ -309,7 +310,7 @@ TEST_F(KinematicMoverTest, WallPushesTheCarOffAndSlowsIt) {
   EXPECT_EQ(get(CarRecord::kVz), int32_t((int64_t(0x10000) * keep) >> 16));
   // Placed at the route's height, the wall's normal stood up by its cross product with the route.
   EXPECT_GT(get(CarRecord::kY), test::fx(1));
-  EXPECT_EQ(get(CarRecord::kX), test::fx(16.5) + int32_t((int64_t(-0x10000) * 0x4CCCC0) >> 32));
+  EXPECT_EQ(get(CarRecord::kX), test::fx(16.5) + int32_t((int64_t(-0x1000000) * 0x4CCCC0) >> 32));
 }
 
 // The light step on the mover's road, with gravity losing 0x4000 a step.
@@ -413,6 +414,109 @@ TEST_F(GroundOrientationTest, SlopesGivePitchAlongAndRollAcross) {
   EXPECT_NEAR(right.roll, -left.roll, 80);
   EXPECT_NEAR(left.pitch, 0, 80);
   EXPECT_NEAR(left.yaw, 0, 80);
+}
+
+// The speed choice on a route of 16.0 segments along +z that turns a quarter to +x after point 50,
+// with the world as the route frame; the neighbours far ahead at x = 5.
+class SpeedChoiceTest : public CpuCarMotionTest {
+ protected:
+  static constexpr uint32_t kRoute = 0x00220000, kFrame = 0x06080100, kNeighbour = cpu_car(1);
+  static constexpr int32_t kTarget = 100 << 16, kRange = 2 << 16;
+  void SetUp() override {
+    CpuCarMotionTest::SetUp();
+    for (int32_t k = 0; k < 303; ++k)
+      write_vec3(kRoute + 16 * uint32_t(k), k <= 50 ? Vec3{0, 0, 16 * k << 16} : Vec3{16 * (k - 50) << 16, 0, 800 << 16});
+    put(CpuCarRecord::kRouteBase, int32_t(kRoute));
+    put(CpuCarRecord::kLapTargetSpeed, kTarget);
+    put(CpuCarRecord::kLateralRange, kRange);
+    put(CpuCarRecord::kCompression, 0x8000);
+    put(CpuCarRecord::kCarAhead, int32_t(kNeighbour));
+    put(CpuCarRecord::kCarBehind, int32_t(kNeighbour));
+    write_vec3(kNeighbour + CarRecord::kX, {5 << 16, 0, 5000 << 16});
+    m.write16(0x060AA02C, 1);
+    f_06017d24(kFrame);
+  }
+  // The car on the route at point `index`, half a segment on, moving along it.
+  void choose_at(uint16_t index) {
+    m.write16(kCar + CpuCarRecord::kRoutePoint, index);
+    write_vec3(kCar + CarRecord::kX, {0, 0, (16 * index + 8) << 16});
+    write_vec3(kCar + CarRecord::kVx, {0, 0, 0x10000});
+    run_on_car(f_0600ab60, kFrame);
+  }
+  uint16_t braking() { return m.read16(kCar + CpuCarRecord::kBraking); }
+};
+
+TEST_F(SpeedChoiceTest, BrakingForABendLowersTheSpeedUntilTheBendIsPassed) {
+  struct Step {
+    uint16_t index;
+    uint16_t braking;
+    int32_t corner, chosen;
+  };
+  // On the straight no braking; two segments before the turn the curvature is 0x8000: braking
+  // starts at the lap target, then the corner speed (200 >> 2 = 50 at this curvature) holds; back
+  // on the straight braking ends with the corner speed, and the lap target returns.
+  const Step steps[] = {{10, 0, 0, kTarget},       {49, 1, kTarget, kTarget}, {49, 1, 50 << 16, 50 << 16},
+                        {10, 0, 50 << 16, 50 << 16}, {10, 0, 50 << 16, kTarget}};
+  for (const Step& s : steps) {
+    choose_at(s.index);
+    EXPECT_EQ(braking(), s.braking) << s.index;
+    EXPECT_EQ(get(CpuCarRecord::kCornerSpeed), s.corner) << s.index;
+    EXPECT_EQ(get(CpuCarRecord::kChosenSpeed), s.chosen) << s.index;
+  }
+}
+
+TEST_F(SpeedChoiceTest, TheCornerSpeedOnlyFallsAndNeverBelowTheLowest) {
+  m.write32(0x0600D200, 80 << 16);
+  choose_at(49);
+  choose_at(49);
+  EXPECT_EQ(get(CpuCarRecord::kCornerSpeed), 80 << 16);
+  EXPECT_EQ(get(CpuCarRecord::kChosenSpeed), 80 << 16);
+  // A corner speed already below it is kept.
+  put(CpuCarRecord::kCornerSpeed, 60 << 16);
+  choose_at(49);
+  EXPECT_EQ(get(CpuCarRecord::kCornerSpeed), 60 << 16);
+  EXPECT_EQ(get(CpuCarRecord::kChosenSpeed), 60 << 16);
+  // Without a lap target braking never starts.
+  SetUp();
+  put(CpuCarRecord::kLapTargetSpeed, 0);
+  choose_at(49);
+  EXPECT_EQ(braking(), 0);
+}
+
+TEST_F(SpeedChoiceTest, LateralOffsetOnTheGroundAndInTheAir) {
+  // Farther from the car behind than 5.5, the offset moves to the side away from the car ahead
+  // (at +x: toward -range) by the rate 0xFF7C.
+  const int32_t o = 0x4000, n = -kRange;
+  put(CpuCarRecord::kLateralOffset, o);
+  choose_at(10);
+  const int32_t step = (n - int32_t((int64_t(n - o) * 0xFF7C) >> 16)) >> 1;
+  EXPECT_EQ(get(CpuCarRecord::kLateralOffset), step);
+  // At 60 Hz two half-fields land about where the step does.
+  put(CpuCarRecord::kLateralOffset, o);
+  m.one_field = true;
+  for (uint8_t half : {0, 1}) {
+    m.sub = half;
+    choose_at(10);
+  }
+  EXPECT_NEAR(get(CpuCarRecord::kLateralOffset), step, 8);
+  m.one_field = false;
+  // With the guest word 0x060AA02C at 0 it stays put; the chosen speed is still set.
+  m.write16(0x060AA02C, 0);
+  put(CpuCarRecord::kLateralOffset, o);
+  put(CpuCarRecord::kChosenSpeed, 0);
+  choose_at(10);
+  EXPECT_EQ(get(CpuCarRecord::kLateralOffset), o);
+  EXPECT_EQ(get(CpuCarRecord::kChosenSpeed), kTarget);
+  // In the air the offset is the car's own place across the route, clamped; the chosen speed stays.
+  put(CpuCarRecord::kCompression, 0);
+  for (const int32_t x : {5 << 16, -1 << 16, -7 << 16}) {
+    put(CpuCarRecord::kChosenSpeed, 0x1234);
+    m.write16(kCar + CpuCarRecord::kRoutePoint, 10);
+    write_vec3(kCar + CarRecord::kX, {x, 0, 168 << 16});
+    f_0600ab60(kCar, kFrame);
+    EXPECT_EQ(get(CpuCarRecord::kLateralOffset), std::clamp(x, -kRange, kRange)) << x;
+    EXPECT_EQ(get(CpuCarRecord::kChosenSpeed), 0x1234);
+  }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ MiniCourse cell_course() {
   c.add_triangle({{{16, 0}, {32, 0}, {16, 16}}}, 0, 2);  // 0
   c.add_road({{{0, 0}, {16, 0}, {16, 16}, {0, 16}}});    // 1
   const auto as_given = [&](uint16_t flags, std::array<test::CoursePoint, 4> v) {
-    test::GroundPolygonWords w{3, flags, {}, {0, 0x10000, 0}, 0};
+    test::GroundPolygonWords w{3, flags, {}, {0, 1 << 24, 0}, 0};
     for (int i = 0; i < 4; ++i) w.vertices[i] = {ground(v[i].x), ground(v[i].z)};
     return c.add_ground_words(w);
   };
@@ -148,7 +148,7 @@ TEST_F(GroundSearchTest, WallDepthOfAPointInsideAWall) {
     const uint32_t got = f_06008060(uint32_t(ground(8 + depth)), uint32_t(ground(13)), wall, kOut);
     EXPECT_NEAR(int32_t(got) / 65536.0, 16 * depth, 0.01);  // ground units
   }
-  EXPECT_EQ(int32_t(m.read32(kOut)), -0x10000);  // out of the wall toward the road
+  EXPECT_EQ(int32_t(m.read32(kOut)), -0x1000000);  // out of the wall toward the road
   EXPECT_EQ(m.read32(kOut + 4), 0u);
   // A point on the other side of the face gives the same magnitude.
   EXPECT_NEAR(int32_t(f_06008060(uint32_t(ground(7)), uint32_t(ground(13)), wall, kOut)) / 65536.0, 16, 0.01);
@@ -165,13 +165,13 @@ TEST_F(GroundSearchTest, CpuCarGroundFillsTheContact) {
   f_060083b4(cpu_car(0), kPoint, kOut);
   EXPECT_EQ(m.read16(kOut + WheelContact::kKind), 6u);
   EXPECT_EQ(int32_t(m.read32(kOut + WheelContact::kDepth)), fx(16 * 1.0));  // ground 1.0 above
-  EXPECT_EQ(m.read32(kOut + 4), 0x10000u);
+  EXPECT_EQ(m.read32(kOut + 4), 0x1000000u);
 
   m.write32(kPoint, uint32_t(fx(16.5)));
   f_060083b4(cpu_car(0), kPoint, kOut);
   EXPECT_EQ(m.read16(kOut + WheelContact::kKind), 0u);
   EXPECT_NEAR(int32_t(m.read32(kOut + WheelContact::kDepth)) / 65536.0, 8, 0.01);
-  EXPECT_EQ(int32_t(m.read32(kOut)), -0x10000);
+  EXPECT_EQ(int32_t(m.read32(kOut)), -0x1000000);
 
   m.write32(kPoint, uint32_t(fx(40)));
   EXPECT_EQ(fatal_text([&] { f_060083b4(cpu_car(0), kPoint, kOut); }),

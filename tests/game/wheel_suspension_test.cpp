@@ -4,6 +4,7 @@
 #include "car_bench_fixture.h"
 #include "game/car_record.h"
 #include "game/course_data.h"
+#include "game/guest_vector.h"
 #include "game/half_step.h"
 #include "game/port/page_06007000.h"
 
@@ -97,6 +98,34 @@ TEST_F(WheelSuspensionTest, SideSlipAndGroundSpeedFromTheDisplacement) {
   wheel(0x1000);
   EXPECT_EQ(get(CarRecord::kWheelSideSlips), 0);
   EXPECT_EQ(get(CarRecord::kWheelGroundSpeeds), 0);
+}
+
+TEST_F(WheelSuspensionTest, SideSlipSineAloneMatchesTheWheels) {
+  // The same sine as a wheel's for the same heading and motion; only a motion of no length writes,
+  // clearing the ground speed word 16 bytes into the record.
+  constexpr uint32_t kHeading = 0x06080000, kMotion = 0x06080010, kRecord = 0x06080020;
+  struct Case {
+    Vec3 heading, motion;
+  };
+  const Case cases[] = {{{0, 0, 0x10000}, {0x10000, 0, 0x10000}}, {{0, 0, 0x10000}, {-0x8000, 0, 0x4000}},
+                        {{0x8000, 0, 0xDDB3}, {0, 0x4000, 0x30000}}, {{0, 0, 0x10000}, {0, 0, 0x20000}},
+                        {{0, 0, 0x10000}, {0, 0x30000, 0}}};
+  for (const Case& c : cases) {
+    write_vec3(kCar + CarRecord::kFrontHeading, c.heading);
+    write_vec3(kCar + CarRecord::kWheelPositions, c.motion);
+    wheel(0x1000);
+    write_vec3(kHeading, c.heading);
+    write_vec3(kMotion, c.motion);
+    m.write32(kRecord, 0x1234);
+    m.write32(kRecord + 16, 0x5678);
+    EXPECT_EQ(int32_t(f_060074ec(kHeading, kMotion, kRecord)), get(CarRecord::kWheelSideSlips)) << c.motion.x;
+    EXPECT_EQ(m.read32(kRecord), 0x1234u);
+    EXPECT_EQ(m.read32(kRecord + 16), 0x5678u);
+  }
+  write_vec3(kMotion, {});
+  EXPECT_EQ(f_060074ec(kHeading, kMotion, kRecord), 0u);
+  EXPECT_EQ(m.read32(kRecord), 0x1234u);
+  EXPECT_EQ(m.read32(kRecord + 16), 0u);
 }
 
 TEST_F(WheelSuspensionTest, ContactPacksKindsAndKeepsCompressions) {

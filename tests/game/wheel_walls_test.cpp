@@ -42,7 +42,7 @@ TEST_F(WheelWallsTest, WheelsOverTheRoadGetTheirHeightAboveIt) {
   for (uint32_t i = 0; i < 4; ++i) {
     EXPECT_EQ(m.read16(contact(kCar, i) + WheelContact::kKind), 1u) << i;
     EXPECT_NEAR(depth(i), fx(-0.2 * 16), 16) << i;  // wheels 0.3 below the body
-    EXPECT_EQ(int32_t(m.read32(contact(kCar, i) + 4)), 0x10000) << i;
+    EXPECT_EQ(int32_t(m.read32(contact(kCar, i) + 4)), 0x1000000) << i;
   }
   EXPECT_NEAR(get(CarRecord::kPredictedWheels + 12), fx(0.75 * 16), 16);
 }

@@ -34,8 +34,12 @@ std::array<std::array<int32_t, 2>, 4> ground_vertices(const CourseQuad& q) {
   return v;
 }
 
-// The plane word of a flat height y (car units): d 2^22 / 2^16 = 16 y in 16.16 ground units.
-int32_t flat_plane(double y) { return int32_t(std::lround(y * 16384)); }
+// Ground normals are 8.24 words, as the game's course data holds them.
+int32_t unit(double value) { return int32_t(std::lround(value * (1 << 24))); }
+constexpr std::array<int32_t, 3> kUp{0, 1 << 24, 0};
+
+// The plane word of a flat height y (car units): d 2^22 / 2^24 = 16 y in 16.16 ground units.
+int32_t flat_plane(double y) { return int32_t(std::lround(y * (1 << 22))); }
 
 // Grid cells (index row * 64 + column) that the box of the points spans; the cell of a value is
 // (value + half) >> shift, rows counted from high z.
@@ -89,24 +93,24 @@ uint32_t MiniCourse::add_ground_words(const GroundPolygonWords& words) {
 }
 
 uint32_t MiniCourse::add_road(const CourseQuad& quad, double y, uint16_t kind) {
-  return add_ground_words({kind, 0, ground_vertices(left_turning(quad)), {0, 0x10000, 0}, flat_plane(y)});
+  return add_ground_words({kind, 0, ground_vertices(left_turning(quad)), kUp, flat_plane(y)});
 }
 
 uint32_t MiniCourse::add_triangle(const std::array<CoursePoint, 3>& t, double y, uint16_t kind) {
   const bool flip = signed_area(t.data(), 3) < 0;
   const CourseQuad q{flip ? t[1] : t[0], flip ? t[0] : t[1], t[2], t[2]};
-  GroundPolygonWords w{kind, GroundPolygon::kTriangle, ground_vertices(q), {0, 0x10000, 0}, flat_plane(y)};
+  GroundPolygonWords w{kind, GroundPolygon::kTriangle, ground_vertices(q), kUp, flat_plane(y)};
   w.vertices[3] = {0, 0};
   return add_ground_words(w);
 }
 
 uint32_t MiniCourse::add_sloped(const CourseQuad& quad, double y0, double slope_x, double slope_z, uint16_t kind) {
   // In ground units the plane is Y - sx X - sz Z = 16 y0; its unit normal n and n . P = D, with
-  // the plane word D 2^32 / 2^22.
+  // the plane word D 2^40 / 2^22.
   const double k = 1 / std::sqrt(1 + slope_x * slope_x + slope_z * slope_z);
   return add_ground_words({kind, 0, ground_vertices(left_turning(quad)),
-                           {fx(-slope_x * k), fx(k), fx(-slope_z * k)},
-                           int32_t(std::lround(16 * y0 * k * 1024))});
+                           {unit(-slope_x * k), unit(k), unit(-slope_z * k)},
+                           int32_t(std::lround(16 * y0 * k * (1 << 18)))});
 }
 
 uint32_t MiniCourse::add_wall(const CourseQuad& quad) {
@@ -114,7 +118,7 @@ uint32_t MiniCourse::add_wall(const CourseQuad& quad) {
   const double ex = q[1].x - q[0].x, ez = q[1].z - q[0].z, length = std::hypot(ex, ez);
   // The inside lies left of the face, so its right-hand normal points out of the wall. The
   // divisor is the face's length in ground units / 64, which makes the depth ground units.
-  return add_ground_words({0, 0, ground_vertices(q), {fx(ez / length), 0, fx(-ex / length)},
+  return add_ground_words({0, 0, ground_vertices(q), {unit(ez / length), 0, unit(-ex / length)},
                            int32_t(std::lround(16 * length * 65536 / 64))});
 }
 

@@ -35,7 +35,7 @@ struct GroundPolygonWords {
   uint16_t kind = 1;
   uint16_t flags = 0;
   std::array<std::array<int32_t, 2>, 4> vertices{};  // (x, z) ground units
-  std::array<int32_t, 3> normal{0, 0x10000, 0};
+  std::array<int32_t, 3> normal{0, 1 << 24, 0};  // 8.24
   int32_t plane = 0;
 };
 

@@ -84,7 +84,7 @@ void f_06006c4c(uint32_t car) {
   const uint32_t contact = m.read8(car + CarRecord::kContact);
   for (uint32_t axle = 0; axle < 2; ++axle) {
     const bool both = (contact >> (2 * axle) & 3) == 3;
-    for (const auto [from, to] : {std::pair{CarRecord::kWheelSideSlips, CarRecord::kSideSlip},
+    for (const auto& [from, to] : {std::pair{CarRecord::kWheelSideSlips, CarRecord::kSideSlip},
                                   std::pair{CarRecord::kWheelGroundSpeeds, CarRecord::kGroundSpeed}}) {
       const int32_t sum = wrap_add(word(car + from + 8 * axle), word(car + from + 8 * axle + 4));
       put(car + to + 4 * axle, both ? sum >> 1 : sum);

@@ -2,6 +2,7 @@
 #include "game/port/page_06007000.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "game/car_record.h"
@@ -156,6 +157,24 @@ void f_06007304(uint32_t car) {
   for (uint32_t i = 0; i < 16; i += 4) m.write32(car + CarRecord::kCompressionCopy + i, m.read32(car + CarRecord::kCompression + i));
 }
 
+namespace {
+
+// The sine of the angle between a motion and a heading in the x-z plane, negative when the motion
+// slips to the heading's right; none when the motion has no x-z part.
+std::optional<int32_t> slip_sine(uint32_t heading, uint32_t motion) {
+  const int32_t dx = word(motion), dz = word(motion + 8);
+  const int32_t hx = word(heading), hz = word(heading + 8);
+  const int32_t n = mac_shift(mac_term(dx, dx) + mac_term(dz, dz), 16);
+  if (n == 0) return std::nullopt;
+  const int32_t along = fx_sum2(dx, hx, dz, hz);
+  const int32_t q = div_saturate(int64_t(along) * along, n);
+  if (q >= 0x10000) return 0;
+  const int32_t slip = int32_t(f_0601b8cc(uint32_t(0x10000 - q)));
+  return int64_t(mac_term(dx, hz) - mac_term(hx, dz)) < 0 ? wrap_neg(slip) : slip;
+}
+
+}  // namespace
+
 // One wheel's suspension: spring and damper force along the ground normal for its depth, and its
 // side slip (the sine of the angle between its motion and its heading) and ground speed.
 // Returns 1 on the ground, 0 off it.
@@ -196,24 +215,20 @@ uint32_t f_060073c8(uint32_t car, uint32_t spring, uint32_t damper, uint32_t sid
   for (uint32_t i = 0; i < 12; i += 4) put(force + i, mac_shift(mac_term(word(contact + i), e), 24));
 
   const int32_t speed = int32_t(f_06007bac(displacement));
-  const int32_t dx = word(displacement), dz = word(displacement + 8);
-  const int32_t hx = word(heading), hz = word(heading + 8);
-  const int32_t n = mac_shift(mac_term(dx, dx) + mac_term(dz, dz), 16);
-  if (speed == 0 || n == 0) {
-    put(side_slip, 0);
-    put(ground_speed, 0);
-    return 1;
-  }
-  put(ground_speed, speed);
-  const int32_t along = fx_sum2(dx, hx, dz, hz);
-  const int32_t q = div_saturate(int64_t(along) * along, n);
-  int32_t slip = 0;
-  if (q < 0x10000) {
-    slip = int32_t(f_0601b8cc(uint32_t(0x10000 - q)));
-    if (int64_t(mac_term(dx, hz) - mac_term(hx, dz)) < 0) slip = wrap_neg(slip);
-  }
-  put(side_slip, slip);
+  const std::optional<int32_t> slip = speed == 0 ? std::nullopt : slip_sine(heading, displacement);
+  put(side_slip, slip.value_or(0));
+  put(ground_speed, slip ? speed : 0);
   return 1;
+}
+
+// The side-slip sine alone of a motion against a heading, as a wheel's; a motion of no length
+// gives 0 and clears the ground speed word 16 bytes into the record.
+uint32_t f_060074ec(uint32_t heading, uint32_t motion, uint32_t record) {
+  if (f_06007bac(motion) == 0) {
+    put(record + (CarRecord::kWheelGroundSpeeds - CarRecord::kWheelSideSlips), 0);
+    return 0;
+  }
+  return uint32_t(slip_sine(heading, motion).value_or(0));
 }
 
 // The body slip angle (between the velocity and the body heading) and its rate, the body heading

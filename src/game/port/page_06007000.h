@@ -15,6 +15,7 @@ void f_06007304(uint32_t car);
 uint32_t f_060073c8(uint32_t car, uint32_t spring, uint32_t damper, uint32_t side_slip, uint32_t partner,
                     uint32_t force, uint32_t heading, uint32_t displacement, uint32_t predicted, uint32_t compression,
                     uint32_t contact);
+uint32_t f_060074ec(uint32_t heading, uint32_t motion, uint32_t record);
 void f_0600755c(uint32_t car);
 void f_060075f0(uint32_t matrix, uint32_t out);
 void f_0600760c(uint32_t car, uint32_t out, uint32_t angles, uint32_t position);

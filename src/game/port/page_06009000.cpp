@@ -10,6 +10,10 @@
 #include "game/matrix_rotation.h"
 #include "game/menu_work.h"
 #include "game/port/page_06008000.h"
+#include "game/port/page_0600a000.h"
+#include "game/port/page_0600b000.h"
+#include "game/geometry_records.h"
+#include "game/guest_vector.h"
 #include "game/port/page_0601b000.h"
 #include "game/port_stack.h"
 #include "game/port_stop.h"
@@ -318,5 +322,136 @@ uint32_t f_06009938() {
 
 // The hidden variant's handling block over a player's four records.
 void f_06009a7e(uint32_t area) { copy_words(kVariantHandling, area, kHandlingWords); }
+
+
+namespace {
+
+// The CPU car controller's guest tables: the action on entering a state and the step of a state,
+// each a 16-bit offset by state from its own base; the lateral ranges by route point flags.
+constexpr uint32_t kStateActions = 0x06009EF0;
+constexpr uint32_t kSteps = 0x06009FBC, kStepBase = 0x06009FBA;
+constexpr uint32_t kLateralRanges = 0x0600A354;
+constexpr uint32_t kClearDrift = 0x06009EF8, kDropToGround = 0x06009F14;
+constexpr uint32_t kToStateOne = 0x06009F74, kSetCompressions = 0x06009F78;
+constexpr uint32_t kFullStep = 0x06009FC4, kLightStep = 0x06009FEA;
+constexpr uint32_t kKinematicStep = 0x0600A00E, kRouteStep = 0x0600A194;
+constexpr int32_t kSlowFactorsBelow = 30340;  // speed under which the CPU data's first factors apply
+constexpr uint32_t kCpuDataFactorPair = 8;
+constexpr uint32_t kFlagsByte = 12;           // of a route point
+constexpr int32_t kDropLift = 0x666660;       // 0.4 along an 8.24 normal, >> 32
+
+uint32_t table_target(uint32_t table, uint32_t base, uint32_t state) {
+  return base + uint32_t(orv::sext16(orv::Machine::instance().read16(table + 2 * state)));
+}
+
+// A car leaving the route step is stood on the ground under it: oriented on its normal, lifted
+// onto it and 0.4 along the normal.
+void drop_to_ground(uint32_t car) {
+  const PortStackFrame frame(WheelContact::kSize);
+  const uint32_t sample = frame.address();
+  f_060083b4(car, car + CarRecord::kX, sample);
+  f_0600adcc(sample + WheelContact::kNormal, car + CarRecord::kVx, car + CarRecord::kPitch);
+  auto lift = [sample](uint32_t axis) { return orv::dmuls_hi(word(sample + WheelContact::kNormal + axis), kDropLift); };
+  // deviation: the game adds the new pitch >> 4 here as a height, an angle; the ground's height
+  // term puts the car on the ground as the kinematic mover does.
+  const int32_t rise = word(sample + WheelContact::kDepth) >> 4;
+  const Vec3 p = read_vec3(car + CarRecord::kX);
+  write_vec3(car + CarRecord::kX,
+             {wrap_add(p.x, lift(0)), wrap_add(p.y, wrap_add(rise, lift(4))), wrap_add(p.z, lift(8))});
+}
+
+// The state a car changes to on a whole step while its front wheels touch: the requested one, one
+// state at a time downward; the action of entering it.
+void change_state(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t current = orv::sext16(m.read16(car + CpuCarRecord::kCurrentState));
+  const int32_t requested = orv::sext16(m.read16(car + CpuCarRecord::kRequestedState));
+  if (requested == current) return;
+  if (wrap_add(word(car + CpuCarRecord::kCompression), word(car + CpuCarRecord::kCompression + 4)) <= 0) return;
+  int32_t next = requested < current ? current - 1 : requested;
+  m.write16(car + CpuCarRecord::kStateChanged, 1);
+  const uint32_t action = table_target(kStateActions, kStateActions, uint32_t(next));
+  switch (action) {
+    case kClearDrift:
+      m.write16(car + CpuCarRecord::kBraking, 0);
+      write_vec3(car + CarRecord::kPitchRate, {});
+      m.write32(car + CpuCarRecord::kDrift, 0);
+      m.write32(car + CpuCarRecord::kDriftChange, 0);
+      break;
+    case kDropToGround:
+      if (current == 3) drop_to_ground(car);
+      break;
+    case kToStateOne:
+      next = 1;
+      break;
+    case kSetCompressions:
+      set_compressions(car, 0x19999);
+      break;
+    default:
+      raise_unported(action);
+  }
+  m.write16(car + CpuCarRecord::kCurrentState, uint16_t(next));
+}
+
+// Route following, the forward speed and the speed choice, with the route frame between them.
+void follow_and_choose(uint32_t car) {
+  const PortStackFrame matrix(Matrix34::kSize);
+  f_0600a3f0(car, matrix.address());
+  f_0600a374(car);
+  f_0600ab60(car, matrix.address());
+}
+
+}  // namespace
+
+// One field of a CPU car: its speed-approach factors and lateral range, on a whole step the state
+// change toward the requested level of detail, the lap's target speed (0 until player car 1 moves),
+// the step of its state, then its section and lap.
+void f_06009e8c(uint32_t, uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t data = m.read32(car + CpuCarRecord::kCpuData);
+  const uint32_t pair = word(car + CpuCarRecord::kSpeed) < kSlowFactorsBelow ? data : data + kCpuDataFactorPair;
+  m.write32(car + CpuCarRecord::kApproachBelow, m.read32(pair));
+  m.write32(car + CpuCarRecord::kApproachAbove, m.read32(pair + 4));
+  const uint32_t point = m.read32(car + CpuCarRecord::kRouteBase) + 16 * route_index(car);
+  m.write32(car + CpuCarRecord::kLateralRange, m.read32(kLateralRanges + 4 * (m.read8(point + kFlagsByte) & 7)));
+
+  if (is_whole_step()) {
+    m.write16(car + CpuCarRecord::kStateChanged, 0);
+    change_state(car);
+  }
+
+  uint32_t target = 0;
+  if (m.read16(kPlayerCar1 + CarRecord::kMoving) != 0) {
+    const int32_t lap = std::clamp(int32_t(orv::sext16(m.read16(car + CpuCarRecord::kLap))), 0, 7);
+    target = m.read32(car + CpuCarRecord::kLapTargetSpeeds + 4 * uint32_t(lap));
+  }
+  m.write32(car + CpuCarRecord::kLapTargetSpeed, target);
+
+  const uint32_t step = table_target(kSteps, kStepBase, m.read16(car + CpuCarRecord::kCurrentState));
+  switch (step) {
+    case kFullStep:
+      follow_and_choose(car);
+      f_0600b028(car, m.read32(car + CpuCarRecord::kRouteBase));
+      break;
+    case kLightStep:
+      follow_and_choose(car);
+      f_0600a7f4(car);
+      break;
+    case kKinematicStep:
+      cpu_kinematic_step(car);
+      break;
+    case kRouteStep:
+      cpu_route_step(car);
+      break;
+    default:
+      raise_unported(step);
+  }
+
+  const int32_t before = orv::sext8(m.read8(car + CpuCarRecord::kSection));
+  f_06008360(car, car + CarRecord::kX);
+  if (orv::sext8(m.read8(car + CpuCarRecord::kSection)) < before && before > 125)
+    m.write16(car + CpuCarRecord::kLap, uint16_t(m.read16(car + CpuCarRecord::kLap) + 1));
+  m.write32(car + CpuCarRecord::kSpeedCopy, m.read32(car + CpuCarRecord::kSpeed));
+}
 
 }  // namespace kelvarn::game

@@ -18,5 +18,6 @@ void f_0600975c(uint32_t car);
 uint32_t f_060098c8(uint32_t curve, uint32_t x);
 uint32_t f_06009938();
 void f_06009a7e(uint32_t area);
+void f_06009e8c(uint32_t matrix_stack, uint32_t car);
 
 }  // namespace kelvarn::game

@@ -8,6 +8,7 @@
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
 #include "game/half_step.h"
+#include "game/half_step_scale.h"
 #include "game/port/page_06008000.h"
 #include "game/port/page_0600b000.h"
 #include "game/port/page_0600c000.h"
@@ -48,16 +49,81 @@ int32_t spline_slope(int32_t e, int32_t a0, int32_t a1, int32_t a2) {
       mac_term(e, a2) + mac_term(wrap_sub(0x10000, wrap_add(e, e)), a1) + mac_term(wrap_sub(e, 0x10000), a0), 16);
 }
 
-// The part of a difference v that a decay of c removes: (v c) >> 16 once a 30 Hz step, the
-// per-half-step form while half-stepping.
-int32_t decay_share(int32_t c, int32_t v) {
-  return half_stepping() ? apply_half_step_factor(v, half_step_decay_factor(c)) : orv::fx_mul(v, c);
+// Where along the route a car is: its route point, and the fraction of the way to the next.
+struct RoutePlace {
+  uint32_t index;
+  int32_t q;
+};
+
+// Moves the car's route point on by the whole segments its (x, z) has passed, modulo the 300
+// points; a segment of no length is passed at once, at q = 0.
+RoutePlace advance_route(uint32_t car, uint32_t route) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t x = int32_t(m.read32(car + CarRecord::kX)), z = int32_t(m.read32(car + CarRecord::kZ));
+  uint32_t i = route_index(car);
+  const std::optional<int32_t> fraction = segment_fraction(route_point(route, i), route_point(route, i + 1), x, z);
+  int32_t q = fraction.value_or(0);
+  if (!fraction) {
+    i = (i + 1) % kRoutePoints;
+  } else if (q > 0x10000) {
+    i = (i + uint32_t(q >> 16)) % kRoutePoints;
+    q &= 0xFFFF;
+  }
+  m.write16(car + CpuCarRecord::kRoutePoint, uint16_t(i));
+  return {i, q};
 }
 
 // The unit vector of (x, 0, z), normalised from the guest vector at `at`.
 Vec3 flat_unit(uint32_t at, int32_t x, int32_t z) {
   write_vec3(at, {x, 0, z});
   return normalise_on_stack(at);
+}
+
+// Brings the speed toward the chosen one and turns the flat velocity toward the heading h, at
+// once from a quarter turn away; `flat` is a guest vector to work in.
+void approach_and_turn(uint32_t car, Vec3 h, uint32_t flat) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t vx = int32_t(m.read32(car + CarRecord::kVx)), vz = int32_t(m.read32(car + CarRecord::kVz));
+  const int32_t chosen = orv::fx_mul(int32_t(m.read32(car + CpuCarRecord::kChosenSpeed)), 606);
+  const uint32_t rate = int32_t(m.read32(car + CpuCarRecord::kSpeed)) < chosen ? CpuCarRecord::kApproachBelow
+                                                                               : CpuCarRecord::kApproachAbove;
+  write_vec3(flat, {vx, 0, vz});
+  const int32_t now = int32_t(f_0600bcbc(flat));
+  const int32_t speed = wrap_sub(chosen, half_step_scale(int32_t(m.read32(car + rate)), wrap_sub(chosen, now)));
+  m.write32(car + CpuCarRecord::kSpeed, uint32_t(speed));
+
+  Vec3 u = flat_unit(flat, vx, vz);
+  const int32_t r = std::min(0x10000, wrap_sub(0x10000, fx_sum2(u.z, h.z, u.x, h.x)));
+  u.x = wrap_add(u.x, half_step_decay(r, wrap_sub(h.x, u.x)));
+  u.z = wrap_add(u.z, half_step_decay(r, wrap_sub(h.z, u.z)));
+  u = flat_unit(flat, u.x, u.z);
+  m.write32(car + CarRecord::kVx, uint32_t(orv::fx_mul(u.x, speed)));
+  m.write32(car + CarRecord::kVz, uint32_t(orv::fx_mul(u.z, speed)));
+}
+
+// Half the collision push into the velocity, this field's share of that half into the position;
+// the push is used up.
+void apply_half_push(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  auto word = [&](uint32_t field) { return int32_t(m.read32(car + field)); };
+  const int32_t px = word(CarRecord::kPush) >> 1, pz = word(CarRecord::kPush + 8) >> 1;
+  m.write32(car + CarRecord::kVx, uint32_t(wrap_add(word(CarRecord::kVx), px)));
+  m.write32(car + CarRecord::kVz, uint32_t(wrap_add(word(CarRecord::kVz), pz)));
+  m.write32(car + CarRecord::kX, uint32_t(wrap_add(word(CarRecord::kX), half_step(px))));
+  m.write32(car + CarRecord::kZ, uint32_t(wrap_add(word(CarRecord::kZ), half_step(pz))));
+  write_vec3(car + CarRecord::kPush, {});
+}
+
+// The velocity along the car's yaw, through `matrix` turned by it: the forward speed, and this
+// field's share of it into the distance run.
+void measure_forward_speed(uint32_t car, uint32_t matrix) {
+  orv::Machine& m = orv::Machine::instance();
+  f_06017d24(matrix);
+  f_06017fbc(matrix, orv::neg32(m.read32(car + CarRecord::kYaw)));
+  const FramePair velocity = f_0600c08c(m.read32(car + CarRecord::kVx), 0, m.read32(car + CarRecord::kVz), matrix);
+  m.write32(car + CpuCarRecord::kForwardSpeed, uint32_t(velocity.along));
+  m.write32(car + CpuCarRecord::kDistanceRun,
+            m.read32(car + CpuCarRecord::kDistanceRun) + uint32_t(half_step(velocity.along)));
 }
 
 // The ground under a point: the sample, with the kind's low nibble put in all four wheels' kinds.
@@ -80,8 +146,7 @@ struct WallDrag {
 };
 WallDrag wall_drag(uint32_t handling, int32_t depth) {
   orv::Machine& m = orv::Machine::instance();
-  const int32_t share =
-      std::max(0, wrap_sub(0xFF3B, orv::fx_mul(depth, int32_t(m.read32(handling + HandlingRecord::kWallDrag)))));
+  const int32_t share = wall_slowdown(handling, depth);
   return {share, orv::fx_mul(int32_t(m.read32(handling + HandlingRecord::kGroundDrag)), share)};
 }
 
@@ -112,16 +177,13 @@ void wheel_heights(uint32_t car, int32_t height) {
               uint32_t(wheel < 2 ? wrap_add(height, lift) : wrap_sub(height, lift)));
 }
 
-void set_compressions(uint32_t car, int32_t compression) {
-  orv::Machine& m = orv::Machine::instance();
-  for (uint32_t wheel = 0; wheel < 4; ++wheel)
-    m.write32(car + CpuCarRecord::kCompression + 4 * wheel, uint32_t(compression));
-}
-
 // Guest longs of the car physics: gravity (16.16 per step, also the springs' scale) and damping.
 constexpr uint32_t kGravity = 0x060AA100;
 constexpr uint32_t kDampingScale = 0x060AA16C;
 constexpr int32_t kFullCompression = 0x33333;
+constexpr uint32_t kLowestCornerSpeed = 0x0600D200;
+constexpr uint32_t kSteerLateral = 0x060AA02C;
+constexpr uint32_t kSpeedChoiceFrame = 136;  // the speed choice's working vectors  // u16: 0 leaves the lateral offset alone on the ground
 
 // The spring and damper force of the light step's contact at height term g above the sample.
 int32_t spring_force(uint32_t car, uint32_t handling, int32_t depth, int32_t gravity) {
@@ -142,30 +204,30 @@ int32_t spring_force(uint32_t car, uint32_t handling, int32_t depth, int32_t gra
 
 }  // namespace
 
+uint32_t route_index(uint32_t car) {
+  return orv::Machine::instance().read16(car + CpuCarRecord::kRoutePoint) % kRoutePoints;
+}
+
+void set_compressions(uint32_t car, int32_t compression) {
+  orv::Machine& m = orv::Machine::instance();
+  for (uint32_t wheel = 0; wheel < 4; ++wheel)
+    m.write32(car + CpuCarRecord::kCompression + 4 * wheel, uint32_t(compression));
+}
+
+int32_t wall_slowdown(uint32_t handling, int32_t depth) {
+  const int32_t drag = int32_t(orv::Machine::instance().read32(handling + HandlingRecord::kWallDrag));
+  return std::max(0, wrap_sub(0xFF3B, orv::fx_mul(depth, drag)));
+}
+
 // Follows the route: moves the car's route point on by the segments it has passed, then takes the
 // route's height under it, the spline point and direction there, the frame that takes the world
 // into the route's (x across, z along) into `matrix`, and the target point beside the spline point
-// by the lateral offset. Past the end of a segment the index moves by the whole segments passed,
-// modulo the 300 points; a segment of no length is passed at once.
+// by the lateral offset.
 void f_0600a3f0(uint32_t car, uint32_t matrix) {
   orv::Machine& m = orv::Machine::instance();
   const uint32_t route = m.read32(kPlayerCar1 + CarRecord::kRoute);
-  const int32_t x = int32_t(m.read32(car + CarRecord::kX)), z = int32_t(m.read32(car + CarRecord::kZ));
-  uint32_t i = m.read16(car + CpuCarRecord::kRoutePoint) % kRoutePoints;
-  Vec3 p0 = route_point(route, i), p1 = route_point(route, i + 1);
-  const std::optional<int32_t> fraction = segment_fraction(p0, p1, x, z);
-  int32_t q = fraction.value_or(0);
-  if (!fraction) {
-    i = (i + 1) % kRoutePoints;
-  } else if (q > 0x10000) {
-    i = (i + uint32_t(q >> 16)) % kRoutePoints;
-    q &= 0xFFFF;
-  }
-  if (i != m.read16(car + CpuCarRecord::kRoutePoint)) {
-    p0 = route_point(route, i);
-    p1 = route_point(route, i + 1);
-  }
-  m.write16(car + CpuCarRecord::kRoutePoint, uint16_t(i));
+  const auto [i, q] = advance_route(car, route);
+  const Vec3 p0 = route_point(route, i), p1 = route_point(route, i + 1);
   m.write32(car + CpuCarRecord::kRouteHeight,
             uint32_t(wrap_add(p0.y, mac_shift(mac_term(wrap_sub(p1.y, p0.y), q), 16))));
 
@@ -200,13 +262,7 @@ void f_0600a3f0(uint32_t car, uint32_t matrix) {
 void f_0600a374(uint32_t car) {
   orv::Machine& m = orv::Machine::instance();
   const PortStackFrame frame(Matrix34::kSize);
-  f_06017d24(frame.address());
-  f_06017fbc(frame.address(), orv::neg32(m.read32(car + CarRecord::kYaw)));
-  const FramePair velocity =
-      f_0600c08c(m.read32(car + CarRecord::kVx), 0, m.read32(car + CarRecord::kVz), frame.address());
-  m.write32(car + CpuCarRecord::kForwardSpeed, uint32_t(velocity.along));
-  m.write32(car + CpuCarRecord::kDistanceRun,
-            m.read32(car + CpuCarRecord::kDistanceRun) + uint32_t(half_step(velocity.along)));
+  measure_forward_speed(car, frame.address());
   const int32_t drift = int32_t(m.read32(car + CpuCarRecord::kDrift));
   const bool drifting = (drift > 2285 || drift < -2285) && int32_t(m.read32(car + CpuCarRecord::kSpeed)) > 48545;
   const int32_t damping = drifting ? mac_shift(0 - mac_term(0xCCCC, drift), 16) : 0;
@@ -262,23 +318,7 @@ void f_0600aeb4(uint32_t car) {
                            wrap_sub(int32_t(m.read32(car + CpuCarRecord::kTargetZ)), nose.z));
   write_vec3(car + CpuCarRecord::kHeading, h);
 
-  const int32_t vx = int32_t(m.read32(car + CarRecord::kVx)), vz = int32_t(m.read32(car + CarRecord::kVz));
-  const int32_t chosen = orv::fx_mul(int32_t(m.read32(car + CpuCarRecord::kChosenSpeed)), 606);
-  const uint32_t rate = int32_t(m.read32(car + CpuCarRecord::kSpeed)) < chosen ? CpuCarRecord::kApproachBelow
-                                                                               : CpuCarRecord::kApproachAbove;
-  write_vec3(flat, {vx, 0, vz});
-  const int32_t now = int32_t(f_0600bcbc(flat));
-  const int32_t speed = wrap_sub(chosen, half_step_scale2(int32_t(m.read32(car + rate)), -1,
-                                                          int32_t(m.read32(car + rate)), wrap_sub(chosen, now)));
-  m.write32(car + CpuCarRecord::kSpeed, uint32_t(speed));
-
-  Vec3 u = flat_unit(flat, vx, vz);
-  const int32_t r = std::min(0x10000, wrap_sub(0x10000, fx_sum2(u.z, h.z, u.x, h.x)));
-  u.x = wrap_add(u.x, decay_share(r, wrap_sub(h.x, u.x)));
-  u.z = wrap_add(u.z, decay_share(r, wrap_sub(h.z, u.z)));
-  u = flat_unit(flat, u.x, u.z);
-  m.write32(car + CarRecord::kVx, uint32_t(orv::fx_mul(u.x, speed)));
-  m.write32(car + CarRecord::kVz, uint32_t(orv::fx_mul(u.z, speed)));
+  approach_and_turn(car, h, flat);
 }
 
 // The kinematic step's mover: moves the car on by its velocity onto the ground under it, or along a
@@ -341,12 +381,7 @@ void f_0600a5f4(uint32_t car) {
 void f_0600a7f4(uint32_t car) {
   orv::Machine& m = orv::Machine::instance();
   auto word = [&](uint32_t field) { return int32_t(m.read32(car + field)); };
-  const int32_t px = word(CarRecord::kPush) >> 1, pz = word(CarRecord::kPush + 8) >> 1;
-  m.write32(car + CarRecord::kVx, uint32_t(wrap_add(word(CarRecord::kVx), px)));
-  m.write32(car + CarRecord::kVz, uint32_t(wrap_add(word(CarRecord::kVz), pz)));
-  m.write32(car + CarRecord::kX, uint32_t(wrap_add(word(CarRecord::kX), half_step(px))));
-  m.write32(car + CarRecord::kZ, uint32_t(wrap_add(word(CarRecord::kZ), half_step(pz))));
-  write_vec3(car + CarRecord::kPush, {});
+  apply_half_push(car);
   write_vec3(car + CpuCarRecord::kPushedVelocity, read_vec3(car + CarRecord::kVx));
   f_0600aeb4(car);
 
@@ -408,6 +443,152 @@ void f_0600a7f4(uint32_t car) {
   for (uint32_t axis : {CarRecord::kX, CarRecord::kY, CarRecord::kZ})
     m.write32(car + axis, uint32_t(wrap_add(word(axis), half_step(word(axis + 12)))));
   keep_velocity(car, handling, drag);
+}
+
+
+// The kinematic step: follows the route, measures the forward speed, applies half the push, heads
+// straight for the target point, approaches the chosen speed (the lap target: no bend limit here)
+// and turns toward the heading, then moves the car over the ground.
+void cpu_kinematic_step(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  auto word = [&](uint32_t field) { return int32_t(m.read32(car + field)); };
+  {
+    const PortStackFrame frame(Vector3::kSize + Matrix34::kSize);
+    const uint32_t flat = frame.address(), matrix = flat + Vector3::kSize;
+    f_0600a3f0(car, matrix);
+    measure_forward_speed(car, matrix);
+    m.write32(car + CpuCarRecord::kChosenSpeed, m.read32(car + CpuCarRecord::kLapTargetSpeed));
+    apply_half_push(car);
+    m.write32(car + CpuCarRecord::kPushedVelocity, m.read32(car + CarRecord::kVx));
+    m.write32(car + CpuCarRecord::kPushedVelocity + 8, m.read32(car + CarRecord::kVz));
+    const Vec3 h = flat_unit(flat, wrap_sub(word(CpuCarRecord::kTargetX), word(CarRecord::kX)),
+                             wrap_sub(word(CpuCarRecord::kTargetZ), word(CarRecord::kZ)));
+    write_vec3(car + CpuCarRecord::kHeading, h);
+    approach_and_turn(car, h, flat);
+  }
+  f_0600a5f4(car);
+}
+
+// The route step: the whole push moves the car, which then runs at the chosen speed straight for
+// the point on the route line half a segment ahead of its projection, standing on the line's kind
+// 1 ground, its wheels 0.3 below it.
+void cpu_route_step(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  auto word = [&](uint32_t field) { return int32_t(m.read32(car + field)); };
+  m.write32(car + CpuCarRecord::kChosenSpeed, m.read32(car + CpuCarRecord::kLapTargetSpeed));
+  m.write32(car + CarRecord::kX, uint32_t(wrap_add(word(CarRecord::kX), word(CarRecord::kPush))));
+  m.write32(car + CarRecord::kZ, uint32_t(wrap_add(word(CarRecord::kZ), word(CarRecord::kPush + 8))));
+  write_vec3(car + CarRecord::kPush, {});
+  write_vec3(car + CpuCarRecord::kPushedVelocity, read_vec3(car + CarRecord::kVx));
+
+  const uint32_t route = m.read32(car + CpuCarRecord::kRouteBase);
+  const auto [i, q] = advance_route(car, route);
+  const uint32_t on = q > 0x8000 ? 1 : 0;
+  const Vec3 a = route_point(route, i + 1 + on), b = route_point(route, i + 2 + on);
+  const int32_t f = q + 0x8000 - int32_t(on) * 0x10000;
+  auto between = [f](int32_t p0, int32_t p1) { return mac_shift(mac_term(f, p1) + mac_term(0x10000 - f, p0), 16); };
+  const Vec3 p = read_vec3(car + CarRecord::kX);
+  const PortStackFrame frame(Vector3::kSize);
+  write_vec3(frame.address(), {wrap_sub(between(a.x, b.x), p.x), wrap_sub(between(a.y, b.y), p.y),
+                               wrap_sub(between(a.z, b.z), p.z)});
+  const Vec3 h = normalise_on_stack(frame.address());
+  write_vec3(car + CpuCarRecord::kHeading, h);
+
+  const int32_t speed = orv::fx_mul(word(CpuCarRecord::kChosenSpeed), 606);
+  m.write32(car + CpuCarRecord::kSpeed, uint32_t(speed));
+  const Vec3 v = {orv::fx_mul(h.x, speed), orv::fx_mul(h.y, speed), orv::fx_mul(h.z, speed)};
+  write_vec3(car + CarRecord::kVx, v);
+  const Vec3 moved = {wrap_add(p.x, half_step(v.x)), wrap_add(p.y, half_step(v.y)), wrap_add(p.z, half_step(v.z))};
+  write_vec3(car + CarRecord::kX, moved);
+  m.write16(car + CpuCarRecord::kWheelKinds, 0x1111);
+  m.write32(car + CarRecord::kYaw, f_0601b794(uint32_t(h.z), orv::neg32(uint32_t(h.x))));
+  for (uint32_t wheel = 0; wheel < 4; ++wheel)
+    m.write32(car + CpuCarRecord::kWheelHeight + 4 * wheel, uint32_t(wrap_sub(moved.y, 0x4CCD)));
+}
+
+// The speed choice and the lateral offset. The curvature of the road ahead (the velocity against
+// this segment, this segment against the one two on) sets the braking flag; while braking the
+// speed allowed only falls, to the corner speed the look-ahead distance and the curvature give.
+// The lateral offset moves toward the side of a car closing from behind, else toward the side
+// away from the car ahead; in the air it follows the car's own place across the route.
+void f_0600ab60(uint32_t car, uint32_t matrix) {
+  orv::Machine& m = orv::Machine::instance();
+  auto word = [&](uint32_t field) { return int32_t(m.read32(car + field)); };
+  auto put = [&](uint32_t field, int32_t value) { m.write32(car + field, uint32_t(value)); };
+  const int32_t across = f_0600c0a0(matrix, car + CarRecord::kX).across;
+  const int32_t ahead_across = f_0600c0a0(matrix, m.read32(car + CpuCarRecord::kCarAhead) + CarRecord::kX).across;
+
+  const PortStackFrame frame(kSpeedChoiceFrame);
+  const uint32_t u = frame.address(), s0 = u + Vector3::kSize, s2 = s0 + Vector3::kSize;
+  const uint32_t route = m.read32(car + CpuCarRecord::kRouteBase);
+  const uint32_t i = route_index(car);
+  auto flat_unit_at = [](uint32_t at, int32_t x, int32_t z) { write_vec3(at, flat_unit(at, x, z)); };
+  auto segment = [&](uint32_t at, uint32_t k) {
+    const Vec3 p0 = route_point(route, k), p1 = route_point(route, k + 1);
+    flat_unit_at(at, wrap_sub(p1.x, p0.x), wrap_sub(p1.z, p0.z));
+  };
+  flat_unit_at(u, word(CarRecord::kVx), word(CarRecord::kVz));
+  segment(s0, i);
+  segment(s2, i + 2);
+  const int32_t bend = wrap_add(int32_t(f_0600bc68(u, s0)), int32_t(f_0600bc68(s0, s2))) >> 1;
+  const int32_t c = bend < 0 ? wrap_neg(bend) : bend;
+
+  int32_t speed = word(CpuCarRecord::kLapTargetSpeed);
+  int32_t lateral = word(CpuCarRecord::kLateralOffset), rate = 0x10000;
+  const uint32_t behind = m.read32(car + CpuCarRecord::kCarBehind);
+  const int32_t dx = wrap_sub(word(CarRecord::kX), int32_t(m.read32(behind + CarRecord::kX)));
+  const int32_t dz = wrap_sub(word(CarRecord::kZ), int32_t(m.read32(behind + CarRecord::kZ)));
+  if ((mac_term(dz, dz) >> 32) + (mac_term(dx, dx) >> 32) <= 30) {
+    flat_unit_at(s0, dx, dz);
+    flat_unit_at(s2, wrap_sub(int32_t(m.read32(behind + CarRecord::kVx)), word(CarRecord::kVx)),
+                 wrap_sub(int32_t(m.read32(behind + CarRecord::kVz)), word(CarRecord::kVz)));
+    if (int32_t(f_0601b910(s0, s2)) > 0) {
+      const int32_t side = int32_t(f_0600bc68(s0, s2));
+      const int32_t k = side < 0 ? wrap_neg(side) : side;
+      if (k > 11403) {
+        lateral = k;
+        rate = 0xFF7C;
+      }
+    }
+  } else {
+    const int32_t range = word(CpuCarRecord::kLateralRange);
+    lateral = ahead_across < 0 ? range : wrap_neg(range);
+    rate = 0xFF7C;
+  }
+
+  const uint32_t look = i >= 280 ? i - 280 : i + 20;
+  const int32_t distance = std::min(int32_t(f_0600bc7c(car + CarRecord::kX, route + kRoutePointSize * look)), 0xC80000);
+  if (m.read16(car + CpuCarRecord::kBraking) != 0) {
+    const int32_t corner = wrap_add(distance >> 2, int32_t(orv::mul32(uint32_t(wrap_sub(0x8000, c)), 300)));
+    speed = std::max(corner, int32_t(m.read32(kLowestCornerSpeed)));
+    if (word(CpuCarRecord::kCornerSpeed) > speed) put(CpuCarRecord::kCornerSpeed, speed);
+    else speed = word(CpuCarRecord::kCornerSpeed);
+    if (c < 0x1999) m.write16(car + CpuCarRecord::kBraking, 0);
+  } else if ((c > 0x1999 || distance < 0xBE0000) && word(CpuCarRecord::kLapTargetSpeed) > 0) {
+    put(CpuCarRecord::kCornerSpeed, word(CpuCarRecord::kLapTargetSpeed));
+    m.write16(car + CpuCarRecord::kBraking, 1);
+  }
+
+  if (wrap_add(word(CpuCarRecord::kCompression), word(CpuCarRecord::kCompression + 4)) <= 0) {
+    const int32_t range = word(CpuCarRecord::kLateralRange);
+    int32_t offset = across;
+    if (offset > range) offset = range;
+    else if (offset < wrap_neg(range)) offset = wrap_neg(range);
+    put(CpuCarRecord::kLateralOffset, offset);
+    return;
+  }
+  if (m.read16(kSteerLateral) != 0) {
+    const int32_t old = word(CpuCarRecord::kLateralOffset);
+    const int32_t rest = wrap_sub(lateral, orv::fx_mul(wrap_sub(lateral, old), rate)) >> 1;
+    int32_t offset = rest;
+    if (half_stepping()) {
+      // The same approach to rest over two half steps: the share 1 / (1 + sqrt(rate / 2)) each.
+      const uint64_t share = ~uint64_t(0) / (uint64_t(half_step_scale_factor(rate >> 1)) + (uint64_t(1) << 32));
+      offset = wrap_add(old, apply_half_step_factor(wrap_sub(rest, old), int64_t(share)));
+    }
+    put(CpuCarRecord::kLateralOffset, offset);
+  }
+  put(CpuCarRecord::kChosenSpeed, speed);
 }
 
 }  // namespace kelvarn::game

@@ -1,19 +1,111 @@
 // page_0600b000.cpp: routines at 0x0600b000-0x0600bfff.
 #include "game/port/page_0600b000.h"
 
+#include <algorithm>
+
+#include "game/car_record.h"
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
 #include "game/half_step.h"
+#include "game/half_step_scale.h"
 #include "game/matrix_rotation.h"
+#include "game/port/page_06008000.h"
+#include "game/port/page_0600a000.h"
 #include "game/port/page_0600c000.h"
+#include "game/port/page_06017000.h"
+#include "game/port/page_06018000.h"
 #include "game/port/page_0601b000.h"
 #include "game/port_stack.h"
+#include "machine/guest_math.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
 namespace {
 
+int32_t word_at(uint32_t at) { return int32_t(orv::Machine::instance().read32(at)); }
 uint64_t square(int32_t v) { return mac_term(v, v); }
+int32_t magnitude(int32_t v) { return v < 0 ? wrap_neg(v) : v; }
+
+// Guest data of the CPU cars' physics step.
+constexpr uint32_t kGravity = 0x060AA100;       // also the springs' scale
+constexpr uint32_t kDampingScale = 0x060AA16C;
+constexpr uint32_t kWheelOffsets = 0x0600B824;  // 4 x 12 bytes, body frame
+constexpr uint32_t kCornerOffsets = 0x0600BC38;
+constexpr uint32_t kDriftGrip = 0x0600B854, kFlaggedDriftGrip = 0x0600BA14;
+constexpr int32_t kFullCompression = 0x33333;
+constexpr int32_t kMostTilt = 0x6488;
+constexpr int32_t kMostDrift = 0x1921F;
+
+// The physics step's frame on the port stack.
+struct StepFrame {
+  static constexpr uint32_t kSize = 352;
+  static constexpr uint32_t kRoute = 0;
+  static constexpr uint32_t kPosition = 4;      // predicted x, y, z
+  static constexpr uint32_t kAngles = 16;       // predicted pitch, yaw, roll
+  static constexpr uint32_t kForce = 28;        // x, y, z
+  static constexpr uint32_t kTorque = 40;       // about X, Y, Z
+  static constexpr uint32_t kPenetration = 52;  // deepest corner in a wall
+  static constexpr uint32_t kGaps = 56;         // s32 x 4: wheel above the ground (height term >> 4)
+  static constexpr uint32_t kWheelPoints = 72;  // 12 x 4, at the predicted pose
+  static constexpr uint32_t kWheelForces = 120; // 12 x 4
+  static constexpr uint32_t kRearMoves = 168;   // 12 x 2: wheels 2 and 3, current to predicted
+  static constexpr uint32_t kMask = 192;
+  static constexpr uint32_t kMatrix = 196;
+  static constexpr uint32_t kWheel = 244;       // WheelBlock of the wheel being sampled
+  static constexpr uint32_t kSamples = 272;     // WheelContact x 4
+};
+
+// The pointers (and the quarter mass) one wheel's contact works with.
+struct WheelBlock {
+  static constexpr uint32_t kPoint = 0, kCompression = 4, kHeight = 8, kQuarterMass = 12;
+  static constexpr uint32_t kForce = 16, kGap = 20, kKinds = 24;
+};
+
+// A matrix at a position (when given), turned by yaw, pitch and roll in that order.
+void pose_matrix(uint32_t matrix, const Vec3* position, Vec3 angles) {
+  f_06017d24(matrix);
+  if (position) f_06017dbc(matrix, uint32_t(position->x), uint32_t(position->y), uint32_t(position->z));
+  f_06017fbc(matrix, uint32_t(angles.y));
+  f_06017f70(matrix, uint32_t(angles.x));
+  f_0601800c(matrix, uint32_t(angles.z));
+}
+
+// The matrix that turns world vectors into the car's yaw frame.
+void unyaw_matrix(uint32_t matrix, int32_t yaw) {
+  f_06017d24(matrix);
+  f_06017fbc(matrix, orv::neg32(uint32_t(yaw)));
+}
+
+Vec3 half_step_on(Vec3 p, Vec3 v) {
+  return {wrap_add(p.x, half_step(v.x)), wrap_add(p.y, half_step(v.y)), wrap_add(p.z, half_step(v.z))};
+}
+
+int32_t doubled_at_60hz(int32_t v) { return half_stepping() ? wrap_add(v, v) : v; }
+
+// The drift torque about Y: the rear wheels sliding across the car's heading (S the sum of their
+// sideways shares, U their movement) against the grip of the route point's surface.
+int32_t drift_torque(uint32_t car, uint32_t route, int32_t s, int32_t u) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t flags = m.read8(route + 16 * route_index(car) + 12);
+  const int32_t grip = int32_t(m.read32((flags & 0x80) != 0 ? kFlaggedDriftGrip : kDriftGrip));
+  const int32_t factor = int32_t(m.read32(m.read32(car + CarRecord::kHandling) + HandlingRecord::kRearGrip));
+  int32_t x = orv::dmuls_hi(int32_t(m.read32(kGravity)), orv::fx_mul(factor, int32_t(orv::mul32(uint32_t(grip), 1000))));
+  const int32_t w = std::min(magnitude(orv::fx_mul(s, 0x3243F)), kMostDrift);
+  x = orv::fx_mul(x, int32_t(f_0601b764(uint32_t(w))));
+  if (s >= 0) x = wrap_neg(x);
+  const int32_t y = orv::fx_mul(u, magnitude(s));
+  if (y < 1310) x = orv::fx_mul(x, int32_t(orv::mul32(50, uint32_t(y))));
+  return int32_t(orv::mul32(5, uint32_t(x))) >> 2;
+}
+
+// A tilt angle pulled back toward level while it still grows: by 0.8 of its square.
+int32_t level_tilt(int32_t angle, int32_t rate) {
+  if (!((angle > 0 && rate > 0) || (angle < 0 && rate < 0))) return angle;
+  const int32_t loss = orv::fx_mul(0xCCCC, orv::fx_mul(angle, angle));
+  return wrap_sub(angle, half_step(angle > 0 ? loss : wrap_neg(loss)));
+}
+
+int32_t wrap_tilt(int32_t angle) { return std::clamp(int32_t(f_0600bf58(uint32_t(angle))), -kMostTilt, kMostTilt); }
 
 // The lengths both pair builders divide by: g across (z, x), l of the whole direction.
 struct DirectionLengths {
@@ -35,6 +127,259 @@ void write_pair(uint32_t output, int32_t s0, int32_t c0, int32_t s1, int32_t c1)
 }
 
 }  // namespace
+
+// The full physics step of a CPU car: the push, the heading and speed choice's turn, then a rigid
+// body on four sprung wheels at the pose the velocities predict, with its corners pushed out of
+// walls, the rear's drift, the inertia of the turn, the wheel forces' torques, gravity and drag.
+void f_0600b028(uint32_t car, uint32_t route) {
+  orv::Machine& m = orv::Machine::instance();
+  auto word = [&](uint32_t field) { return int32_t(m.read32(car + field)); };
+  auto put = [&](uint32_t field, int32_t v) { m.write32(car + field, uint32_t(v)); };
+  const PortStackFrame step(StepFrame::kSize);
+  const uint32_t f = step.address();
+  m.write32(f + StepFrame::kRoute, route);
+
+  const int32_t px = word(CarRecord::kPush), pz = word(CarRecord::kPush + 8);
+  put(CarRecord::kVx, wrap_add(word(CarRecord::kVx), px));
+  put(CarRecord::kVz, wrap_add(word(CarRecord::kVz), pz));
+  put(CarRecord::kX, wrap_add(word(CarRecord::kX), half_step(px >> 1)));
+  put(CarRecord::kZ, wrap_add(word(CarRecord::kZ), half_step(pz >> 1)));
+  write_vec3(car + CarRecord::kPush, {});
+  write_vec3(car + CpuCarRecord::kPushedVelocity, read_vec3(car + CarRecord::kVx));
+  f_0600aeb4(car);
+
+  const uint32_t handling = m.read32(car + CarRecord::kHandling);
+  auto h = [&](uint32_t field) { return int32_t(m.read32(handling + field)); };
+  const int32_t gravity = int32_t(m.read32(kGravity));
+  const int32_t mass = word(CarRecord::kMass);
+  const Vec3 position = read_vec3(car + CarRecord::kX), angles = read_vec3(car + CarRecord::kPitch);
+  write_vec3(f + StepFrame::kPosition, half_step_on(position, read_vec3(car + CarRecord::kVx)));
+  write_vec3(f + StepFrame::kAngles, half_step_on(angles, read_vec3(car + CarRecord::kPitchRate)));
+  m.write32(f + StepFrame::kPenetration,
+            f_0600b9b8(car, f + StepFrame::kPosition, f + StepFrame::kAngles, f + StepFrame::kSamples));
+
+  const uint32_t matrix = f + StepFrame::kMatrix;
+  const Vec3 predicted = read_vec3(f + StepFrame::kPosition);
+  pose_matrix(matrix, &predicted, read_vec3(f + StepFrame::kAngles));
+  for (uint32_t k = 0; k < 4; ++k)
+    f_0600bff0(matrix, kWheelOffsets + 12 * k, f + StepFrame::kWheelPoints + 12 * k);
+  pose_matrix(matrix, &position, angles);
+  for (uint32_t k = 2; k < 4; ++k) {
+    const Vec3 now = f_0600c04c(matrix, kWheelOffsets + 12 * k);
+    const Vec3 then = read_vec3(f + StepFrame::kWheelPoints + 12 * k);
+    write_vec3(f + StepFrame::kRearMoves + 12 * (k - 2),
+               {doubled_at_60hz(wrap_sub(then.x, now.x)), doubled_at_60hz(wrap_sub(then.y, now.y)),
+                doubled_at_60hz(wrap_sub(then.z, now.z))});
+  }
+
+  m.write16(car + CpuCarRecord::kWheelKinds, 0);
+  const uint32_t block = f + StepFrame::kWheel;
+  uint32_t mask = 0;
+  for (uint32_t i = 0; i < 4; ++i) {
+    m.write32(block + WheelBlock::kPoint, f + StepFrame::kWheelPoints + 12 * i);
+    m.write32(block + WheelBlock::kCompression, car + CpuCarRecord::kCompression + 4 * i);
+    m.write32(block + WheelBlock::kHeight, car + CpuCarRecord::kWheelHeight + 4 * i);
+    m.write32(block + WheelBlock::kQuarterMass, uint32_t(mass >> 2));
+    m.write32(block + WheelBlock::kForce, f + StepFrame::kWheelForces + 12 * i);
+    m.write32(block + WheelBlock::kGap, f + StepFrame::kGaps + 4 * i);
+    m.write32(block + WheelBlock::kKinds, car + CpuCarRecord::kWheelKinds);
+    mask = 2 * mask + f_0600b874(car, block, i, f + StepFrame::kSamples + WheelContact::kSize * i);
+  }
+  m.write32(f + StepFrame::kMask, mask);
+  m.write8(car + CpuCarRecord::kContactMask, mask);
+
+  f_06017d24(matrix);
+  f_06017fbc(matrix, uint32_t(angles.y));
+  const Vec3 forward = f_0600c038(0, 0, 0x10000, matrix);
+  int32_t moved = 0, across = 0;
+  for (uint32_t k = 0; k < 2; ++k) {
+    const uint32_t move = f + StepFrame::kRearMoves + 12 * k;
+    const int32_t length = int32_t(f_0600bcbc(move));
+    moved = wrap_add(moved, length);
+    if (length > 0) {
+      const Vec3 u = normalise_on_stack(move);
+      across = wrap_add(across, wrap_sub(orv::fx_mul(u.x, forward.z), orv::fx_mul(u.z, forward.x)));
+    }
+  }
+
+  if (int64_t(dot3_wide(car + CarRecord::kVx, car + CarRecord::kVx)) >> 16 < 7) {
+    put(CpuCarRecord::kDrift, 0);
+    put(CpuCarRecord::kDriftChange, 0);
+  } else {
+    const Vec3 v = normalise_on_stack(car + CarRecord::kVx);
+    const int32_t sine = mac_shift(mac_term(forward.z, v.x) - mac_term(forward.x, v.z), 16);
+    const int32_t angle = std::clamp(int32_t(f_0600bf78(uint32_t(sine))), -kMostDrift, kMostDrift);
+    put(CpuCarRecord::kDriftChange, doubled_at_60hz(wrap_sub(angle, word(CpuCarRecord::kDrift))));
+    put(CpuCarRecord::kDrift, angle);
+  }
+  Vec3 torque = {0, drift_torque(car, route, across, moved), 0};
+
+  {
+    const PortStackFrame scratch(Vector3::kSize);
+    const uint32_t dv = scratch.address();
+    const Vec3 pushed = read_vec3(car + CpuCarRecord::kPushedVelocity);
+    write_vec3(dv, {doubled_at_60hz(wrap_sub(word(CarRecord::kVx), pushed.x)), 0,
+                    doubled_at_60hz(wrap_sub(word(CarRecord::kVz), pushed.z))});
+    const int32_t reaction = orv::fx_mul(mass, int32_t(f_0600bcbc(dv)) >> 1);
+    const Vec3 u = normalise_on_stack(dv);
+    unyaw_matrix(matrix, angles.y);
+    const FramePair change = f_0600c0a0(matrix, dv);
+    write_vec3(dv, {orv::fx_mul(u.x, reaction), orv::fx_mul(u.y, reaction), orv::fx_mul(u.z, reaction)});
+    const int32_t lateral = f_0600c0a0(matrix, dv).across;
+    torque.y = wrap_sub(torque.y, int32_t(orv::mul32(5, uint32_t(lateral))) >> 2);
+    const int32_t k = orv::fx_mul(mass, 0x3333);
+    torque.x = wrap_add(torque.x, orv::fx_mul(k, change.along));
+    torque.z = wrap_sub(torque.z, orv::fx_mul(k, change.across));
+  }
+  const int32_t lean = orv::fx_mul(h(HandlingRecord::kFrontSpring), orv::dmuls_hi(gravity, 0x7D0000));
+  const int32_t c0 = word(CpuCarRecord::kCompression), c1 = word(CpuCarRecord::kCompression + 4);
+  if (c0 == 0 && c1 > 0) torque.z = wrap_add(torque.z, orv::fx_mul(word_at(f + StepFrame::kGaps), lean));
+  if (c1 == 0 && c0 > 0) torque.z = wrap_sub(torque.z, orv::fx_mul(word_at(f + StepFrame::kGaps + 4), lean));
+
+  f_06017d24(matrix);
+  f_0601800c(matrix, orv::neg32(uint32_t(angles.z)));
+  f_06017f70(matrix, orv::neg32(uint32_t(angles.x)));
+  f_06017fbc(matrix, orv::neg32(uint32_t(angles.y)));
+  Vec3 b[4], force{};
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t at = f + StepFrame::kWheelForces + 12 * k;
+    b[k] = f_0600c04c(matrix, at);
+    const Vec3 w = read_vec3(at);
+    force = {wrap_add(force.x, w.x), wrap_add(force.y, w.y), wrap_add(force.z, w.z)};
+  }
+  auto sum = [](int32_t a, int32_t c, int32_t d, int32_t e) { return wrap_add(wrap_add(a, c), wrap_add(d, e)); };
+  const int32_t ys = wrap_sub(wrap_add(b[0].y, b[1].y), wrap_add(b[2].y, b[3].y));
+  torque.x = wrap_add(torque.x, mac_shift(mac_term(ys, 0x14000) + mac_term(sum(b[0].z, b[1].z, b[2].z, b[3].z), 0x3333), 16));
+  torque.z = wrap_add(torque.z, mac_shift(mac_term(wrap_sub(b[2].y, b[3].y), 0xA8F5) +
+                                              mac_term(wrap_sub(b[0].y, b[1].y), 0xA28F) -
+                                              mac_term(sum(b[0].x, b[1].x, b[2].x, b[3].x), 0x3333),
+                                          16));
+  const int32_t xs = wrap_sub(wrap_add(b[2].x, b[3].x), wrap_add(b[1].x, b[0].x));
+  torque.y = wrap_add(torque.y, mac_shift(mac_term(xs, 0x14000) + mac_term(wrap_sub(b[3].z, b[2].z), 0xA8F5) +
+                                              mac_term(wrap_sub(b[1].z, b[0].z), 0xA28F),
+                                          16));
+  write_vec3(f + StepFrame::kForce, force);
+  write_vec3(f + StepFrame::kTorque, torque);
+
+  put(CarRecord::kPitchRate, wrap_add(word(CarRecord::kPitchRate), half_step(fx_div(torque.x, word(CarRecord::kPitchInertia)))));
+  put(CarRecord::kYawRate, wrap_add(word(CarRecord::kYawRate), half_step(fx_div(torque.y, word(CarRecord::kYawInertia)))));
+  put(CarRecord::kRollRate, wrap_add(word(CarRecord::kRollRate), half_step(fx_div(torque.z, word(CarRecord::kRollInertia)))));
+  if (mask != 15) {
+    put(CarRecord::kRoll, level_tilt(word(CarRecord::kRoll), word(CarRecord::kRollRate)));
+    put(CarRecord::kPitch, level_tilt(word(CarRecord::kPitch), word(CarRecord::kPitchRate)));
+  }
+  const int32_t damping = mac_shift(mac_term(word(CarRecord::kYawRate), h(HandlingRecord::kYawDampingByRate)) +
+                                        mac_term(int32_t(uint32_t(h(HandlingRecord::kYawDampingBySlip)) >> 4),
+                                                 word(CpuCarRecord::kDriftChange)),
+                                    16) >> 8;
+  put(CarRecord::kYawRate, wrap_sub(word(CarRecord::kYawRate), half_step(damping)));
+  write_vec3(car + CarRecord::kPitch, half_step_on(read_vec3(car + CarRecord::kPitch), read_vec3(car + CarRecord::kPitchRate)));
+
+  put(CarRecord::kVx, wrap_add(word(CarRecord::kVx), half_step(fx_div(force.x, mass))));
+  put(CarRecord::kVy, wrap_add(word(CarRecord::kVy), half_step(wrap_sub(fx_div(force.y, mass), gravity >> 16))));
+  put(CarRecord::kVz, wrap_add(word(CarRecord::kVz), half_step(fx_div(force.z, mass))));
+  write_vec3(car + CarRecord::kX, half_step_on(read_vec3(car + CarRecord::kX), read_vec3(car + CarRecord::kVx)));
+  const int32_t keep = wall_slowdown(handling, int32_t(m.read32(f + StepFrame::kPenetration)));
+  for (uint32_t axis : {CarRecord::kVx, CarRecord::kVy, CarRecord::kVz}) put(axis, half_step_scale(keep, word(axis)));
+
+  put(CarRecord::kYaw, int32_t(f_0600bf58(uint32_t(word(CarRecord::kYaw)))));
+  put(CarRecord::kPitch, wrap_tilt(word(CarRecord::kPitch)));
+  put(CarRecord::kRoll, wrap_tilt(word(CarRecord::kRoll)));
+}
+
+// One wheel of the physics step: the ground under its point (its corner's sample when that found a
+// surface), its gap, height and kind, and on a surface it presses into the spring and damper force
+// along the ground normal. Returns 1 when it presses on a surface.
+uint32_t f_0600b874(uint32_t car, uint32_t block, uint32_t i, uint32_t sample) {
+  orv::Machine& m = orv::Machine::instance();
+  auto slot = [&](uint32_t k) { return m.read32(block + k); };
+  const uint32_t point = slot(WheelBlock::kPoint), compression_at = slot(WheelBlock::kCompression);
+  const uint32_t force_at = slot(WheelBlock::kForce), kinds_at = slot(WheelBlock::kKinds);
+  if (m.read16(sample + WheelContact::kKind) == 0) f_060083b4(car, point, sample);
+  const int32_t depth = word_at(sample + WheelContact::kDepth);
+  const uint32_t kind = m.read16(sample + WheelContact::kKind);
+  m.write32(slot(WheelBlock::kGap), uint32_t(depth >> 4));
+  m.write32(slot(WheelBlock::kHeight), uint32_t(wrap_add(depth >> 4, word_at(point + 4))));
+  m.write16(kinds_at, m.read16(kinds_at) | (kind & 0xF) << (4 * i));
+  if (kind == 0 || depth < 0) {
+    m.write32(compression_at, 0);
+    write_vec3(force_at, {});
+    return 0;
+  }
+  const uint32_t handling = m.read32(car + CarRecord::kHandling);
+  const bool front = i < 2;
+  const int32_t spring = word_at(handling + (front ? HandlingRecord::kFrontSpring : HandlingRecord::kRearSpring));
+  const int32_t damper = word_at(handling + (front ? HandlingRecord::kFrontDamper : HandlingRecord::kRearDamper));
+  const int32_t gravity = word_at(kGravity);
+  const int32_t compression = word_at(compression_at);
+  const int32_t e = half_stepping() ? std::max(0, wrap_sub(wrap_add(depth, depth), compression)) : depth;
+  int32_t f = int32_t(orv::mul32(uint32_t(orv::dmuls_hi(gravity, orv::fx_mul(spring, e))), 100));
+  if (e > kFullCompression)
+    f = wrap_add(f, orv::fx_mul(int32_t(slot(WheelBlock::kQuarterMass)), wrap_sub(e, kFullCompression)));
+  const int32_t held = std::min(depth, kFullCompression);
+  const int32_t change = doubled_at_60hz(wrap_sub(compression, held));
+  m.write32(compression_at, uint32_t(held));
+  f = wrap_sub(f, orv::fx_mul(word_at(kDampingScale), orv::dmuls_hi(gravity, orv::fx_mul(damper, change))));
+  const int32_t k = std::max(f, 0) >> 4;
+  const Vec3 n = read_vec3(sample + WheelContact::kNormal);
+  write_vec3(force_at, {orv::fx_mul(n.x >> 8, k), orv::fx_mul(n.y >> 8, k), orv::fx_mul(n.z >> 8, k)});
+  return 1;
+}
+
+// The body's four corners against walls at the predicted pose: each corner's ground sample goes to
+// `samples`; a corner in a wall gets an impulse along the wall's normal by its depth and the
+// effective mass at its lever arm. The impulses go to the push and the yaw rate, and the predicted
+// x and z are taken again. Returns the deepest corner's depth, 0 when none is in a wall.
+uint32_t f_0600b9b8(uint32_t car, uint32_t position, uint32_t angles, uint32_t samples) {
+  orv::Machine& m = orv::Machine::instance();
+  auto word = [&](uint32_t field) { return int32_t(m.read32(car + field)); };
+  const PortStackFrame frame(272);
+  const uint32_t matrix = frame.address(), arms = matrix + Matrix34::kSize, impulses = arms + 4 * Vector3::kSize;
+  const uint32_t corner = impulses + 4 * Vector3::kSize, normal = corner + Vector3::kSize;
+  const uint32_t lever = normal + Vector3::kSize, out = lever + Vector3::kSize;
+  pose_matrix(matrix, nullptr, read_vec3(angles));
+  const Vec3 p = read_vec3(position);
+  const int32_t mass = word(CarRecord::kMass), inertia = word(CarRecord::kYawInertia);
+  int32_t deepest = 0;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t arm = arms + 12 * k, sample = samples + WheelContact::kSize * k;
+    const Vec3 r = f_0600bff0(matrix, kCornerOffsets + 12 * k, arm);
+    write_vec3(corner, {wrap_add(p.x, r.x), wrap_add(p.y, r.y), wrap_add(p.z, r.z)});
+    f_060083b4(car, corner, sample);
+    int32_t depth = word_at(sample + WheelContact::kDepth);
+    if (m.read16(sample + WheelContact::kKind) != 0 || depth < 1) continue;
+    const Vec3 wall = read_vec3(sample + WheelContact::kNormal);
+    const Vec3 n = {wall.x >> 8, wall.y >> 8, wall.z >> 8};
+    write_vec3(normal, n);
+    f_0601b924(normal, arm, lever);
+    f_0601b924(lever, normal, out);
+    write_vec3(out, normalise_on_stack(out));
+    const int32_t a = int32_t(f_0601b910(out, arm));
+    deepest = std::max(deepest, depth);
+    const int32_t l = div_saturate(int64_t(mac_term(mass >> 1, inertia)),
+                                   wrap_add(orv::fx_mul(mass, orv::fx_mul(a, a)), inertia));
+    if (half_stepping()) {
+      const int32_t q = fx_div(l, mass);
+      if (q > 0) depth = fx_div(apply_half_step_factor(wrap_add(depth, depth), half_step_decay_factor(q)), q);
+    }
+    const int32_t j = orv::fx_mul(l, depth);
+    write_vec3(impulses + 12 * k, {orv::fx_mul(j, n.x), orv::fx_mul(j, n.y), orv::fx_mul(j, n.z)});
+  }
+  if (deepest == 0) return 0;
+  int32_t turn = 0, sx = 0, sz = 0;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const Vec3 r = read_vec3(arms + 12 * k), j = read_vec3(impulses + 12 * k);
+    turn = wrap_sub(turn, mac_shift(mac_term(r.z, j.x) - mac_term(r.x, j.z), 16));
+    sx = wrap_add(sx, j.x);
+    sz = wrap_add(sz, j.z);
+  }
+  m.write32(car + CarRecord::kPush, uint32_t(wrap_add(word(CarRecord::kPush), fx_div(sx, mass))));
+  m.write32(car + CarRecord::kPush + 8, uint32_t(wrap_add(word(CarRecord::kPush + 8), fx_div(sz, mass))));
+  m.write32(car + CarRecord::kYawRate, uint32_t(wrap_add(word(CarRecord::kYawRate), fx_div(turn, inertia))));
+  m.write32(position, uint32_t(wrap_add(word(CarRecord::kX), half_step(word(CarRecord::kVx)))));
+  m.write32(position + 8, uint32_t(wrap_add(word(CarRecord::kZ), half_step(word(CarRecord::kVz)))));
+  return uint32_t(deepest);
+}
 
 int32_t fx_div(int32_t n, int32_t d) { return div_saturate(int64_t(n) * 65536, d); }
 

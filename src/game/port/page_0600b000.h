@@ -23,6 +23,9 @@ uint64_t dot3_wide(uint32_t a, uint32_t b);
 // it the root of the sum >> 32, times 256, plus 127.
 uint32_t wide_sqrt(uint64_t sum);
 
+void f_0600b028(uint32_t car, uint32_t route);
+uint32_t f_0600b874(uint32_t car, uint32_t block, uint32_t i, uint32_t sample);
+uint32_t f_0600b9b8(uint32_t car, uint32_t position, uint32_t angles, uint32_t samples);
 uint32_t f_0600bc68(uint32_t a, uint32_t b);
 uint32_t f_0600bc7c(uint32_t a, uint32_t b);
 uint32_t f_0600bcbc(uint32_t v);
