@@ -1510,7 +1510,7 @@ constexpr PortRow kPortTable[] = {
     ported<0x0602fbf8, f_0602fbf8>(),
     ported<0x0602fc40, f_0602fc40>(),
     ported<0x0602fcb4, f_0602fcb4>(),
-    pending<0x0602fdec>(Form::open),
+    ported<0x0602fdec, f_0602fdec>(),
     ported<0x0602fee0, f_0602fee0>(),
     pending<0x0602ff84>(Form::open),
     pending<0x0602ffd0>(Form::open),

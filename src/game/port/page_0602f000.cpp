@@ -7,7 +7,10 @@
 #include "game/call_guest.h"
 #include "game/frame_words.h"
 #include "game/menu_work.h"
+#include "game/port/page_06004000.h"
 #include "game/port/page_06005000.h"
+#include "game/port/page_0600f000.h"
+#include "game/port/page_0602d000.h"
 #include "game/port/page_06034000.h"
 #include "game/port/page_06036000.h"
 #include "game/port/page_0601d000.h"
@@ -410,6 +413,29 @@ void f_0602f64e() {
   } while ((m.read8(kSceneFlags) & kSceneEnd) == 0);
   f_06005560();
   m.write8(kSceneFlags, m.read8(kSceneFlags) & ~kSceneEnd);
+}
+
+// A message screen: the pictures of the block list 0x0602FDA4 (from the disc files when the scene
+// takes them from disc), the message's string in two-row cells, the first answer chosen.
+uint32_t f_0602fdec(uint32_t message) {
+  orv::Machine& m = machine();
+  f_06004600();
+  call_guest(0x060183D4);  // both geometry areas
+  m.write16(0x25F800F8, 0x0600);
+  m.write16(0x25F800FA, 2);
+  m.write16(0x25F800FC, 0);
+  uint32_t base = 0;
+  if (m.read8(kSceneFlags) & kSceneDiscFiles) {
+    f_0600f550(0x0602FE44);
+    base = 0x038A6900;
+  }
+  f_0602d370(f_0602d330(f_0602d2b8(0x0602FDA4, base), base));
+  m.write16(kBackScreenColour, 0xA555);
+  f_0600553c();
+  f_0602fee0(0x25E3830A, m.read32(0x0029F8B4 + 4 * message), 0);
+  m.write8(kAnswer, 1);
+  m.write16(kPadPressed1, 0);
+  return 1;
 }
 
 // Codes of the character table: 254 a new line (two rows down), 255 an empty cell pair.

@@ -17,6 +17,8 @@ void f_0602fcb4();                  // keeps a faster time-attack run and writes
 void f_0602f64e();                  // the save-check scene
 // One block of the save-check scene: the next block's guest address, 0 to end the frame's chain.
 uint32_t run_save_check_block(uint32_t block, uint32_t buttons);
+// Shows message n (the string the word at 0x0029F8B4 + 4n points to); 1.
+uint32_t f_0602fdec(uint32_t message);
 // Writes a NUL-ended string in two-row 16-bit cells from the cell address, through the character table.
 void f_0602fee0(uint32_t cells, uint32_t string, uint32_t base);
 
