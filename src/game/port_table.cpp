@@ -1538,8 +1538,8 @@ constexpr PortRow kPortTable[] = {
     pending<0x06031714>(Form::open),
     pending<0x0603177c>(Form::open),
     pending<0x06031bc4>(Form::open),
-    pending<0x06031c88>(Form::open),
-    pending<0x06031e40>(Form::open),
+    ported<0x06031c88, f_06031c88>(),
+    ported<0x06031e40, f_06031e40>(),
     // page 0x06032000
     pending<0x06032378>(Form::open),
     pending<0x06032514>(Form::open),

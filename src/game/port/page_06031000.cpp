@@ -1,9 +1,20 @@
 // page_06031000.cpp: routines at 0x06031000-0x06031fff.
 #include "game/port/page_06031000.h"
 
+#include <utility>
+
+#include "game/call_guest.h"
+#include "game/frame_words.h"
+#include "game/menu_work.h"
+#include "game/port/page_06004000.h"
+#include "game/port/page_06005000.h"
+#include "game/port/page_0600f000.h"
+#include "game/port/page_06015000.h"
 #include "game/port/page_0601d000.h"
 #include "game/port/page_0602c000.h"
+#include "game/port/page_0602d000.h"
 #include "game/port/page_0602e000.h"
+#include "game/port_stop.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
 
@@ -134,5 +145,253 @@ uint32_t f_0603120c(uint32_t cells, uint32_t info) { return write_letters(kNarro
 uint32_t f_06031230(uint32_t cells, uint32_t letter) { return write_letter(kNarrow, cells, letter); }
 void f_060313e4(uint32_t cells, uint32_t info) { write_letters(kWide, cells, info); }
 void f_06031408(uint32_t cells, uint32_t letter) { write_letter(kWide, cells, letter); }
+
+// ----- the best-times screen -----
+
+namespace {
+
+constexpr uint32_t kPictureBase = 0x060A8CC8;
+constexpr uint32_t kDiscPictureBase = 0x038A7D00;
+constexpr uint32_t kState = 0x060A8C61, kChoice = 0x060A8CA1;
+constexpr uint32_t kCounter = 0x060A8C30, kFadeValue = 0x060A8C28;  // words
+constexpr uint32_t kScroll = 0x060A8C2C;                              // word: 0-128
+constexpr uint32_t kScrollSteps = 0x060322FC;                         // word
+constexpr uint32_t kPlace = 0x060A8C62, kNoScreen = 0x060A8C6F;
+constexpr uint32_t kResultByte = 0x060B00F5;
+constexpr uint32_t kOffsetSelect = 0x25F80112, kOffsetA = 0x25F80114, kOffsetB = 0x25F8011A;
+constexpr uint32_t kPictureScreen = 0x06032378, kRace = 0x06015408;
+constexpr uint32_t kLastScroll = 128, kRetryResult = 12;
+constexpr uint32_t kUpKeys = 0x1048, kDownKeys = 0x2090, kSideKeys = 0xC000;
+
+// The prompt's two cell maps: the chosen one with base 0x6000, the other with 0x3000.
+constexpr uint32_t kReplayPrompt = 0x0283EA24, kReplayPromptCells = 0x25E38CAC;
+constexpr uint32_t kGoOnPrompt = 0x0283E620, kGoOnPromptCells = 0x25E38CB6;
+
+uint32_t picture(uint32_t offset) { return orv::add32(machine().read32(kPictureBase), offset); }
+uint32_t state() { return machine().read8(kState); }
+void set_state(uint32_t s) { machine().write8(kState, s); }
+int32_t game_mode() { return orv::sext16(machine().read16(kGameMode)); }
+
+void write_offsets(uint32_t first, uint32_t value) {
+  for (uint32_t i = 0; i < 3; ++i) machine().write16(first + 2 * i, value);
+}
+
+void draw_prompt(bool replay) {
+  f_0601d938(picture(kReplayPrompt), kReplayPromptCells, replay ? 0x6000 : 0x3000);
+  f_0601d938(picture(kGoOnPrompt), kGoOnPromptCells, replay ? 0x3000 : 0x6000);
+}
+
+// The window words (shadow and KEX2 registers) of the best-times table.
+void best_times_windows() {
+  orv::Machine& m = machine();
+  for (const auto& [offset, value] : {std::pair{0u, 0u}, {2u, 0x48u}, {4u, 0x2D0u}, {6u, 0xC9u}, {0x10u, 0u},
+                                      {0x12u, 0x303u}}) {
+    m.write16(0x060AA8A0 + offset, value);
+    m.write16(0x25F800C0 + offset, value);
+  }
+}
+
+// The rows, the new entry drawn again in the highlighted table with the place of the first of
+// the times equal to it, and the scroll that brings it into view.
+void start_best_times() {
+  orv::Machine& m = machine();
+  best_times_windows();
+  m.write32(kCounter, 0);
+  const bool no_screen = m.read8(kNoScreen) == 1;
+  const uint32_t list = no_screen ? f_0602c9e8(0) : 0x060A8CF0;
+  draw_best_times_rows(list);
+  m.write16(0x25F800F8, 0x0406);
+  m.write16(0x25F800FA, 0x0606);
+  m.write16(0x25F800FC, 2);
+  const int32_t e = orv::sext8(m.read8(kPlace));
+  if (e >= 0) {
+    const uint32_t time = m.read32(list + 8 * uint32_t(e));
+    int32_t first = e;
+    while (first > 0 && m.read32(list + 8 * uint32_t(first - 1)) == time) --first;
+    f_06031144(list + 8 * uint32_t(e), 0x25E3A48E + 256 * uint32_t(e), uint32_t(first + 1));
+  }
+  const uint32_t scroll = game_mode() != 0 || e < 5 ? 0 : e < 12 ? uint32_t(e - 4) * 16 : kLastScroll;
+  m.write32(kScroll, scroll);
+  if (!no_screen) {
+    set_state(1);
+    return;
+  }
+  set_state(7);
+  m.write16(kOffsetSelect, 0);
+  m.write32(kFadeValue, 255);
+  write_offsets(kOffsetA, 255);
+  write_offsets(kOffsetB, 0);
+  m.write32(0x060AA870, uint32_t(-8));
+  f_0600553c();
+}
+
+void fade_out_screen() {
+  orv::Machine& m = machine();
+  m.write16(kOffsetSelect, 0);
+  int32_t value = int32_t(m.read32(kFadeValue)) + 20;
+  if ((m.read16(kPadPressed1) & kPadConfirm) != 0 || value > 254) {
+    m.write8(kSceneFlags, m.read8(kSceneFlags) | kSceneEnd);
+    f_06005560();
+    value = 0;
+  }
+  write_offsets(kOffsetA, uint32_t(value));
+  m.write32(kFadeValue, uint32_t(value));
+}
+
+// The list scrolls in from 0xFF80 toward the target, faster while far from it.
+void scroll_in(uint32_t target) {
+  orv::Machine& m = machine();
+  const int32_t t = int32_t(target);
+  const int32_t d = orv::sext16(m.read16(kScrollA)) - t;
+  int32_t moved;
+  if (d + 4 <= -36) {
+    moved = d + 4;
+  } else if (d + 3 <= -24) {
+    moved = d + 3;
+  } else if (d + 2 <= -12) {
+    moved = d + 2;
+  } else {
+    moved = d + 1;
+    if (moved == 0) {
+      set_state(3);
+      f_0601d938(picture(kGoOnPrompt), kGoOnPromptCells, 0x6000);
+    }
+  }
+  m.write16(kScrollA, uint32_t(t + moved));
+  m.write16(kScrollB, uint32_t(t + moved));
+}
+
+void step_best_times_scroll(int32_t step) {
+  orv::Machine& m = machine();
+  const uint32_t steps = m.read32(kScrollSteps) + 1;
+  m.write32(kScrollSteps, steps);
+  const uint32_t scroll = m.read32(kScroll) + uint32_t(step);
+  m.write32(kScroll, scroll);
+  m.write16(kScrollA, scroll);
+  m.write16(kScrollB, scroll);
+  if (steps >= 8) set_state(3);
+}
+
+// The choice between going on and replaying the race, and the scroll of the long list.
+void choose_or_scroll() {
+  orv::Machine& m = machine();
+  const uint32_t pressed = m.read16(kPadPressed1), held = m.read16(kPadHeld1);
+  if (pressed & kSideKeys) {
+    const bool replay = m.read8(kChoice) == 0;
+    m.write8(kChoice, replay ? 1 : 0);
+    if (replay) {
+      m.write32(kModePointer, kRace);
+      m.write8(kRaceKind, 2);
+    } else {
+      m.write32(kModePointer, m.read8(kResultByte) == kRetryResult ? kRace : kPictureScreen);
+      m.write8(kRaceKind, 0);
+    }
+    draw_prompt(replay);
+  }
+  const uint32_t scroll = m.read32(kScroll);
+  if (game_mode() == 0) {
+    if ((held & kUpKeys) != 0 && scroll != 0) {
+      m.write32(kScrollSteps, 0);
+      set_state(6);
+      step_best_times_scroll(-2);
+    } else if ((held & kDownKeys) != 0 && scroll != kLastScroll) {
+      m.write32(kScrollSteps, 0);
+      set_state(5);
+      step_best_times_scroll(2);
+    }
+  }
+  if (pressed & kPadConfirm) {
+    m.write32(kFadeValue, 0);
+    set_state(4);
+  }
+}
+
+// The screen fades in from black, then the colour offsets B darken the rows behind the new one.
+void fade_in(uint32_t& target) {
+  orv::Machine& m = machine();
+  int32_t value = int32_t(m.read32(kFadeValue)) - 20;
+  if (value < 0) {
+    value = 0;
+    set_state(8);
+    m.write16(kOffsetSelect, 8);
+    target = m.read32(kScroll);
+  }
+  m.write32(kFadeValue, uint32_t(value));
+  write_offsets(kOffsetA, uint32_t(value));
+}
+
+void darken_behind() {
+  const int32_t value = orv::sext16(machine().read16(kOffsetB));
+  write_offsets(kOffsetB, uint32_t(value - 22));
+  if (value == -66) set_state(2);
+}
+
+}  // namespace
+
+void draw_entry_screen_maps(uint32_t base, uint32_t last_base) {
+  orv::Machine& m = machine();
+  f_0601d938(orv::add32(base, 0x0283EA3C), 0x25E40000, 0x7000);
+  f_0601d938(orv::add32(base, 0x0283E65C), 0x25E3830C, 0x7000);
+  const uint32_t course_title =
+      game_mode() == 2 ? 0x0283E760 + 132 * uint32_t(orv::sext16(m.read16(kCourseNumber))) : 0x0283E6DC;
+  f_0601d938(orv::add32(base, course_title), 0x25E3809C, 0x7000);
+  f_0601d938(orv::add32(base, 0x0283E634), 0x25E38C9A, 0x3000);
+  f_0601d938(orv::add32(base, kReplayPrompt), kReplayPromptCells, 0x3000);
+  f_0601d938(orv::add32(base, kGoOnPrompt), kGoOnPromptCells, last_base);
+}
+
+void f_06031c88() {
+  orv::Machine& m = machine();
+  f_06004600();
+  f_06015e40();
+  uint32_t base = 0;
+  if (m.read8(kSceneFlags) & kSceneDiscFiles) {
+    f_0600f550(0x06031CC0);
+    base = kDiscPictureBase;
+  } else {
+    f_0602d2b8(0x06032300, 0);
+  }
+  f_0602d330(0x0603231C, base);
+  m.write8(0x060AA80B, 1);
+  call_guest(0x060173AC, 1, 0);  // song 1
+  m.write8(0x060AAA24, 0);
+  f_0600f756(8, 15);
+  m.write32(kPictureBase, base);
+  f_0601d694(0x25E18040, 0x25E20040, 5824);
+  f_0601d986(0, 0x25E28000, 0x002C001C);
+  draw_entry_screen_maps(base, 0x6000);
+  for (uint32_t a : {0x060AA8B0u, 0x060AA8B2u, 0x060AA8B4u}) m.write16(a, 0);
+}
+
+void f_06031e40() {
+  orv::Machine& m = machine();
+  uint32_t target = 0;
+  do {
+    switch (state()) {
+      case 0:
+        if (game_mode() <= 3) start_best_times();
+        else fade_out_screen();
+        break;
+      case 1: {
+        const uint32_t counted = m.read32(kCounter) + 1;
+        m.write32(kCounter, counted);
+        if (counted >= 20) set_state(2);
+        break;
+      }
+      case 2: scroll_in(target); break;
+      case 3: choose_or_scroll(); break;
+      case 4: fade_out_screen(); break;
+      case 5: step_best_times_scroll(2); break;
+      case 6: step_best_times_scroll(-2); break;
+      case 7: fade_in(target); break;
+      case 8: darken_behind(); break;
+      default: raise_port_fatal(0x06031e40, "best-times state outside its table");
+    }
+    call_guest(0x0602EF68, 0x060E4000);  // colour cycle
+    m.write16(kPadPressed1, 0);
+    f_0600521c(46);
+  } while ((m.read8(kSceneFlags) & kSceneEnd) == 0);
+  m.write8(kSceneFlags, m.read8(kSceneFlags) & ~kSceneEnd);
+}
 
 }  // namespace kelvarn::game

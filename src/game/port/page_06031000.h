@@ -26,4 +26,10 @@ uint32_t f_06031230(uint32_t cells, uint32_t letter);
 void f_060313e4(uint32_t cells, uint32_t info);
 void f_06031408(uint32_t cells, uint32_t letter);
 
+// The cell maps of the name entry and best-times screens from the pictures at base (course title
+// by course in game_mode 2); the go-on prompt with last_base.
+void draw_entry_screen_maps(uint32_t base, uint32_t last_base);
+void f_06031c88();  // best-times screen set-up
+void f_06031e40();  // the best-times screen loop: rows, scroll in, choice, long-list scroll, fade out
+
 }  // namespace kelvarn::game
