@@ -5,6 +5,17 @@
 
 namespace kelvarn::game {
 
+// ----- the records menu's item objects (handlers take their ObjectSlot in r5) -----
+// +56 high half += step, +4 counted down; when it was 1 the state becomes next_state.
+void move_menu_object(uint32_t slot, int32_t step, uint32_t next_state);
+uint32_t menu_object_state(uint32_t slot);
+void f_0602f02c(uint32_t, uint32_t slot);  // object 1: the car picture
+void f_0602f0dc(uint32_t, uint32_t slot);  // its draw step
+void f_0602f194(uint32_t, uint32_t slot);  // object 2: the course picture
+void f_0602f280(uint32_t, uint32_t slot);  // its draw step
+void f_0602f2b4(uint32_t, uint32_t slot);  // object 3: the table scroller
+void f_0602f394(uint32_t, uint32_t slot);  // its arrow while a scroll runs
+
 void f_0602f404(uint32_t entries);  // packs the save image from 384 best-time entries and the live data
 void f_0602f4e4();                  // unpacks the save image into the live data
 uint32_t f_0602f5bc();              // 0 when the save image's checksum matches, else 99
