@@ -7,6 +7,7 @@
 #include "game/call_guest.h"
 #include "game/frame_words.h"
 #include "game/menu_work.h"
+#include "game/name_entry.h"
 #include "game/records_menu.h"
 #include "game/port/page_06004000.h"
 #include "game/port/page_06005000.h"
@@ -627,6 +628,30 @@ void f_0602fee0(uint32_t cells, uint32_t string, uint32_t base) {
     }
     at += 2;
   }
+}
+
+// After a one-player race: a course race won or the championship's last course finished goes
+// on elsewhere (unless it was a replay); every other race goes to the name entry.
+void f_0602ff84() {
+  orv::Machine& m = machine();
+  if (m.read8(kRaceKind) != 2) {
+    const int32_t mode = orv::sext16(m.read16(kGameMode));
+    if (mode == 2 && m.read8(0x060B00B6) == 1) {
+      m.write32(kModePointer, 0x0600E6A4);
+      return;
+    }
+    if (mode == 0 && m.read8(0x060B00F5) == 8 && m.read16(kCourseNumber) == 3) {
+      m.write32(kModePointer, 0x0601E4E8);  // the ending, which comes back through f_0602ffd0
+      m.write32(0x060D0024, 0x0602FFD0);
+      return;
+    }
+  }
+  run_name_entry();
+}
+
+void f_0602ffd0() {
+  call_guest(0x06011EA4);  // the name entry's picture file
+  run_name_entry();
 }
 
 }  // namespace kelvarn::game

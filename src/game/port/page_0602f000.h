@@ -32,5 +32,7 @@ uint32_t run_save_check_block(uint32_t block, uint32_t buttons);
 uint32_t f_0602fdec(uint32_t message);
 // Writes a NUL-ended string in two-row 16-bit cells from the cell address, through the character table.
 void f_0602fee0(uint32_t cells, uint32_t string, uint32_t base);
+void f_0602ff84();  // after a one-player race: the next scene, or the name entry
+void f_0602ffd0();  // the name entry after the ending
 
 }  // namespace kelvarn::game

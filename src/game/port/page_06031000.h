@@ -26,6 +26,13 @@ uint32_t f_06031230(uint32_t cells, uint32_t letter);
 void f_060313e4(uint32_t cells, uint32_t info);
 void f_06031408(uint32_t cells, uint32_t letter);
 
+// The name entry's objects (their ObjectSlot in r5): a letter slot of the ring and an entered
+// letter; the car model job; the end of the name entry.
+void f_06031438(uint32_t, uint32_t slot);
+void f_06031714();
+void f_0603177c(uint32_t, uint32_t slot);
+void f_06031bc4();
+
 // The cell maps of the name entry and best-times screens from the pictures at base (course title
 // by course in game_mode 2); the go-on prompt with last_base.
 void draw_entry_screen_maps(uint32_t base, uint32_t last_base);
