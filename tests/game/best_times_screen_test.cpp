@@ -39,18 +39,7 @@ class BestTimesScreen : public ScreenTest {
   }
 
   // Runs the loop until it ends or for at most the given fields; true when it ended by itself.
-  bool run(uint32_t fields) {
-    m.field_limit = m.field + fields;
-    try {
-      f_06031e40();
-    } catch (const orv::Machine::StopRun&) {
-      return false;
-    } catch (const orv::FatalError& e) {
-      ADD_FAILURE() << e.message;
-      return false;
-    }
-    return true;
-  }
+  bool run(uint32_t fields) { return run_screen(fields, f_06031e40); }
 
   // A player who waits for each move's state and then holds its pad word for one field, as
   // the pad read leaves it in pad_held and pad_pressed.
@@ -214,6 +203,35 @@ TEST_F(BestTimesScreen, SetUpDrawsTheEntryScreenMapsWithTheGoOnPromptChosen) {
   EXPECT_EQ(m.read8(0x060AA80B), 1u);
   ASSERT_EQ(calls_to(0x060173AC).size(), 1u);
   EXPECT_EQ(calls_to(0x060173AC)[0][0], 1u);
+}
+
+// The end of the name entry picks the successor, sets up the screen when the name entry did not,
+// and runs it (here in time attack, where it only fades out).
+TEST_F(BestTimesScreen, EndOfTheNameEntryChoosesTheSuccessorAndRunsTheScreen) {
+  struct Case {
+    uint8_t pause_choice, result;
+    uint32_t successor;
+  };
+  for (const Case c : {Case{0, 0, kPictureScreen}, {1, 0, 0x0601F978}, {1, 12, kRace}}) {
+    m.write8(kSceneFlags, kSceneDiscFiles);
+    m.write16(0x06031CC0, 0xFFFF);
+    for (uint32_t offset : {0x0283EA3Cu, 0x0283E65Cu, 0x0283E6DCu, 0x0283E634u})
+      cell_block(kDiscBase + offset, 1, 1, 1, 2);
+    m.write16(kGameMode, 4);
+    m.write8(kNoScreen, 1);
+    m.write8(0x060AA821, c.pause_choice);
+    m.write8(kResultByte, c.result);
+    m.write8(kChoice, 1);
+    m.write8(kState, 5);
+    play({});
+    EXPECT_TRUE(run_screen(40, f_06031bc4));
+    EXPECT_EQ(m.read32(kModePointer), c.successor);
+    EXPECT_EQ(m.read8(kChoice), 0u);
+    EXPECT_EQ(m.read8(kState), 0u);
+    EXPECT_EQ(m.read32(0x060E4000 + 12), 0x060B8C00u);
+    EXPECT_EQ(m.read32(0x060E4000 + 16), 18u);
+    EXPECT_EQ(m.read16(kGoOnCells), 0x6001u);  // the set-up ran
+  }
 }
 
 }  // namespace

@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "game/ket_device.h"
+#include "game/ket_library.h"
 #include "game/menu_work.h"
 #include "game/name_entry.h"
 #include "game/port/page_0602f000.h"
 #include "game/port/page_06031000.h"
+#include "game/save_file.h"
+#include "game/save_image.h"
+#include "game/save_odd_pads.h"
 #include "screen_fixture.h"
 
 namespace kelvarn::game {
@@ -78,15 +83,7 @@ class NameEntry : public ScreenTest {
   }
 
   // Runs the after-race dispatch; true when the name entry ended by itself within the fields.
-  bool run(uint32_t fields = 4000) {
-    m.field_limit = m.field + fields;
-    try {
-      f_0602ff84();
-    } catch (const orv::Machine::StopRun&) {
-      return false;
-    }
-    return true;
-  }
+  bool run(uint32_t fields = 4000) { return run_screen(fields, f_0602ff84); }
 
   uint32_t list_info() const { return m.read32(m.read32(0x060A8C74)); }
   uint32_t view_info() const { return m.read32(m.read32(0x060A8C70)); }
@@ -155,6 +152,45 @@ TEST_F(NameEntry, TheCountdownRunningOutEndsTheEntry) {
   const auto s = sounds();
   EXPECT_NE(std::find(s.begin(), s.end(), 6u), s.end());
   EXPECT_EQ(fields_ring_gone - fields_at_time_up, 40u + 160u + 1u);
+}
+
+// A name stored by the pad script is saved to internal memory through the backup library; the
+// save file built from the devices, read back into a fresh machine, gives the list with its new
+// entry, the name and the options at power-on.
+TEST_F(NameEntry, TheStoredNameSurvivesTheSaveFileIntoAFreshMachine) {
+  const auto ket_set_up = [this] {
+    save_devices() = {empty_device(kInternalDevice), empty_device(kCartridgeDevice)};
+    odd_pads().clear();
+    ket_init(0x06042A00, 0x06046A00, 0x07F3FFF0);
+    for (const auto& [at, name] : {std::pair{0x0603D97Cu, std::string("SAVEDATA")}, {0x0603D988u, std::string("RUNDATA")}})
+      for (size_t i = 0; i <= name.size(); ++i) m.write8(at + uint32_t(i), i < name.size() ? name[i] : 0);
+    m.write32(0x0603DA9C, 0x06070000);
+  };
+  ket_set_up();
+  constexpr uint32_t kSavedList = kBestTimeEntries + 8 * 100;
+  m.write32(0x06041010, kSavedList);
+  for (uint32_t i = 0; i < 8; ++i) write_longs(kSavedList + 8 * i, {0x00010000 + 0x100 * i, 0x00020202});
+  m.write8(kSaveMode, 1);
+  m.write8(kSaveDevice, 0);
+  m.write8(kOptionBytes + 9, 4);
+  play({turn(kRight), {kA}, turn(kRight), {kA}, turn(kRight), {kA}, {kA}});
+  ASSERT_TRUE(run());
+  ASSERT_EQ(save_devices()[kInternalDevice].saves.count("SAVEDATA"), 1u);
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(build_save_image(file, error)) << error;
+
+  TearDown();
+  SetUp();
+  ket_set_up();
+  std::vector<std::string> dropped;
+  ASSERT_TRUE(parse_save_image(file, error, dropped)) << error;
+  EXPECT_TRUE(dropped.empty());
+  f_0602fbf8();
+  EXPECT_EQ(m.read32(kSavedList + 16), 0x00010150u);
+  EXPECT_EQ(m.read32(kSavedList + 20), kInfoTop << 24 | 0x020304);
+  EXPECT_EQ(m.read32(kSavedList + 24), 0x00010200u);  // the old third entry moved down
+  EXPECT_EQ(m.read8(kOptionBytes + 9), 4u);
 }
 
 TEST_F(NameEntry, NoScreenWhenTheResultDidNotPlace) {

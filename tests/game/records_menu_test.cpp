@@ -88,18 +88,7 @@ class RecordsMenu : public ScreenTest {
   }
 
   // Runs the menu from its start; true when it ended by itself within the fields.
-  bool run(uint32_t fields = 1500) {
-    m.field_limit = m.field + fields;
-    try {
-      f_0602cc74();
-    } catch (const orv::Machine::StopRun&) {
-      return false;
-    } catch (const orv::FatalError& e) {
-      ADD_FAILURE() << e.message;
-      return false;
-    }
-    return true;
-  }
+  bool run(uint32_t fields = 1500) { return run_screen(fields, f_0602cc74); }
   void expect_view(uint32_t kind, uint32_t offset) {
     EXPECT_EQ(m.read32(RecordsWork::kKind), kind);
     EXPECT_EQ(m.read32(RecordsWork::kOffset), offset);

@@ -161,7 +161,6 @@ constexpr uint32_t kOneResultScreen = 0x06032514, kOnePlayerMenu = 0x060262A4;
 constexpr uint32_t kEndOfEntry = 0x06031BC4, kRace = 0x06015408, kRecordsMenu = 0x0602CC74;
 constexpr uint32_t kQueueSound = 0x06016FBC;
 constexpr uint32_t kColourOffsets = 0x25F80114;
-constexpr uint32_t kDiscPictureBase = 0x038A7D00;
 constexpr uint32_t kRetryResult = 12;
 
 void queue_sound(uint32_t id) { call_guest(kQueueSound, id); }
@@ -203,13 +202,7 @@ void set_up_name_entry_screen() {
   call_guest(0x060183D4);  // both geometry areas
   f_06018408();
   call_guest(0x0601AD84);  // the name graphics set
-  uint32_t base = 0;
-  if (m.read8(kSceneFlags) & kSceneDiscFiles) {
-    f_0600f550(0x06030184);
-    base = kDiscPictureBase;
-  } else {
-    f_0602d2b8(0x06030D0C, 0);
-  }
+  const uint32_t base = load_entry_screen_pictures(0x06030184, 0x06030D0C);
   f_0602d370(f_0602d330(0x06030D28, base));
   m.write8(kMusicOn, 1);
   call_guest(0x060173AC, 1, 0);  // song 1

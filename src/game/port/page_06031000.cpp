@@ -634,6 +634,15 @@ void darken_behind() {
 
 }  // namespace
 
+uint32_t load_entry_screen_pictures(uint32_t load_list, uint32_t block_list) {
+  if ((machine().read8(kSceneFlags) & kSceneDiscFiles) == 0) {
+    f_0602d2b8(block_list, 0);
+    return 0;
+  }
+  f_0600f550(load_list);
+  return kDiscPictureBase;
+}
+
 void draw_entry_screen_maps(uint32_t base, uint32_t last_base) {
   orv::Machine& m = machine();
   f_0601d938(orv::add32(base, 0x0283EA3C), 0x25E40000, 0x7000);
@@ -650,13 +659,7 @@ void f_06031c88() {
   orv::Machine& m = machine();
   f_06004600();
   f_06015e40();
-  uint32_t base = 0;
-  if (m.read8(kSceneFlags) & kSceneDiscFiles) {
-    f_0600f550(0x06031CC0);
-    base = kDiscPictureBase;
-  } else {
-    f_0602d2b8(0x06032300, 0);
-  }
+  const uint32_t base = load_entry_screen_pictures(0x06031CC0, 0x06032300);
   f_0602d330(0x0603231C, base);
   m.write8(0x060AA80B, 1);
   call_guest(0x060173AC, 1, 0);  // song 1

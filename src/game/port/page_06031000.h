@@ -33,6 +33,9 @@ void f_06031714();
 void f_0603177c(uint32_t, uint32_t slot);
 void f_06031bc4();
 
+// The pictures of the name entry and best-times screens: the disc load list when the screens take
+// their data from disc, else the block list decompressed; the source base of the cell maps.
+uint32_t load_entry_screen_pictures(uint32_t load_list, uint32_t block_list);
 // The cell maps of the name entry and best-times screens from the pictures at base (course title
 // by course in game_mode 2); the go-on prompt with last_base.
 void draw_entry_screen_maps(uint32_t base, uint32_t last_base);
