@@ -11,6 +11,7 @@
 #include "game/menu_work.h"
 #include "game/name_entry.h"
 #include "game/port/page_0602f000.h"
+#include "game/port/page_06030000.h"
 #include "game/port/page_06031000.h"
 #include "game/save_file.h"
 #include "game/save_image.h"
@@ -170,9 +171,15 @@ TEST_F(NameEntry, TheStoredNameSurvivesTheSaveFileIntoAFreshMachine) {
   constexpr uint32_t kSavedList = kBestTimeEntries + 8 * 100;
   m.write32(0x06041010, kSavedList);
   for (uint32_t i = 0; i < 8; ++i) write_longs(kSavedList + 8 * i, {0x00010000 + 0x100 * i, 0x00020202});
+  // The race's splits go to its split record in the saved split words.
+  constexpr uint32_t kSavedSplits = kSplitWords + 0x100;
+  m.write32(0x06041010 + 272, kSavedSplits);
+  write_longs(0x060AA400, {0x1000, 0x2400, 0x3900, 0});
+  m.write32(0x060B050C, 0x00010150);
   m.write8(kSaveMode, 1);
   m.write8(kSaveDevice, 0);
   m.write8(kOptionBytes + 9, 4);
+  m.write8(kSetupSlots + 3, 2);  // a saved setup's value
   play({turn(kRight), {kA}, turn(kRight), {kA}, turn(kRight), {kA}, {kA}});
   ASSERT_TRUE(run());
   ASSERT_EQ(save_devices()[kInternalDevice].saves.count("SAVEDATA"), 1u);
@@ -191,6 +198,26 @@ TEST_F(NameEntry, TheStoredNameSurvivesTheSaveFileIntoAFreshMachine) {
   EXPECT_EQ(m.read32(kSavedList + 20), kInfoTop << 24 | 0x020304);
   EXPECT_EQ(m.read32(kSavedList + 24), 0x00010200u);  // the old third entry moved down
   EXPECT_EQ(m.read8(kOptionBytes + 9), 4u);
+  EXPECT_EQ(m.read8(kSetupSlots + 3), 2u);
+  EXPECT_EQ(m.read32(kSavedSplits), 0x00010150u);
+  EXPECT_EQ(m.read16(kSavedSplits + 4), 0x1000u);
+  EXPECT_EQ(m.read16(kSavedSplits + 6), 0x1400u);
+  EXPECT_EQ(m.read16(kSavedSplits + 8), 0x1500u);
+}
+
+// The countdown steps its BCD value every reload's count of fields: 10 to 09, 09 to 08.
+TEST_F(NameEntry, CountdownStepsItsBcdValue) {
+  m.write32(0x060A8CC8, 0x038A7D00);
+  write_longs(kCountdown + 4, {104, 1});
+  m.write32(kCountdown + 56, 0x10);
+  f_06030ff4(0, kCountdown);
+  EXPECT_EQ(m.read32(kCountdown + 56), 0x09u);
+  EXPECT_EQ(m.read32(kCountdown + 8), 104u);
+  for (int i = 0; i < 103; ++i) f_06030ff4(0, kCountdown);
+  EXPECT_EQ(m.read32(kCountdown + 56), 0x09u);
+  f_06030ff4(0, kCountdown);
+  EXPECT_EQ(m.read32(kCountdown + 56), 0x08u);
+  EXPECT_TRUE(sounds().empty());
 }
 
 TEST_F(NameEntry, NoScreenWhenTheResultDidNotPlace) {

@@ -119,6 +119,8 @@ TEST_F(RecordsMenu, EachPathGivesItsRowsChoicesAndTableView) {
       {"one car", 0, {kDown, kRight, kRight, kDown}, {5, 4, 4, 4, 5, 5, 5, 4}, {4}, 5, 0x06041020},
       {"one list", 0, {kDown, kRight, kRight, kDown, kRight, kDown, kRight, kDown},
        {5, 4, 4, 4, 5, 5, 6, 5}, {7}, 2, 0x08},
+      {"courses wrap downwards", 0, {kDown, kRight, kDown, kDown, kDown}, {5, 4, 4, 4, 4, 5, 5, 4}, {3}, 5,
+       0x06041020},
       {"course 3 needs its flag", 0, {kDown, kRight, kUp}, {5, 4, 4, 6, 4, 5, 5, 4}, {3}, 5, 0x06041020 + 128},
       {"course 3", 0x02, {kDown, kRight, kUp}, {5, 4, 4, 7, 4, 5, 5, 4}, {3}, 5, 0x06041020 + 192},
       {"the extra car forces one setup", 0x04,

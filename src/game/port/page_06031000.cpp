@@ -7,7 +7,6 @@
 #include "game/frame_words.h"
 #include "game/menu_work.h"
 #include "game/name_entry.h"
-#include "game/slave_jobs.h"
 #include "game/port/page_06004000.h"
 #include "game/port/page_06005000.h"
 #include "game/port/page_0600f000.h"
@@ -385,7 +384,6 @@ void f_06031438(uint32_t, uint32_t slot) {
 
 // The player's car model turning in the ring's middle (a second-CPU job).
 void f_06031714() {
-  SlaveScope scope;
   orv::Machine& m = machine();
   constexpr uint32_t kModel = 0x060E4000;
   const uint32_t car = m.read8(0x060AA80A);
