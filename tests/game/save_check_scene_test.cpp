@@ -234,5 +234,31 @@ TEST_F(SaveCheckScene, StringWriterTakesNewLinesAndGaps) {
   EXPECT_EQ(m.read16(0x25E38104), 0u);
 }
 
+// The real message screen over the frame machinery: its set-up waits end in the field they are
+// posted, so the screen returns within a few fields.
+TEST_F(SaveCheckScene, MessageScreenDrawsItsStringAndChoosesTheFirstAnswer) {
+  m.write8(0x06042A34, 0);
+  m.write16(kPadPressed1, 0x0400);
+  m.write32(0x0029F8B4 + 4 * 3, 0x06050000);
+  put_string(0x06050000, "AB");
+  write_longs(0x0602FDA4, {0, 0, 1, 0x00700123});  // no blocks, no colours, one register
+  m.field_limit = m.field + 20;
+  uint32_t result = 0;
+  try {
+    result = f_0602fdec(3);
+  } catch (const orv::Machine::StopRun&) {
+    FAIL() << "the message screen did not return within 20 fields";
+  }
+  EXPECT_EQ(result, 1u);
+  EXPECT_EQ(m.read16(0x25E3830A), 2u * ('A' & 0x3F) + 4);
+  EXPECT_EQ(m.read16(0x25E3830C + 128), 2u * ('B' & 0x3F) + 86);
+  EXPECT_EQ(m.read16(0x25F80070), 0x0123u);
+  EXPECT_EQ(m.read16(0x25F800F8), 0x0600u);
+  EXPECT_EQ(m.read8(0x06042A34), 1u);
+  EXPECT_EQ(m.read16(kPadPressed1), 0u);
+  EXPECT_NE(m.read16(kKex2TvMode) & 0x8000, 0u);  // display on
+  EXPECT_EQ(calls_to(0x060183D4).size(), 1u);
+}
+
 }  // namespace
 }  // namespace kelvarn::game

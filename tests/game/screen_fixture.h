@@ -13,6 +13,7 @@
 #include "frame_fixture.h"
 #include "game/frame_words.h"
 #include "game/port/page_06005000.h"
+#include "machine/fatal.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -90,6 +91,21 @@ class ScreenTest : public FrameTest {
       mm.pads = {p.first, p.second};
       if (mm.read8(kSceneFlags) & kScenePads) f_06005a18();
     };
+  }
+
+  // Runs a screen for at most the given fields; true when it returned by itself. A fatal error
+  // fails the test with its message.
+  bool run_screen(uint32_t fields, void (*screen)()) {
+    m.field_limit = m.field + fields;
+    try {
+      screen();
+    } catch (const orv::Machine::StopRun&) {
+      return false;
+    } catch (const orv::FatalError& e) {
+      ADD_FAILURE() << e.message;
+      return false;
+    }
+    return true;
   }
 
   // Fills [from, from + bytes) with a sentinel, so a diff shows exactly the cells written.

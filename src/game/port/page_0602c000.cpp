@@ -1,9 +1,20 @@
 // page_0602c000.cpp: routines at 0x0602c000-0x0602cfff.
 #include "game/port/page_0602c000.h"
 
+#include <utility>
+
 #include "game/call_guest.h"
+#include "game/menu_work.h"
+#include "game/port/page_06004000.h"
+#include "game/port/page_06005000.h"
+#include "game/port/page_06015000.h"
+#include "game/port/page_0601b000.h"
 #include "game/port/page_0601d000.h"
+#include "game/port/page_06023000.h"
+#include "game/port/page_0602d000.h"
+#include "game/port/page_0602e000.h"
 #include "game/port_stop.h"
+#include "game/records_menu.h"
 #include "game/save_image.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
@@ -261,5 +272,192 @@ uint32_t f_0602cb62(uint32_t pointer, uint32_t glyph, uint32_t flag, uint32_t si
 void f_0602cbd8(uint32_t pointer, uint32_t glyph) { write_large_glyph(pointer, 12 * glyph + 0x220E, 2, 128); }
 
 void f_0602cc0a(uint32_t pointer, uint32_t glyph) { write_large_glyph(pointer, 12 * glyph + 0x00200AB8, 4, 256); }
+
+// ----- the records menu -----
+
+namespace {
+
+constexpr uint32_t kModePointer = 0x060A001C;
+constexpr uint32_t kMainMenu = 0x06022894, kPreRaceScene = 0x06015408;
+constexpr uint32_t kRecordsGrid = 0x06032D84, kQueueSound = 0x06016FBC;
+constexpr uint32_t kColourCycle = 0x060E4000;
+constexpr uint32_t kColourOffsets = 0x25F80114;
+constexpr uint32_t kSoundReplay = 78, kSoundBack = 77;
+constexpr uint32_t kFadeIn = 1, kFadeOut = 2;
+
+void queue_sound(uint32_t id) { call_guest(kQueueSound, id); }
+uint32_t records_choice(uint32_t row) { return machine().read8(RecordsRows::kChoices + row); }
+
+void write_fade(uint32_t value) {
+  orv::Machine& m = machine();
+  for (uint32_t i = 0; i < 3; ++i) m.write16(kColourOffsets + 2 * i, value);
+  m.write32(RecordsWork::kFadeValue, value);
+}
+
+void run_items() {
+  for (uint32_t slot : {kRecordsItem1, kRecordsItem2, kRecordsItem3}) f_0601bb02(slot, 1);
+}
+
+// The two line-scroll words of the stored run's row blink once a row matches: hidden for 32
+// fields, shown for 32.
+void blink_matched_row() {
+  orv::Machine& m = machine();
+  uint32_t counter = m.read8(RecordsWork::kBlink) + 1;
+  if (counter >= 64) counter = 0;
+  m.write8(RecordsWork::kBlink, counter);
+  const bool shown = counter >= 32 && (m.read8(RecordsWork::kMatchedRow) & 0x80) == 0;
+  for (uint32_t a : {0x25E7FE4Cu, 0x25E7FE50u}) m.write32(a, shown ? 0 : 0xFEE00000);
+}
+
+// The menu's step while no fade runs; a replay that starts skips the rest of it.
+void step_active_menu(uint32_t pad) {
+  orv::Machine& m = machine();
+  f_0602d5a0(pad);
+  if (m.read8(RecordsWork::kRedraw) != 0) {
+    m.write8(RecordsWork::kRedraw, 0);
+    call_guest(kRecordsGrid);
+  }
+  const bool idle = m.read8(RecordsWork::kViewRequest) == 0;
+  if (idle && m.read8(RecordsWork::kNewView) != 0) m.write8(RecordsWork::kViewRequest, m.read8(RecordsWork::kNewView));
+  if (idle && (m.read8(RecordsWork::kMatchedRow) & 0x80) == 0 && (pad & 0x0600) != 0) {
+    queue_sound(kSoundReplay);
+    if (records_choice(0) == 5 && start_ghost_replay() != 0) return;
+  }
+  if (pad & kPadCancel) {
+    queue_sound(kSoundBack);
+    m.write8(RecordsWork::kFade, kFadeOut);
+  }
+  run_items();
+  f_0602e1f8();
+  blink_matched_row();
+}
+
+}  // namespace
+
+void f_0602cc74() {
+  orv::Machine& m = machine();
+  m.write32(kModePointer, kMainMenu);
+  f_06005310();
+  call_guest(0x060183D4);  // both geometry areas
+  m.write8(RecordsWork::kFade, 0);
+  for (const auto& [offset, value] : {std::pair{4u, 0x060B8860u}, {8u, 0x060B88C0u}, {24u, 0x060B8A60u},
+                                      {12u, 0x060B8E00u}, {16u, 128u}, {20u, 0u}, {28u, 0u}})
+    m.write32(kColourCycle + offset, value);
+  if (m.read8(RecordsWork::kReplay) == 1) f_0602ce30();
+  f_0601d986(0, 0x25E38000, 0x002C001C);
+  f_0602d370(0x0602D28C);
+  for (uint32_t window : {0x060AA8A0u, 0x25F800C0u})
+    for (const auto& [offset, value] : {std::pair{0u, 0u}, {2u, 120u}, {4u, 384u}, {6u, 199u}, {16u, 768u}, {18u, 0u}})
+      m.write16(window + offset, value);
+  m.write32(0x060AA868, 768);
+  f_0601bb5c(0x0602F02C, kRecordsItem1, 1);
+  f_0601bb5c(0x0602F194, kRecordsItem2, 1);
+  f_0601bb5c(0x0602F2B4, kRecordsItem3, 1);
+  for (uint32_t r = 0; r < 8; ++r) m.write8(RecordsRows::kStates + r, 0);
+  // deviation: with every row at state 0 (which only leads to the waiting state 2) no row would
+  // ever be active and the menu could not be used; row 0 takes its stored choice instead.
+  m.write8(RecordsRows::kStates, 1);
+  m.write32(0x060A8C2C, 0);
+  m.write8(RecordsWork::kRedraw, 1);
+  m.write8(RecordsWork::kViewRequest, 2);
+  m.write8(RecordsWork::kPanelState, 1);  // the first table slides in without sliding out
+  m.write32(RecordsWork::kPanelOffset, 544);
+  f_060051fc();
+  call_guest(kRecordsGrid);
+  f_0601d986(0, 0x25E3C29C, 0x002A0008);
+  m.write8(RecordsWork::kBlink, 0);
+  m.write16(kPadPressed1, 0);
+  f_0602d504();
+  f_060051fc();
+  f_0602ced8();
+}
+
+void f_0602ce30() {
+  orv::Machine& m = machine();
+  m.write8(kMusicOn, 1);
+  call_guest(0x060173AC, 3, 71);  // song 3 with its effect
+  call_guest(0x0601ADD8);         // the selection graphics
+  f_06004600();
+  f_06015e40();
+  m.write16(0x25F80038, 0);
+  for (uint32_t i = 0; i < 8; ++i) m.write16(0x25F80050 + 2 * i, m.read16(0x0602CEC8 + 2 * i));
+  f_0602d388();
+  f_06023a08();
+  m.write16(0x25F80110, 127);
+  m.write16(0x25F80112, 0);
+  write_fade(255);
+  m.write16(0x25F800F8, 0x0406);
+  m.write16(0x25F800FA, 0x0604);
+  m.write16(0x25F800FC, 2);
+  f_060051fc();
+  call_guest(kRecordsGrid);
+  f_0600553c();
+  m.write8(RecordsWork::kReplay, 0);
+  m.write8(RecordsWork::kFade, kFadeIn);
+}
+
+void f_0602ced8() {
+  orv::Machine& m = machine();
+  do {
+    call_guest(0x06017580);  // sound flush
+    const uint32_t pad = uint32_t(f_0602d524(0));
+    const uint32_t pressed = m.read16(kPadPressed1);
+    m.write16(kPadPressed1, 0);
+    call_guest(0x06018634);  // the frame's geometry
+    const uint32_t fade = m.read8(RecordsWork::kFade);
+    int32_t value = int32_t(m.read32(RecordsWork::kFadeValue));
+    if (fade == kFadeIn) {
+      value -= 10;
+      if (value < 0) {
+        value = 0;
+        m.write8(RecordsWork::kFade, 0);
+      }
+      write_fade(uint32_t(value));
+    } else if (fade == kFadeOut) {
+      run_items();
+      value += 20;
+      if ((pressed & kPadConfirm) != 0 || value >= 255) {
+        m.write8(kSceneFlags, m.read8(kSceneFlags) | 0x02);
+        f_06005560();
+        for (uint32_t a : {0x060AA8A0u, 0x060AA8A4u, 0x060AA8B0u}) m.write32(a, 0);
+        value = 0;
+      }
+      write_fade(uint32_t(value));
+    } else if (fade != 0) {
+      raise_unported_entry(0x0602CFB0, fade);
+    }
+    if (fade == 0) step_active_menu(pad);
+    call_guest(0x0601B284);  // finish the command table
+    call_guest(0x0602EF68, kColourCycle);
+    f_0600521c(46);
+  } while ((m.read8(kSceneFlags) & 0x02) == 0);
+  m.write8(kSceneFlags, m.read8(kSceneFlags) & ~0x02u);
+}
+
+uint32_t start_ghost_replay() {
+  orv::Machine& m = machine();
+  const uint32_t c = (records_choice(3) - 4) & 0xFFFF;
+  const uint32_t block = kRunBlocks + orv::mul32(c, kRunBlockBytes);
+  if (m.read32(block) == 0) return 0;
+  m.write32(kPadRecordingStart, block + 0x68);
+  m.write16(kCourseNumber, c);
+  m.write8(kCar, m.read8(block + 0x14));
+  m.write8(kSavedSetup, m.read8(block + 0x15));
+  m.write8(kTransmission, m.read8(block + 0x16));
+  m.write16(kGameMode, kTimeAttack);
+  for (uint32_t i = 0; i < 5; ++i) m.write8(kPlayer1Setup + i, m.read8(block + 0x18 + i));
+  for (uint32_t i = 0; i < 4; ++i) m.write32(0x060B058C + 4 * i, m.read32(block + 4 + 4 * i));
+  const uint32_t list = best_time_list(0).list;
+  for (uint32_t i = 0; i < 3; ++i) m.write32(kBestTimes + 4 * i, m.read32(list + 8 * i));
+  m.write32(kBestLap, m.read32(list + kLapRecord));
+  m.write32(kCourseBest, m.read32(best_time_list(1).list));
+  m.write8(kCompareMode, 0);
+  m.write8(kRaceKind, 2);
+  m.write8(kGhostByte, 0);
+  m.write8(RecordsWork::kReplay, 1);
+  m.write32(kModePointer, kPreRaceScene);
+  m.write8(RecordsWork::kFade, kFadeOut);
+  return 1;
+}
 
 }  // namespace kelvarn::game

@@ -1,6 +1,6 @@
 #pragma once
 // page_0602c000: routines at 0x0602c000-0x0602cfff: the race set-up from the options and records,
-// the best-time list look-up, and the digit and time writers.
+// the best-time list look-up, the digit and time writers, and the records menu's start and loop.
 #include <cstdint>
 
 namespace kelvarn::game {
@@ -34,5 +34,10 @@ uint32_t f_0602cb62(uint32_t pointer, uint32_t glyph, uint32_t flag, uint32_t si
 // Large 3 x 2 glyphs of 16-bit (f_0602cbd8) or 32-bit (f_0602cc0a) cells.
 void f_0602cbd8(uint32_t pointer, uint32_t glyph);
 void f_0602cc0a(uint32_t pointer, uint32_t glyph);
+
+// The records menu: its start (then its loop), the full set-up after a replay, and the loop.
+void f_0602cc74();
+void f_0602ce30();
+void f_0602ced8();
 
 }  // namespace kelvarn::game

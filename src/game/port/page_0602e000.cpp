@@ -2,6 +2,8 @@
 #include "game/port/page_0602e000.h"
 
 #include "game/call_guest.h"
+#include "game/menu_work.h"
+#include "game/records_menu.h"
 #include "game/port/page_0601d000.h"
 #include "game/port/page_0602c000.h"
 #include "game/port_stop.h"
@@ -32,6 +34,135 @@ bool slide(uint32_t entry, uint32_t limit, uint32_t pairs, uint32_t counter) {
 }
 
 }  // namespace
+
+// ----- the records menu's row 7, table view and panels -----
+
+namespace {
+
+constexpr uint32_t kView = 0x060A8CF0;
+constexpr uint32_t kPanelRows = 0x25E7FC64, kSecondTable = 0x200;
+
+uint32_t k(uint32_t row) { return orv::Machine::instance().read8(RecordsRows::kChoices + row); }
+
+struct TableView {
+  uint32_t kind, offset;
+};
+
+// The time-attack views of a course: the three cars merged, or one car's lists over both setups
+// and/or both gearboxes; a single list when every row names one value.
+TableView time_attack_view() {
+  const uint32_t course = 0x06041020 + 64 * (k(3) - 4);
+  const bool all_setups = k(6) == 4, all_gearboxes = k(7) == 4;
+  const uint32_t setup = 8 * (k(6) - 5), gearbox = 4 * (k(7) - 5);
+  if (k(4) == 4) {
+    if (all_setups && all_gearboxes) f_0602eaac(course);
+    else if (all_setups) f_0602ea62(course + gearbox, 8);
+    else if (all_gearboxes) f_0602ea62(course + setup, 4);
+    else f_0602e968(course + setup + gearbox, kView);
+    return {5, course};
+  }
+  const uint32_t car = course + 16 * (k(4) - 5);
+  if (all_setups && all_gearboxes) {
+    f_0602ea84(car);
+  } else if (all_setups) {
+    f_0602ea0e(car + gearbox, car + 8 + gearbox, kView);
+  } else if (all_gearboxes) {
+    f_0602ea0e(car + setup, car + setup + 4, kView);
+  } else {
+    return {2, car + setup + gearbox - 0x06041020};
+  }
+  return {5, car};
+}
+
+TableView championship_view() {
+  if (k(1) == 5) return {1, 4 * (k(3) - 4)};
+  if (k(5) == 4) {
+    const uint32_t pair = 0x06040FE0 + 8 * k(2);
+    f_0602e8ac(pair);
+    return {3, pair};
+  }
+  return {0, 8 * k(2) + 4 * k(5) - 52};
+}
+
+void build_table_view() {
+  orv::Machine& m = orv::Machine::instance();
+  if (k(0) != 4 && k(0) != 5) raise_port_fatal(0x0602e1f8, "records choice outside its table views");
+  const TableView view = k(0) == 4 ? championship_view() : time_attack_view();
+  m.write32(RecordsWork::kKind, view.kind);
+  m.write32(RecordsWork::kOffset, view.offset);
+  f_0601d986(0, 0x25E38782, 0x00170020);
+  f_0601d9a6(0, 0x25E32F60, 0x00120006);
+  m.write16(kRecordsItem3 + RecordsItem::kState, 0);
+  f_0602eb34(view.kind, view.offset);
+}
+
+}  // namespace
+
+// Row 7: both gearboxes (4) or one (5, 6).
+void f_0602e11c(uint32_t pad) { step_records_last_row(7, 6, 0x0602E134, pad); }
+
+void f_0602e1f8() {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t request = m.read8(RecordsWork::kViewRequest);
+  if (request == 2) build_table_view();
+  if (request != 0) f_0602e49c();
+}
+
+// The table panels slide out (state 0), the new table is built and slides in (1), then the
+// panel rows are reset (2).
+void f_0602e49c() {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t state = m.read8(RecordsWork::kPanelState);
+  const int32_t offset = int32_t(m.read32(RecordsWork::kPanelOffset));
+  switch (state) {
+    case 0:
+      m.write8(RecordsWork::kBlink, 0);
+      m.write32(RecordsWork::kPanelOffset, uint32_t(offset + 40));
+      f_0602e53c(48, uint32_t(offset + 40));
+      if (offset + 40 > 287) {
+        m.write8(RecordsWork::kPanelState, 1);
+        m.write8(RecordsWork::kViewRequest, 2);
+        m.write32(RecordsWork::kPanelOffset, 608);
+      }
+      return;
+    case 1:
+      m.write32(RecordsWork::kPanelOffset, uint32_t(offset - 40));
+      f_0602e53c(uint32_t(-48), uint32_t(offset - 40));
+      if (offset - 40 <= 0) m.write8(RecordsWork::kPanelState, 2);
+      return;
+    case 2:
+      m.write32(RecordsWork::kPanelOffset, uint32_t(-192));
+      for (uint32_t i = 0; i < 12; ++i) {
+        m.write32(0x25E7FC6C - 4 * i, 0);
+        m.write32(0x25E7FE6C - 4 * i, 0);
+      }
+      m.write8(RecordsWork::kNewView, 0);
+      m.write8(RecordsWork::kViewRequest, 0);
+      m.write8(RecordsWork::kPanelState, 0);
+      return;
+    default: raise_unported_entry(0x0602E5E4, state);
+  }
+}
+
+// Five panel rows 8 bytes apart: the offset clamped to 0-256 in the first table, its negation in
+// the second table (only while row 0 shows or slides the time-attack choice, or for the fourth
+// row); the offset grows by the step from row to row.
+void f_0602e53c(uint32_t step, uint32_t offset) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t s0 = m.read8(RecordsRows::kStates);
+  const bool mirrored = s0 == 5 || s0 == 11 || s0 == 12;
+  int32_t o = int32_t(offset);
+  for (uint32_t i = 0; i < 5; ++i, o = int32_t(uint32_t(o) + step)) {
+    const int32_t v = o < 0 ? 0 : o > 256 ? 256 : o;
+    const uint32_t row = kPanelRows - 8 * i;
+    m.write32(row, uint32_t(v) << 16);
+    m.write32(row - 4, uint32_t(v) << 16);
+    if (mirrored || i == 3) {
+      m.write32(row + kSecondTable, uint32_t(-v) << 16);
+      m.write32(row + kSecondTable - 4, uint32_t(-v) << 16);
+    }
+  }
+}
 
 void f_0602e5f0() {
   orv::Machine& m = machine();
@@ -116,11 +247,34 @@ uint32_t f_0602e70c(uint32_t entry, uint32_t limit, uint32_t pairs) {
   return result;
 }
 
+// The category grid: groups of 12 x 2 cell labels, the row's active choice in palette 4, the
+// others in 5; a locked group hides all its labels (kind 1) or its last (kind 2) until a
+// progress bit of its mask is set.
+void f_0602e754() {
+  orv::Machine& m = orv::Machine::instance();
+  const bool championship = k(0) == 4;
+  const uint32_t list = championship && k(1) == 4 ? 0x0602E7FC : championship && k(1) == 5 ? 0x0602E834 : 0x0602E864;
+  const uint32_t groups = m.read32(list);
+  const uint32_t progress = m.read8(kProgressFlags);
+  uint32_t at = list + 4;
+  for (uint32_t g = 0; g < groups; ++g) {
+    const uint32_t entries = m.read8(at), row = m.read8(at + 1), lock = m.read8(at + 2), mask = m.read8(at + 3);
+    at += 4;
+    const bool unlocked = (mask & progress) != 0;
+    for (uint32_t e = 0; e < entries; ++e, at += 4) {
+      const bool locked = !unlocked && (lock == 1 || (lock == 2 && e + 1 == entries));
+      if (locked) continue;
+      const uint32_t palette = e + 4 == m.read8(RecordsRows::kStates + row) ? 0x4000 : 0x5000;
+      f_0602ef2e(m.read16(at) + palette, 0x25E3C000 + m.read16(at + 2), 12, 2);
+    }
+  }
+}
+
 // ----- best-time lists: insertion and merged views -----
 
 namespace {
 
-constexpr uint32_t kView = 0x060A8CF0, kView2 = 0x060A8D50, kView3 = 0x060A8DB0, kView4 = 0x060A8E10;
+constexpr uint32_t kView2 = 0x060A8D50, kView3 = 0x060A8DB0, kView4 = 0x060A8E10;
 constexpr uint32_t kNewEntries = 0x060A8C70;  // the new entry's info word in the view, by slot
 constexpr uint32_t kPairOfViews12 = 0x0602EB24, kPairOfViews34 = 0x0602EB2C;  // guest pointer pairs
 constexpr uint32_t kRaceEntries = 5, kBestLapOffset = 40, kSourceSlot = 48;

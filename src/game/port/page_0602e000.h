@@ -5,6 +5,13 @@
 
 namespace kelvarn::game {
 
+// ----- the records menu -----
+void f_0602e11c(uint32_t pad);  // row 7
+void f_0602e1f8();              // the table view built when requested, then the panels stepped
+void f_0602e49c();              // one step of the table panels
+void f_0602e53c(uint32_t step, uint32_t offset);  // the five panel rows of both line-scroll tables
+void f_0602e754();              // the category grid
+
 void f_0602e5f0();  // reset: state and counter 0, line scroll on, the first 32 lines cleared
 void f_0602e638();  // the current state's step routine
 // Step routines, called with the line-scroll address and the counter's address.

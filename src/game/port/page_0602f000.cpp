@@ -7,7 +7,12 @@
 #include "game/call_guest.h"
 #include "game/frame_words.h"
 #include "game/menu_work.h"
+#include "game/name_entry.h"
+#include "game/records_menu.h"
+#include "game/port/page_06004000.h"
 #include "game/port/page_06005000.h"
+#include "game/port/page_0600f000.h"
+#include "game/port/page_0602d000.h"
 #include "game/port/page_06034000.h"
 #include "game/port/page_06036000.h"
 #include "game/port/page_0601d000.h"
@@ -18,6 +23,179 @@
 #include "machine/machine.h"
 
 namespace kelvarn::game {
+// ----- the records menu's item objects -----
+
+namespace {
+
+orv::Machine& machine() { return orv::Machine::instance(); }
+
+constexpr uint32_t kDrawSprite = 0x06018360;
+constexpr uint32_t kItemSlideFrames = 12;
+
+uint32_t item(uint32_t slot, uint32_t field) { return machine().read32(slot + field); }
+void set_item(uint32_t slot, uint32_t field, uint32_t v) { machine().write32(slot + field, v); }
+void set_item_state(uint32_t slot, uint32_t s) { machine().write16(slot + RecordsItem::kState, s); }
+uint32_t records_choice(uint32_t row) { return machine().read8(RecordsRows::kChoices + row); }
+bool championship_courses() { return records_choice(0) == 4 && records_choice(1) == 4; }
+
+// A sprite list: a count, then per sprite a 32-bit image and 16-bit x and y offsets from the
+// position; each drawn with the depth count << 16.
+void draw_sprite_list(uint32_t list, uint32_t position) {
+  orv::Machine& m = machine();
+  const uint32_t count = m.read32(list);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t at = list + 4 + 8 * i;
+    const uint32_t x = (position >> 16) + m.read16(at + 4), y = position + m.read16(at + 6);
+    call_guest(kDrawSprite, (x << 16) | (y & 0xFFFF), m.read32(at), count << 16);
+  }
+}
+
+void draw_arrow(uint32_t image, uint32_t point, uint32_t depth) { call_guest(kDrawSprite, point, image, depth); }
+bool blink_on() { return (machine().read8(RecordsWork::kBlink) & 0x10) != 0; }
+
+constexpr uint32_t kUpArrow = 0x060485E8, kUpArrowAt = 0xFFACFFFE;
+constexpr uint32_t kDownArrow = 0x06048620, kDownArrowAt = 0xFFAC005A;
+constexpr uint32_t kScrollMirror = 0x060AA870;
+
+}  // namespace
+
+void move_menu_object(uint32_t slot, int32_t step, uint32_t next_state) {
+  const uint32_t position = item(slot, RecordsItem::kPosition);
+  set_item(slot, RecordsItem::kPosition, (position & 0xFFFF) | ((position >> 16) + uint32_t(step)) << 16);
+  const uint32_t timer = item(slot, RecordsItem::kTimer);
+  set_item(slot, RecordsItem::kTimer, timer - 1);
+  if (timer == 1) set_item_state(slot, next_state);
+}
+
+uint32_t menu_object_state(uint32_t slot) { return machine().read16(slot + RecordsItem::kState); }
+
+// Item object 1: the car picture of the time-attack choice; it slides out and comes back with
+// the new choice.
+void f_0602f02c(uint32_t, uint32_t slot) {
+  switch (menu_object_state(slot)) {
+    case 0:
+      set_item(slot, RecordsItem::kPosition, 0x01080042);
+      set_item(slot, RecordsItem::kTimer, kItemSlideFrames);
+      set_item(slot, RecordsItem::kSecond, records_choice(4));
+      set_item(slot, RecordsItem::kChoice, records_choice(0));
+      set_item_state(slot, 2);
+      break;
+    case 1:
+      if (records_choice(0) != item(slot, RecordsItem::kChoice) || records_choice(4) != item(slot, RecordsItem::kSecond)) {
+        set_item(slot, RecordsItem::kTimer, kItemSlideFrames);
+        set_item_state(slot, 3);
+      }
+      break;
+    case 2: move_menu_object(slot, -20, 1); break;
+    case 3: move_menu_object(slot, 20, 0); break;
+    default: raise_unported_entry(0x0602F04C, menu_object_state(slot));
+  }
+  f_0602f0dc(0, slot);
+}
+
+void f_0602f0dc(uint32_t, uint32_t slot) {
+  const uint32_t car = item(slot, RecordsItem::kSecond);
+  uint32_t list = 0x0602F164;
+  if (item(slot, RecordsItem::kChoice) != 4) {
+    if (car == 5) list = 0x0602F140;
+    else if (car == 6) list = 0x0602F14C;
+    else if (car == 7) list = 0x0602F158;
+    else if (machine().read8(kProgressFlags) & kExtraCarFlag) list = 0x0602F178;
+  }
+  draw_sprite_list(list, item(slot, RecordsItem::kPosition));
+}
+
+// Item object 2: the course picture, shown while the rows are not the championship's courses.
+void f_0602f194(uint32_t, uint32_t slot) {
+  const bool hidden = championship_courses();
+  switch (menu_object_state(slot)) {
+    case 0:
+      set_item(slot, RecordsItem::kTimer, kItemSlideFrames);
+      set_item(slot, RecordsItem::kPosition, 0x010C0053);
+      set_item(slot, RecordsItem::kSecond, records_choice(3));
+      set_item_state(slot, hidden ? 1 : 3);
+      break;
+    case 1:
+      if (!hidden) {
+        set_item(slot, RecordsItem::kPosition, item(slot, RecordsItem::kPosition) + 0x00F00000);
+        set_item(slot, RecordsItem::kTimer, 24);
+        set_item_state(slot, 3);
+      }
+      break;
+    case 2:
+      if (records_choice(3) != item(slot, RecordsItem::kSecond) || hidden) {
+        set_item(slot, RecordsItem::kTimer, kItemSlideFrames);
+        set_item_state(slot, 4);
+      }
+      break;
+    case 3: move_menu_object(slot, -20, 2); break;
+    case 4: move_menu_object(slot, 20, 0); break;
+    default: raise_unported_entry(0x0602F1C0, menu_object_state(slot));
+  }
+  f_0602f280(0, slot);
+}
+
+void f_0602f280(uint32_t, uint32_t slot) {
+  const uint32_t image = machine().read32(0x0602F294 + 4 * item(slot, RecordsItem::kSecond));
+  call_guest(kDrawSprite, item(slot, RecordsItem::kPosition), image, 256);
+}
+
+// Item object 3: the table's scroll (16 units in eight fields a press of L or X up, R or Z down)
+// with its blinking arrows; the scroll is mirrored into the table's plane scroll.
+void f_0602f2b4(uint32_t, uint32_t slot) {
+  orv::Machine& m = machine();
+  const uint32_t held = m.read16(kPadHeld1);
+  const int32_t position = int32_t(item(slot, RecordsItem::kPosition));
+  switch (const uint32_t s = menu_object_state(slot)) {
+    case 0:
+      set_item(slot, RecordsItem::kPosition, 0);
+      set_item(slot, RecordsItem::kSecond, 0);
+      set_item_state(slot, 1);
+      break;
+    case 1:
+    case 4: {
+      constexpr uint32_t kDownKeys = 0x90, kUpKeys = 0x48;
+      if (position > 0 && (held & kDownKeys) == 0) {
+        if (blink_on()) draw_arrow(kUpArrow, kUpArrowAt, 0x100000);
+        if (held & kUpKeys) {
+          set_item_state(slot, 3);
+          set_item(slot, RecordsItem::kPosition, uint32_t(position - 2));
+          set_item(slot, RecordsItem::kSecond, 7);
+          draw_arrow(kUpArrow, kUpArrowAt, 0x10000);
+          break;
+        }
+      }
+      if (records_choice(0) == 5) break;
+      set_item(slot, RecordsItem::kSecond, 8);
+      const int32_t end = records_choice(1) == 4 ? 176 : 48;
+      if (position == end || (held & kUpKeys) != 0) break;
+      if (blink_on()) draw_arrow(kDownArrow, kDownArrowAt, 0x110000);
+      if (held & kDownKeys) {
+        set_item_state(slot, 2);
+        set_item(slot, RecordsItem::kPosition, uint32_t(position + 2));
+        set_item(slot, RecordsItem::kSecond, 7);
+      }
+      break;
+    }
+    case 2:
+    case 3:
+      set_item(slot, RecordsItem::kPosition, uint32_t(position + (s == 2 ? 2 : -2)));
+      f_0602f394(0, slot);
+      break;
+    default: raise_unported_entry(0x0602F2E4, s);
+  }
+  m.write32(kScrollMirror, item(slot, RecordsItem::kPosition));
+}
+
+// The arrow of the scroll under way (down in state 2, up in state 3), and its count of fields.
+void f_0602f394(uint32_t, uint32_t slot) {
+  const bool down = menu_object_state(slot) == 2;
+  draw_arrow(down ? kDownArrow : kUpArrow, down ? kDownArrowAt : kUpArrowAt, 0x10000);
+  const uint32_t left = item(slot, RecordsItem::kSecond) - 1;
+  set_item(slot, RecordsItem::kSecond, left);
+  if (left == 0) set_item_state(slot, 1);
+}
+
 namespace {
 
 constexpr uint32_t kBackupRead = 0x06034C04, kWriteSave = 0x06034D68, kWriteRunFile = 0x06034F40;
@@ -37,8 +215,6 @@ constexpr uint32_t kSetupBounds = 0x06026EDC;  // 16-bit high bound per editor r
 constexpr uint32_t kLayouts = 0x06042A3F;       // player 1 low nibble, player 2 high nibble
 
 constexpr std::array<uint8_t, kStoredOptions> kDefaultOptions = {1, 1, 0, 1, 0, 0, 0, 0, 0, 6, 0, 1, 2, 3};
-
-orv::Machine& machine() { return orv::Machine::instance(); }
 
 uint32_t checksum(uint32_t from, uint32_t words) {
   uint32_t sum = kChecksumSeed;
@@ -412,6 +588,29 @@ void f_0602f64e() {
   m.write8(kSceneFlags, m.read8(kSceneFlags) & ~kSceneEnd);
 }
 
+// A message screen: the pictures of the block list 0x0602FDA4 (from the disc files when the scene
+// takes them from disc), the message's string in two-row cells, the first answer chosen.
+uint32_t f_0602fdec(uint32_t message) {
+  orv::Machine& m = machine();
+  f_06004600();
+  call_guest(0x060183D4);  // both geometry areas
+  m.write16(0x25F800F8, 0x0600);
+  m.write16(0x25F800FA, 2);
+  m.write16(0x25F800FC, 0);
+  uint32_t base = 0;
+  if (m.read8(kSceneFlags) & kSceneDiscFiles) {
+    f_0600f550(0x0602FE44);
+    base = 0x038A6900;
+  }
+  f_0602d370(f_0602d330(f_0602d2b8(0x0602FDA4, base), base));
+  m.write16(kBackScreenColour, 0xA555);
+  f_0600553c();
+  f_0602fee0(0x25E3830A, m.read32(0x0029F8B4 + 4 * message), 0);
+  m.write8(kAnswer, 1);
+  m.write16(kPadPressed1, 0);
+  return 1;
+}
+
 // Codes of the character table: 254 a new line (two rows down), 255 an empty cell pair.
 void f_0602fee0(uint32_t cells, uint32_t string, uint32_t base) {
   orv::Machine& m = machine();
@@ -429,6 +628,30 @@ void f_0602fee0(uint32_t cells, uint32_t string, uint32_t base) {
     }
     at += 2;
   }
+}
+
+// After a one-player race: a course race won or the championship's last course finished goes
+// on elsewhere (unless it was a replay); every other race goes to the name entry.
+void f_0602ff84() {
+  orv::Machine& m = machine();
+  if (m.read8(kRaceKind) != 2) {
+    const int32_t mode = orv::sext16(m.read16(kGameMode));
+    if (mode == 2 && m.read8(0x060B00B6) == 1) {
+      m.write32(kModePointer, 0x0600E6A4);
+      return;
+    }
+    if (mode == 0 && m.read8(0x060B00F5) == 8 && m.read16(kCourseNumber) == 3) {
+      m.write32(kModePointer, 0x0601E4E8);  // the ending, which comes back through f_0602ffd0
+      m.write32(0x060D0024, 0x0602FFD0);
+      return;
+    }
+  }
+  run_name_entry();
+}
+
+void f_0602ffd0() {
+  call_guest(0x06011EA4);  // the name entry's picture file
+  run_name_entry();
 }
 
 }  // namespace kelvarn::game

@@ -1,6 +1,6 @@
 #pragma once
-// page_06030000: routines at 0x06030000-0x06030fff: entering a race result into its best-time list
-// and keeping its split records.
+// page_06030000: routines at 0x06030000-0x06030fff: entering a race result into its best-time list,
+// keeping its split records, and the name entry screen with its countdown.
 #include <cstdint>
 
 namespace kelvarn::game {
@@ -16,5 +16,8 @@ void f_06030f50(uint32_t timestamps, uint32_t record);  // with the current mode
 void f_06030f68(uint32_t timestamps, uint32_t record);  // a best lap's six lap splits
 void f_06030f94(uint32_t timestamps, uint32_t record, uint32_t forced_total);  // 18 splits
 void f_06030f98(uint32_t timestamps, uint32_t record, uint32_t forced_total);  // 6 splits
+
+// The name entry's countdown object (its ObjectSlot in r5).
+void f_06030ff4(uint32_t, uint32_t slot);
 
 }  // namespace kelvarn::game

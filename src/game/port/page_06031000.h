@@ -26,4 +26,20 @@ uint32_t f_06031230(uint32_t cells, uint32_t letter);
 void f_060313e4(uint32_t cells, uint32_t info);
 void f_06031408(uint32_t cells, uint32_t letter);
 
+// The name entry's objects (their ObjectSlot in r5): a letter slot of the ring and an entered
+// letter; the car model job; the end of the name entry.
+void f_06031438(uint32_t, uint32_t slot);
+void f_06031714();
+void f_0603177c(uint32_t, uint32_t slot);
+void f_06031bc4();
+
+// The pictures of the name entry and best-times screens: the disc load list when the screens take
+// their data from disc, else the block list decompressed; the source base of the cell maps.
+uint32_t load_entry_screen_pictures(uint32_t load_list, uint32_t block_list);
+// The cell maps of the name entry and best-times screens from the pictures at base (course title
+// by course in game_mode 2); the go-on prompt with last_base.
+void draw_entry_screen_maps(uint32_t base, uint32_t last_base);
+void f_06031c88();  // best-times screen set-up
+void f_06031e40();  // the best-times screen loop: rows, scroll in, choice, long-list scroll, fade out
+
 }  // namespace kelvarn::game
