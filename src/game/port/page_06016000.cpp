@@ -9,6 +9,9 @@
 #include "game/car_record.h"
 #include "game/frame_words.h"
 #include "game/half_step.h"
+#include "game/port_stop.h"
+#include "game/port/page_06005000.h"
+#include "game/port/page_0600f000.h"
 #include "game/port/page_06015000.h"
 #include "game/port/page_06017000.h"
 #include "game/race_sound.h"
@@ -428,6 +431,148 @@ uint32_t queue_byte(uint32_t count_address, uint32_t value) {
 }
 
 }  // namespace
+
+// ----- sound start, sound data sets and song starts -----
+
+namespace {
+
+constexpr uint32_t kSoundCommonRegister = 0x25B00400;
+constexpr uint32_t kSoundRamCleared = 0xB000;  // the driver and its data; the rest is the game's
+constexpr uint32_t kSetArchives = 0x06016CCC;  // names of sets 0, 1 and 2, 12 bytes apart
+constexpr uint32_t kSetNameBytes = 12;
+constexpr uint32_t kLoadArchiveOnce = 0x060AA82C;
+constexpr uint32_t kCar1Choice = 0x060AA80A, kCar2Choice = 0x060AA813;
+constexpr uint32_t kSavedSetup = 0x060AA811, kSetupChoice = 0x060AA81B;
+constexpr uint32_t kEngineSampleTables = 0x00299200;  // per car: one archive name per set-up
+constexpr uint32_t kTwoPlayerSamples = 0x002992D0, kTwoPlayerOptionSamples = 0x00299360;
+
+// The sound chip reset and the driver's part of sound RAM cleared with 32-bit zeros, from the top.
+void clear_driver_sound_ram() {
+  orv::Machine& m = orv::Machine::instance();
+  m.write16(kSoundCommonRegister, 2);
+  for (uint32_t at = kSoundRam + kSoundRamCleared; at != kSoundRam;) {
+    at -= 4;
+    m.write32(at, 0);
+  }
+}
+
+void set_handshake_mode() {
+  orv::Machine& m = orv::Machine::instance();
+  m.write8(kHandshakeMode, m.read8(kHandshakeMode) | 0x80);
+}
+
+// Bit 7 of the driver option byte follows the sound option.
+void refresh_driver_option() {
+  orv::Machine& m = orv::Machine::instance();
+  m.write8(kDriverOption, (m.read8(kDriverOption) & 0x7F) | (sound_option() ? 0x80 : 0));
+}
+
+void set_scene_pads(bool on) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write8(kSceneFlags, on ? m.read8(kSceneFlags) | kScenePads : m.read8(kSceneFlags) & ~kScenePads);
+}
+
+// Template 4 with the song's bank byte, sent at once.
+void send_bank(uint32_t bank, uint32_t table) {
+  orv::Machine::instance().write8(table + kTemplateSize * 4 + 2, bank);
+  f_06016d70(4, table);
+}
+
+// The song's levels and template 24 after its data, then the template and effect queues emptied.
+void send_song_tail(uint32_t t1, uint32_t t2, uint32_t table) {
+  orv::Machine& m = orv::Machine::instance();
+  f_06016d70(t1, table);
+  f_06016d70(t2, table);
+  f_06016d70(24, table);
+  m.write8(SoundQueues::kTemplateCount, 0);
+  m.write8(SoundQueues::kEffectCount, 0);
+}
+
+// The archive name that holds the race's engine samples.
+uint32_t engine_sample_entry() {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t car1 = m.read8(kCar1Choice);
+  if (orv::sext16(m.read16(kGameMode)) == 10) {
+    const uint32_t car2 = m.read8(kCar2Choice);
+    if (sound_option() && car1 + 4 * car2 == 10) return kTwoPlayerOptionSamples;
+    return kTwoPlayerSamples + 12 * car1 + 4 * car2;
+  }
+  const uint32_t setup = m.read8(kSavedSetup) != 0 ? m.read8(kSetupChoice) : 2;
+  return m.read32(kEngineSampleTables + 4 * car1) + 4 * setup;
+}
+
+}  // namespace
+
+void load_archive_list(uint32_t list) {
+  orv::Machine& m = orv::Machine::instance();
+  for (uint32_t entry = list; m.read32(entry) != 0; entry += 4) f_0600f354(m.read32(entry));
+}
+
+// The sound start at the game's entry: the driver stopped, sound RAM cleared, sound data set 0
+// loaded and the driver started again in handshake mode.
+void f_06016b74() {
+  orv::Machine& m = orv::Machine::instance();
+  f_060051fc();
+  f_06017a82();
+  f_060051fc();
+  clear_driver_sound_ram();
+  f_0600f354(kSetArchives);
+  m.write8(kLoadArchiveOnce, 1);
+  f_060051fc();
+  f_06017a5c();
+  f_060051fc();
+  set_handshake_mode();
+  refresh_driver_option();
+  m.write8(kSoundDataSet, 0);
+  m.write8(kMusicFlags, 1);
+  m.write8(kVolumeFadeOn, 0);
+}
+
+// A different sound data set restarts the driver over its archive; the pads are not read meanwhile.
+uint8_t f_06016c3c(uint8_t set) {
+  orv::Machine& m = orv::Machine::instance();
+  if (set != m.read8(kSoundDataSet)) {
+    if (set > 2) raise_port_fatal(0x06016c3c, "sound data set outside 0-2");
+    m.write8(kSoundDataSet, set);
+    set_scene_pads(false);
+    f_060051fc();
+    f_06017a82();
+    clear_driver_sound_ram();
+    f_0600f354(kSetArchives + kSetNameBytes * set);
+    f_060051fc();
+    f_06017a5c();
+    set_scene_pads(true);
+    set_handshake_mode();
+  }
+  refresh_driver_option();
+  return uint8_t(m.read8(kDriverOption));
+}
+
+void f_06016cf4(uint32_t bank, uint32_t t1, uint32_t t2, uint32_t table, uint32_t list) {
+  f_06016c3c(0);
+  f_06016d70(23, table);
+  f_06016d70(1, table);
+  send_bank(bank, table);
+  load_archive_list(list);
+  f_06016d90();
+  send_song_tail(t1, t2, table);
+  f_06016fa4(192);
+  f_060175a4();
+}
+
+void f_06016da4(uint32_t bank, uint32_t t1, uint32_t t2, uint32_t table, uint32_t list) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t mode = orv::sext16(m.read16(kGameMode));
+  f_06016c3c(mode == 10 ? 2 : 1);
+  if (mode != 0 || m.read16(kCourseNumber) == 0) f_06016d70(23, table);
+  f_06016d70(1, table);
+  send_bank(bank, table);
+  load_archive_list(list);
+  f_0600f354(m.read32(engine_sample_entry()));
+  f_06016d70(4, table);
+  send_song_tail(t1, t2, table);
+  f_060175a4();
+}
 
 void f_06016d70(uint32_t n, uint32_t table) {
   if (n == 0) return;

@@ -25,6 +25,15 @@ void f_06016a10();                                     // the course's effect
 void f_06016a20();                                     // race sound start
 void f_06016ad4();                                     // replay music script
 
+// Sound start, sound data sets and song starts. The song starts take the template table and the
+// song's 0-terminated list of archive names (a fifth parameter only native callers supply).
+void f_06016b74();                                     // sound start at the game's entry
+uint8_t f_06016c3c(uint8_t set);                       // sound data set 0, 1 or 2 loaded; the option byte
+void f_06016cf4(uint32_t bank, uint32_t t1, uint32_t t2, uint32_t table, uint32_t list);  // song start
+void f_06016da4(uint32_t bank, uint32_t t1, uint32_t t2, uint32_t table, uint32_t list);  // race song start
+// Loads every archive of a 0-terminated list of names.
+void load_archive_list(uint32_t list);
+
 // Sound requests: the queues of templates, effects and request words and the driver's slots.
 void f_06016d70(uint32_t n, uint32_t table);           // template n of a table sent at once, waited for
 void f_06016d90();                                     // every sound area marked loaded

@@ -1,6 +1,8 @@
 // page_06017000.cpp: routines at 0x06017000-0x06017fff.
 #include "game/port/page_06017000.h"
 
+#include <algorithm>
+
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
 #include "game/matrix_rotation.h"
@@ -9,6 +11,7 @@
 #include "game/peripheral_library.h"
 #include "game/port/page_0600f000.h"
 #include "game/port/page_06016000.h"
+#include "game/race_sound.h"
 #include "game/slave_jobs.h"
 #include "game/sound_requests.h"
 #include "machine/machine.h"
@@ -25,6 +28,20 @@ constexpr uint32_t kStreamBuffer = 0x25A7D000;
 constexpr uint32_t kPauseEffect = 31;
 constexpr uint32_t kFadeIndex = 0x060AAAD9, kFadePeriod = 0x060AAADA, kFadeTimer = 0x060AAADC;
 constexpr uint32_t kFadeLevels = 0x060173A4;  // a 0 level ends the fade
+constexpr uint32_t kSongBanks = 0x06017410, kSongLists = 0x060173F8;
+constexpr uint32_t kCourseSongLists = 0x00298F78;  // + 16 with the sound option
+constexpr uint32_t kCourseSongBanks = 0x06017450;
+constexpr uint32_t kReplayArchive = 0x00299080, kReplayCommonArchive = 0x0029908C;
+constexpr uint32_t kReplayCourseArchives = 0x0029909C;
+constexpr uint32_t kPieceTableA = 0x002990D8, kPieceTableB = 0x00299164;
+constexpr uint32_t kPieces = 0x060AFE6C;  // four addresses of piece table entries
+constexpr uint32_t kPieceByScore = 0x06017974;
+constexpr uint32_t kCourseTimes = 0x060B05B8;
+constexpr uint32_t kThresholdsOneLap = 0x060178F4, kThresholds = 0x06017934;
+constexpr uint32_t kLapCount = 0x060AA006;
+constexpr uint32_t kNoFourthPiece = 0x060AA82A;  // bit 0
+constexpr uint32_t kLoadArchiveOnce = 0x060AA82C;
+constexpr uint32_t kReplayEffect = 84;
 
 void start_volume_fade(uint32_t index, uint32_t period) {
   orv::Machine& m = orv::Machine::instance();
@@ -49,6 +66,22 @@ void stream_stop_step() {
   m.write32(kStreamStep, kStreamIdle);
   m.write32(kCommandSlots, m.read32(kStreamStopWord));
   raise_sound_busy();
+}
+
+// Template 6 with the full level, then everything queued sent after waiting for the driver.
+void send_full_level() {
+  f_06016f3c(0, 127, 0);
+  f_060175a4();
+}
+
+int32_t game_mode() { return orv::sext16(orv::Machine::instance().read16(kGameMode)); }
+uint32_t course() { return orv::Machine::instance().read16(kCourseNumber); }
+
+// A replay music piece: the archive named by the entry its word points at, when there is one.
+void load_piece(uint32_t n) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t piece = m.read32(kPieces + 4 * n);
+  if (piece != 0) f_0600f354(m.read32(piece));
 }
 
 // The template and effect queues' contents placed in the slots and handed to the driver.
@@ -114,6 +147,38 @@ void f_06017374() {
   f_06016fa4(level);
 }
 
+// Starts a song (its archives unless already loaded) and an effect when the music flags allow;
+// the volume fade stops in every case.
+void f_060173ac(uint32_t song, uint32_t effect) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t flags = m.read8(kMusicFlags);
+  if (flags & 3) {
+    if ((flags & 2) == 0)
+      f_06016cf4(m.read8(kSongBanks + song), 3, 9, kCommandTemplates, m.read32(kSongLists + 4 * song));
+    if (effect != 0) f_06016fbc(effect);
+    m.write8(kMusicFlags, 0);
+    send_full_level();
+  }
+  m.write8(kVolumeFadeOn, 0);
+}
+
+// The race sound start: every queue emptied, then the replay sound in pad playback, else the
+// course song with the cars' engine samples.
+void f_06017418() {
+  orv::Machine& m = orv::Machine::instance();
+  m.write8(kVolumeFadeOn, 0);
+  m.write32(SoundQueues::kTemplateCount, 0);
+  m.write32(SoundQueues::kEffectCount, 0);
+  m.write32(SoundQueues::kRequestCount, 0);
+  if (m.read8(kRaceKind) == 2) {
+    f_06017628();
+    return;
+  }
+  const uint32_t list = kCourseSongLists + 4 * course() + (sound_option() ? 16 : 0);
+  f_06016da4(m.read8(kCourseSongBanks + course()), 3, 9, kCommandTemplates, m.read32(list));
+  reset_stream();
+}
+
 void f_06017454() {
   orv::Machine& m = orv::Machine::instance();
   m.write8(kVolumeFadeOn, 0);
@@ -146,6 +211,19 @@ void f_060174a8(uint32_t word) {
   }
   for (uint32_t player = 1; slot < kCommandSlotsEnd; ++player, slot += kSlotSize) m.write32(slot, word + 0x100 * player);
   raise_sound_busy();
+}
+
+// Continues the sound after a pause: the players, the CD, and the race sounds again.
+void f_060174ec() {
+  orv::Machine& m = orv::Machine::instance();
+  f_060174a8(0x04000000);
+  f_0600f7e4();
+  if (m.read8(kRaceKind) == 2) {
+    f_06016f10(24);
+    f_060175a4();
+  } else {
+    f_06016928();
+  }
 }
 
 // Stops the race sound: the level templates and template 22 into the slots (the queues keep
@@ -185,6 +263,95 @@ void f_060175a4() {
 }
 
 void f_060176e8(uint32_t n) { f_06016d70(n, kCommandTemplates); }
+
+// The replay sound of a race of recorded pads: on the first course (or outside the championship)
+// sound data set 0 with the replay archives and pieces, elsewhere in the championship the
+// archives alone.
+void f_06017628() {
+  orv::Machine& m = orv::Machine::instance();
+  m.write8(kLoadArchiveOnce, 1);
+  const bool championship = game_mode() == 0;
+  if (championship && course() != 0) {
+    f_0601770c();
+    return;
+  }
+  f_06016c3c(0);
+  f_060176e8(23);
+  f_060176e8(1);
+  m.write8(kCommandTemplates + kTemplateSize * 4 + 2, 8);
+  f_060176e8(4);
+  if (championship) f_0601770c();
+  else f_06017764();
+  f_06016d90();
+  f_060176e8(3);
+  f_060176e8(9);
+  f_060176e8(24);
+  m.write8(SoundQueues::kTemplateCount, 0);
+  m.write8(SoundQueues::kEffectCount, 0);
+  if (!championship && course() != 0) f_06016fbc(kReplayEffect);
+  m.write8(kMusicFlags, 0);
+  send_full_level();
+}
+
+void f_0601770c() {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t c = course();
+  if (c == 0) {
+    f_0600f354(kReplayArchive);
+    f_0601779c();
+    load_piece(0);
+    load_piece(1);
+  } else if (c == 2) {
+    load_piece(2);
+  } else if (c == 3) {
+    load_piece(3);
+  }
+  f_0600f354(m.read32(kReplayCourseArchives + 4 * c));
+}
+
+void f_06017764() {
+  f_0600f354(kReplayCommonArchive);
+  f_0600f354(orv::Machine::instance().read32(kReplayCourseArchives + 4 * course()));
+}
+
+// The four replay pieces from each course's count and time: a piece equal to the one before moves
+// on by two, and none goes above 7.
+void f_0601779c() {
+  orv::Machine& m = orv::Machine::instance();
+  int32_t piece[4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t score = f_0601785a(i, f_0601783c(kCourseCounts - 0x060AFE00 + i));
+    piece[i] = int8_t(m.read8(kPieceByScore + score));
+  }
+  for (uint32_t i = 1; i < 4; ++i)
+    if (piece[i] == piece[i - 1]) piece[i] += 2;
+  for (int32_t& p : piece) p = std::min(p, 7);
+  m.write32(kPieces, kPieceTableA + 4 * uint32_t(piece[0]));
+  m.write32(kPieces + 4, kPieceTableB + 4 * uint32_t(piece[1]));
+  m.write32(kPieces + 8, kPieceTableA + 4 * uint32_t(piece[2]));
+  m.write32(kPieces + 12, (m.read8(kNoFourthPiece) & 1) ? 0 : kPieceTableB + 4 * uint32_t(piece[3]));
+}
+
+// The score base of a course's count byte: 7 for none, 5 up to 3 (or negative), 3 up to 7, else 1.
+uint32_t f_0601783c(uint32_t offset) {
+  const int32_t count = int8_t(orv::Machine::instance().read8(0x060AFE00 + offset));
+  if (count == 0) return 7;
+  if (count <= 3) return 5;
+  if (count <= 7) return 3;
+  return 1;
+}
+
+// The base plus the course's time bonus: 10, 6 or 2 by the first of its three thresholds that the
+// time does not pass, else 0.
+uint32_t f_0601785a(uint32_t course_index, uint32_t base) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t time = int32_t(m.read32(kCourseTimes + 4 * course_index));
+  const uint32_t thresholds = (m.read16(kLapCount) == 1 ? kThresholdsOneLap : kThresholds) + 16 * course_index;
+  constexpr uint32_t kBonus[3] = {10, 6, 2};
+  for (uint32_t i = 0; i < 3; ++i)
+    if (int32_t(m.read32(thresholds + 4 * i)) >= time) return base + kBonus[i];
+  return base;
+}
 
 void f_0601798c() { issue_wenk_command(25); }
 
