@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "game/call_guest.h"
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
 #include "game/matrix_rotation.h"
@@ -22,9 +23,17 @@ namespace {
 constexpr uint32_t kStreamLists = 0x00299BE8;  // stream n's chunk list at + 4n
 constexpr uint32_t kStreamSource = 0x060AAA4C, kStreamWordsLeft = 0x060AAA50, kStreamDestination = 0x060AAA54;
 constexpr uint32_t kStreamList = 0x060AAA58;
-constexpr uint32_t kStreamStart = 0x060170D0, kStreamStopStep = 0x060172EC;
+constexpr uint32_t kStreamChunk = 0x060AAA46;  // byte offset into the chunk list
+constexpr uint32_t kStreamHalf = 0x060AAA47;   // the buffer half being filled
+constexpr uint32_t kStreamStart = 0x060170D0, kStreamFill = 0x06017164, kStreamPad = 0x060171F4;
+constexpr uint32_t kStreamPadToLast = 0x06017238, kStreamLastHalf = 0x0601726C, kStreamShortStart = 0x0601727C;
+constexpr uint32_t kStreamSend = 0x060172AC, kStreamStopStep = 0x060172EC;
+constexpr uint32_t kStreamStartCommand = 0x060172DC;  // three words
 constexpr uint32_t kStreamStopWord = 0x06017310;
-constexpr uint32_t kStreamBuffer = 0x25A7D000;
+constexpr uint32_t kStreamBuffer = 0x25A7D000;  // two halves of 0x1000 bytes
+constexpr uint32_t kHalfBytes = 0x1000;
+constexpr uint32_t kPlayedHalf = 0x25A007A0;    // the half the driver plays
+constexpr uint32_t kHalfWords = 1024, kStepWords = 64;
 constexpr uint32_t kPauseEffect = 31;
 constexpr uint32_t kFadeIndex = 0x060AAAD9, kFadePeriod = 0x060AAADA, kFadeTimer = 0x060AAADC;
 constexpr uint32_t kFadeLevels = 0x060173A4;  // a 0 level ends the fade
@@ -84,6 +93,117 @@ void load_piece(uint32_t n) {
   if (piece != 0) f_0600f354(m.read32(piece));
 }
 
+// Once the driver has taken the last block: the stream runs, the start command into slot 0.
+void stream_send_start(uint32_t next) {
+  orv::Machine& m = orv::Machine::instance();
+  if (sound_busy()) return;
+  m.write8(kStreamRunning, 1);
+  m.write32(kStreamStep, next);
+  for (uint32_t i = 0; i < 12; i += 4) m.write32(kCommandSlots + i, m.read32(kStreamStartCommand + i));
+  raise_sound_busy();
+}
+
+uint32_t half_end(uint32_t half) { return kStreamBuffer + kHalfBytes * (half + 1); }
+
+bool at_half_end() {
+  orv::Machine& m = orv::Machine::instance();
+  return m.read32(kStreamDestination) == half_end(m.read8(kStreamHalf));
+}
+
+bool driver_plays_filled_half() {
+  orv::Machine& m = orv::Machine::instance();
+  return m.read8(kPlayedHalf) == m.read8(kStreamHalf);
+}
+
+// At the end of the half being filled: once the driver plays it, filling goes on in the other
+// half. Returns whether it does.
+// deviation: the guest spins until the driver reaches the half; the driver moves on only in the
+// field's sound step, so the step returns and tries again at the next field.
+bool turn_half() {
+  orv::Machine& m = orv::Machine::instance();
+  if (!driver_plays_filled_half()) return false;
+  const uint32_t half = m.read8(kStreamHalf);
+  m.write8(kStreamHalf, half ^ 1);
+  m.write32(kStreamDestination, half == 1 ? kStreamBuffer : kStreamBuffer + kHalfBytes);
+  return true;
+}
+
+void zero_words(uint32_t at, uint32_t count) {
+  orv::Machine& m = orv::Machine::instance();
+  for (uint32_t i = 0; i < count; ++i) m.write32(at + 4 * i, 0);
+}
+
+void pad_stream() {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t at = m.read32(kStreamDestination);
+  zero_words(at, kStepWords);
+  m.write32(kStreamDestination, at + 4 * kStepWords);
+}
+
+// Copies count words of the stream into the buffer. A chunk with no more words left than the
+// count is used up and the rest comes from the next chunk of the list; when the list ends, the
+// rest is zeros and the stream goes on with end_step.
+// deviation: a next chunk shorter than the rest would leave the guest a negative count of words
+// left; the copy takes further chunks until the count is met or the list ends.
+void copy_stream_words(uint32_t count, uint32_t end_step) {
+  orv::Machine& m = orv::Machine::instance();
+  uint32_t source = m.read32(kStreamSource), left = m.read32(kStreamWordsLeft);
+  const uint32_t destination = m.read32(kStreamDestination);
+  uint32_t at = destination, rest = count;
+  const auto copy = [&](uint32_t words) {
+    for (uint32_t i = 0; i < words; ++i) m.write32(at + 4 * i, m.read32(source + 4 * i));
+    source += 4 * words;
+    at += 4 * words;
+    left -= words;
+    rest -= words;
+  };
+  if (left > rest) {
+    copy(rest);
+  } else {
+    copy(left);
+    for (;;) {
+      const uint32_t chunk = (m.read8(kStreamChunk) + 4) & 0xFF;
+      m.write8(kStreamChunk, chunk);
+      const uint32_t descriptor = m.read32(m.read32(kStreamList) + chunk);
+      if (descriptor == 0) {
+        m.write32(kStreamStep, end_step);
+        zero_words(at, rest);
+        break;
+      }
+      source = m.read32(descriptor);
+      left = m.read32(descriptor + 4);
+      if (left >= rest) {
+        copy(rest);
+        break;
+      }
+      copy(left);
+    }
+  }
+  m.write32(kStreamSource, source);
+  m.write32(kStreamWordsLeft, left);
+  m.write32(kStreamDestination, destination + 4 * count);
+}
+
+// After the padded data: zeros until the end of the half while the driver plays the other one;
+// once it reaches the half being filled, the stream stops.
+void stream_pad_to_last_half() {
+  orv::Machine& m = orv::Machine::instance();
+  if (driver_plays_filled_half()) {
+    f_060172e8();
+    return;
+  }
+  if (!at_half_end()) {
+    pad_stream();
+    return;
+  }
+  m.write32(kStreamStep, kStreamLastHalf);
+  if (driver_plays_filled_half()) f_060172e8();
+}
+
+void stream_last_half() {
+  if (driver_plays_filled_half()) f_060172e8();
+}
+
 // The template and effect queues' contents placed in the slots and handed to the driver.
 void place_queues() {
   f_06016f70();
@@ -122,6 +242,47 @@ void f_0601708c() {
   m.write32(kStreamDestination, kStreamBuffer);
   m.write32(kStreamRunning, 0);
 }
+
+// One field of the stream, run by the V-Blank-OUT handler: the steps inside this routine run here,
+// the others are called at their guest addresses.
+void f_060170c4() {
+  const uint32_t step = orv::Machine::instance().read32(kStreamStep);
+  switch (step) {
+    case kStreamIdle: break;
+    case kStreamSend: stream_send_start(kStreamFill); break;
+    case kStreamPadToLast: stream_pad_to_last_half(); break;
+    case kStreamLastHalf: stream_last_half(); break;
+    case kStreamStopStep: stream_stop_step(); break;
+    default: call_guest(step); break;
+  }
+}
+
+// The first half filled at once; the start command follows at the next field.
+void f_060170d0() {
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(kStreamStep, kStreamSend);
+  copy_stream_words(kHalfWords, kStreamShortStart);
+  m.write8(kStreamHalf, 1);
+}
+
+// 64 words a field, in step with the half the driver plays.
+void f_06017164() {
+  if (at_half_end() && !turn_half()) return;
+  copy_stream_words(kStepWords, kStreamPad);
+}
+
+// The data has ended: zeros to the end of the half, then on to the last half.
+void f_060171f4() {
+  orv::Machine& m = orv::Machine::instance();
+  if (!at_half_end()) {
+    pad_stream();
+    return;
+  }
+  if (turn_half()) m.write32(kStreamStep, kStreamPadToLast);
+}
+
+// The data ended within the first half: the start command, then the padding.
+void f_0601727c() { stream_send_start(kStreamPadToLast); }
 
 void f_060172e8() {
   orv::Machine::instance().write32(kStreamStep, kStreamStopStep);

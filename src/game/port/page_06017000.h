@@ -10,6 +10,11 @@ namespace kelvarn::game {
 void f_0601704c(uint32_t word);    // queue a request word (four at most)
 void f_06017080();                 // stream reset
 void f_0601708c();                 // stream start check
+void f_060170c4();                 // one field of the stream
+void f_060170d0();                 // stream step: the first half filled
+void f_06017164();                 // stream step: 64 words a field
+void f_060171f4();                 // stream step: zeros after the data
+void f_0601727c();                 // stream step: start after data within the first half
 void f_060172e8();                 // stream stop: the stop step, tried at once
 void f_0601734c(uint32_t period);  // volume fade from level index 6
 void f_06017360(uint32_t period);  // volume fade from level index 7
