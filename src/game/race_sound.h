@@ -5,7 +5,8 @@
 
 namespace kelvarn::game {
 
-// Per-player sound block (player 1 at kPlayer1, player 2's beside player car 1's race times).
+// Per-player sound block. Player 1 at kPlayer1; the restart after a pause takes 0x060B0500 for the
+// second player, which is player car 1's race times record.
 struct RaceSoundBlock {
   static constexpr uint32_t kPlayer1 = 0x060AA012;
   static constexpr uint32_t kPlayer2 = 0x060B0500;

@@ -483,13 +483,12 @@ TEST_P(AfterPauseTest, RestartsTheRaceSounds) {
   m.write8(kProgressFlags, c.option);
   m.write16(kPlayerCar1 + CarRecord::kSurfaceClass, c.surface1);
   m.write16(kSecondCar + CarRecord::kSurfaceClass, c.surface2);
-  m.write8(kSoundBusy, 0x80);
   f_06016928();
   EXPECT_EQ(effects(), c.effects);
   EXPECT_EQ(templates(), c.templates);
   for (uint32_t k = 0; k < c.slots.size(); ++k) EXPECT_EQ(slot(k, 1), Bytes{c.slots[k]}) << k;
   EXPECT_EQ(slot(c.slots.size(), 1), Bytes{0});
-  EXPECT_EQ(sound_busy(), true);
+  EXPECT_EQ(sound_busy(), !c.slots.empty()) << "only a flush raises the busy bit";
   EXPECT_EQ(m.read8(RaceSoundBlock::kPlayer2 + RaceSoundBlock::kLongEngine), c.long_flag);
 }
 
