@@ -21,8 +21,22 @@ constexpr uint32_t kList = 0x06091000;
 constexpr uint8_t kT1 = 0x63, kT2 = 0x69, kT4 = 0x64, kT23 = 0x77, kT1Song = 0x61, kT24 = 0x78, kT6 = 0x66,
                   kT12 = 0x6C, kT15 = 0x6F;
 
+// Whether the driver ran at each V-Blank-OUT, from its per-field stream step.
+std::vector<bool>& running_at_blank_out() {
+  static std::vector<bool> seen;
+  return seen;
+}
+
 class SongStartTest : public SoundFrameTest {
  protected:
+  void SetUp() override {
+    SoundFrameTest::SetUp();
+    running_at_blank_out().clear();
+    m.add_handler(0x060170C4, [](uint32_t, uint32_t, uint32_t, uint32_t) {
+      running_at_blank_out().push_back(orv::Machine::instance().sound.running);
+      return 0u;
+    }, "running probe");
+  }
   void mark_sound_ram() {
     m.write32(kSoundRam + 0x100, 0xDEADBEEF);
     m.write32(kSoundRam + 0xAFFC, 0x01020304);
@@ -49,7 +63,9 @@ TEST_F(SongStartTest, SoundStartRestartsTheDriverOverSet0) {
     m.write8(kSoundDataSet, 2);
     m.write8(kVolumeFadeOn, 1);
     m.write8(kMarkers, 0);
+    running_at_blank_out().clear();
     f_06016b74();
+    EXPECT_EQ(running_at_blank_out(), (std::vector<bool>{true, false, false, true})) << "stopped, then started";
     EXPECT_TRUE(m.sound.running);
     EXPECT_EQ(start_bytes(), started());
     expect_sound_ram_cleared();
@@ -79,7 +95,9 @@ TEST_F(SongStartTest, SetSwitchRestartsOnlyForAnotherSet) {
   m.write8(kProgressFlags, 0);
   m.write8(kSceneFlags, kSceneDiscFiles);
   m.write8(kHandshakeMode, 0);
+  EXPECT_EQ(running_at_blank_out(), std::vector<bool>{});
   EXPECT_EQ(f_06016c3c(2), 0u);
+  EXPECT_EQ(running_at_blank_out(), (std::vector<bool>{true, false})) << "stopped, then started";
   EXPECT_EQ(m.read8(kSoundDataSet), 2u);
   EXPECT_TRUE(m.sound.running);
   EXPECT_EQ(logged_codes(), Bytes{});

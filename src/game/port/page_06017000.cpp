@@ -327,10 +327,7 @@ void f_060173ac(uint32_t song, uint32_t effect) {
 // course song with the cars' engine samples.
 void f_06017418() {
   orv::Machine& m = orv::Machine::instance();
-  m.write8(kVolumeFadeOn, 0);
-  m.write32(SoundQueues::kTemplateCount, 0);
-  m.write32(SoundQueues::kEffectCount, 0);
-  m.write32(SoundQueues::kRequestCount, 0);
+  f_06017454();
   if (m.read8(kRaceKind) == 2) {
     f_06017628();
     return;
