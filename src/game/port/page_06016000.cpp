@@ -532,6 +532,8 @@ void f_06016b74() {
 uint8_t f_06016c3c(uint8_t set) {
   orv::Machine& m = orv::Machine::instance();
   if (set != m.read8(kSoundDataSet)) {
+    // deviation: the game has archives for sets 0-2 only; another set stops instead of loading
+    // whatever name lies beyond them.
     if (set > 2) raise_port_fatal(0x06016c3c, "sound data set outside 0-2");
     m.write8(kSoundDataSet, set);
     set_scene_pads(false);
