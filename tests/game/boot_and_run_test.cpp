@@ -82,14 +82,17 @@ TEST_F(BootAndRunTest, PreparesTheMachineThenEntersTheGame) {
 }
 
 TEST_F(BootAndRunTest, RealEntryRunsUntilTheFirstRoutineWithoutAPort) {
-  ASSERT_TRUE(open_disc("0MURVO.DAT", 0x06004000, std::vector<uint8_t>(0x1000)));
+  // The game's V-Blank-OUT state table gives selector 2 its ending state (0x06005198).
+  std::vector<uint8_t> program(0x2000);
+  program[0x118F] = 0x06005198 - 0x06005166;
+  ASSERT_TRUE(open_disc("0MURVO.DAT", 0x06004000, program));
   std::string error;
   try {
     boot_and_run(m, *disc, *files, error);
     ADD_FAILURE() << "the run ended: " << error;
   } catch (const orv::FatalError& e) {
-    // Past the sound stream reset, the first blank-out wait finds the image's empty state table.
-    EXPECT_EQ(e.message, "call to unported code at 0x06005166 (field 0)");
+    // Past the sound stream reset and the first blank-out wait, the replay cameras' data set-up.
+    EXPECT_EQ(e.message, "reached unported function f_0601f3ac (field 1)");
   }
   EXPECT_EQ(m.read32(0x06040008), 0u);  // the first start had not got as far as "pwon"
 }

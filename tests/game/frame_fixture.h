@@ -37,6 +37,10 @@ inline constexpr std::array<uint32_t, 24> kForeignRoutines = {
     0x0602C6C0, 0x0602D4D4, 0x0602FBF8, 0x0603125A,
 };
 
+// The sound stream's per-field step stays a stub although it is ported: the frame tests count
+// its calls, and it needs the stream state the game's entry sets up.
+inline constexpr uint32_t kCountedStreamStep = 0x060170C4;
+
 // The calls the stubs have seen, oldest first.
 inline std::vector<uint32_t>& stub_calls() {
   static std::vector<uint32_t> calls;
@@ -66,7 +70,8 @@ class FrameTest : public PortTest {
     attach_disc(frame_test_disc().source, *frame_test_disc().files);
     static constexpr auto stubs = make_recording_stubs(std::make_index_sequence<kForeignRoutines.size()>{});
     for (size_t i = 0; i < stubs.size(); ++i)
-      if (row_pending(kForeignRoutines[i])) m.add_handler(kForeignRoutines[i], stubs[i], "stub");
+      if (row_pending(kForeignRoutines[i]) || kForeignRoutines[i] == kCountedStreamStep)
+        m.add_handler(kForeignRoutines[i], stubs[i], "stub");
     stub_calls().clear();
     blank_in_state(2, 0x06004D4C);   // the wait is over
     blank_out_state(2, 0x06005198);  // the blank-out wait is over

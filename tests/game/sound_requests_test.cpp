@@ -66,8 +66,9 @@ TEST_P(FlushTest, PlacesTemplatesEffectsAndRequests) {
     const uint32_t code = effect_code(40 + e);
     EXPECT_EQ(slot(k, 6), (Bytes{1, 0, uint8_t(code >> 24), uint8_t(code >> 16), uint8_t(code >> 8), uint8_t(code)})) << k;
   }
-  if (c.templates + c.effects <= 8)
+  if (c.templates + c.effects <= 8) {
     for (uint32_t r = 0; r < c.requests && k < 8; ++r, ++k) EXPECT_EQ(slot(k, 4), (Bytes{18, 0, 0x22, uint8_t(r)})) << k;
+  }
   for (; k < 8; ++k) EXPECT_EQ(slot(k, 1), Bytes{0}) << k;
   EXPECT_EQ(m.read8(kCommandSlotsEnd), 0xAAu);
   EXPECT_EQ(m.read8(SoundQueues::kTemplateCount), 0u);
