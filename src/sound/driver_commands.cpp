@@ -197,9 +197,13 @@ void SoundSystem::execute_sound_command(uint32_t slot) {
     case 0x10: return command_clear(a);
     case 0x12: return coefficient_preset(a[0], a[1]);
     case 0x13: return reset_parameter_block();
-    case 0x83: return request_effect_program(a[0]);
+    case 0x80: return set_external_inputs(a[0], a[1], 0xE0);
+    case 0x81: return set_external_inputs(a[0], a[1], 0x1F);
     case 0x82: return chip.write_reg8(YoltChip::kMasterVolume, a[0] & 15);
-    default: return;  // the effect commands (see effects.cpp) and the idle codes
+    case 0x83: return request_effect_program(a[0]);
+    case 0x87: return mixer_command(a[0], a[1]);
+    case 0x88: return set_send_byte(a[0], a[1]);
+    default: return;  // the idle codes
   }
 }
 

@@ -115,15 +115,27 @@ class SoundSystem {
   void sequencer_tick();
   void set_voice_pitch(uint32_t voice, int16_t offset);
 
-  // Effects, mixer, streams and engine sound (effects.cpp and the effect_*.cpp files).
-  void effect_program_step();
+  // Effect returns, external inputs and mixer tables (effect_sends.cpp): send n is the byte of
+  // effect output n (0 to 15) or of external input left (16) and right (17).
+  static constexpr uint32_t kExternalLeft = 16;
+  void write_send(uint32_t n);
+  void write_effect_sends();
+  void clear_effect_sends();
+  // Commands 0x80 (bits 0xE0, the levels) and 0x81 (bits 0x1F, the pans).
+  void set_external_inputs(uint8_t left, uint8_t right, uint8_t bits);
+  void set_send_byte(uint8_t n, uint8_t value);
+  void mixer_command(uint8_t bank_number, uint8_t entry);
+  void select_mixer(uint32_t bank, uint8_t entry);
+  // Controllers 17 (pan) and 71 (level) of effect output or external input number output.
+  void effect_return_control(uint8_t output, uint8_t controller, uint8_t value);
+  // Streams (streams.cpp) and the race engine sound (engine_sound.cpp).
+  void stream_meters();
   void engine_update();
   void engine_setup();
-  void stream_meters();
   void animators_note_on(uint8_t channel);
   void animators_note_off(uint8_t channel);
-  void write_effect_sends();
   // Effect program loads (effect_program.cpp), animators and parameters (effect_animators.cpp).
+  void effect_program_step();
   void request_effect_program(uint8_t number);
   void load_effect_program();
   void step_animators();
