@@ -76,7 +76,8 @@ void SoundSystem::control_change(uint8_t channel, uint8_t controller, uint8_t va
       }
       return select_mixer(c.tone_bank, value);
     case 17: case 71: return effect_return_control(channel, controller, value);
-    case 18: case 19: case 120: case 123: return;
+    case 18: case 19: return engine_control(controller, value);
+    case 120: case 123: return;
     default: return set_bits(kError2, 0x40);
   }
 }

@@ -76,6 +76,10 @@ class SoundSystem {
     wr8(a, uint8_t(v >> 8));
     wr8(a + 1, uint8_t(v));
   }
+  void wr32(uint32_t a, uint32_t v) {
+    wr16(a, uint16_t(v >> 16));
+    wr16(a + 2, uint16_t(v));
+  }
   void set_bits(uint32_t a, uint8_t bits) { wr8(a, rd8(a) | bits); }
   void clear_bits(uint32_t a, uint8_t bits) { wr8(a, rd8(a) & uint8_t(~bits)); }
 
@@ -128,10 +132,15 @@ class SoundSystem {
   void select_mixer(uint32_t bank, uint8_t entry);
   // Controllers 17 (pan) and 71 (level) of effect output or external input number output.
   void effect_return_control(uint8_t output, uint8_t controller, uint8_t value);
-  // Streams (streams.cpp) and the race engine sound (engine_sound.cpp).
+  // Streams (streams.cpp): commands 0x85, 0x86 and 0x8A with their argument bytes.
+  void start_stream(const uint8_t* args);
+  void stop_stream(uint8_t stream);
+  void update_stream(const uint8_t* args);
   void stream_meters();
-  void engine_update();
+  // The race engine sound (engine_sound.cpp); controllers 18 and 19.
   void engine_setup();
+  void engine_update();
+  void engine_control(uint8_t controller, uint8_t value);
   void animators_note_on(uint8_t channel);
   void animators_note_off(uint8_t channel);
   // Effect program loads (effect_program.cpp), animators and parameters (effect_animators.cpp).
@@ -221,6 +230,19 @@ class SoundSystem {
   void envelope_release(VoiceState& v);
   void set_voice_levels(uint8_t channel);
   void set_voice_pans(uint8_t channel, uint8_t pan);
+  // Key off with execute, keeping the sign control bits, of the slot at register offset reg.
+  void key_off_slot(uint32_t reg);
+  // Streams.
+  struct StreamLevels {
+    uint8_t total_level, effect_send;
+    uint16_t pitch;
+  };
+  void program_stream_slot(uint32_t slot, uint32_t start, bool pcm8, uint16_t length, const StreamLevels& levels);
+  void set_stream_direct_sends(uint8_t stream, uint8_t send);
+  void mark_stream_slot(uint8_t stream, uint32_t side, bool in_use);
+  // Engine sound.
+  uint32_t engine_descriptor(uint32_t j) const;
+  void update_engine_layer(uint32_t descriptor);
 };
 
 }  // namespace kelvarn::sound
