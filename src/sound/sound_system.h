@@ -158,6 +158,7 @@ class SoundSystem {
   YoltChip chip;
   uint8_t variant = 0;  // 0 the standard driver, 1 and 2 the race drivers (engine sound on)
   bool running = false;
+  bool keep_all = false;  // the output buffer is never trimmed (snd-song)
   uint32_t seq_frames = 0;
   uint32_t drv_frames = 0;
   uint32_t ticks_since_command = 0;
