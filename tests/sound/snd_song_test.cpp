@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <numeric>
@@ -266,6 +269,18 @@ TEST(WavFile, HeaderByteForByteAndNoFileOnFailure) {
   test::read_bytes(path, bytes);
   EXPECT_EQ(slice(bytes, 44, 52), (std::vector<uint8_t>{1, 0, 0xFE, 0xFF, 0x34, 0x12, 0x00, 0x80}));
   EXPECT_FALSE(write_wav((dir / "none" / "s.wav").string(), {1, 2}));
+  // A disk that fills up: the file size limit makes the writes fail; no partial file is left.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*const old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = write_wav(path, std::vector<int16_t>(100000));
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(std::ifstream(path).good());
 }
 
 }  // namespace
