@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers glslang-tools spirv-tools
   genisoimage mame-tools
+  python3
   clang libclang-rt-14-dev
 )
 

@@ -14,6 +14,7 @@
 #include "cd/chd_disc.h"
 #include "cd/iso9660.h"
 #include "files/file_io.h"
+#include "sound/snd_song.h"
 
 namespace kelvarn::app {
 
@@ -22,7 +23,7 @@ bool console_detached = false;
 namespace {
 
 // Commands whose subsystems this build does not have yet.
-constexpr const char* kNotBuilt[] = {"play", "snd-song", "compose", "kex1"};
+constexpr const char* kNotBuilt[] = {"play", "compose", "kex1"};
 
 // Where search finds the save file without "--saveram".
 constexpr char kDefaultSaveram[] = "local/oracle/saveram/baseline.bin";
@@ -54,6 +55,7 @@ int run_disc_command(const std::vector<std::string>& words, const std::string& d
   std::optional<cd::Iso9660> volume = cd::open_iso9660(*disc, error);
   if (!volume) return report_error(error);
   if (command == "run") return run_command(*disc, *volume, words);
+  if (command == "snd-song") return sound::snd_song(*volume, words);
   if (command == "search") return search_command(*disc, *volume, {words.begin() + 1, words.end()}, kDefaultSaveram);
   if (command == "info" && words.size() == 1) return info_command(path, *disc, *volume, stdout);
   if (command == "ls" && words.size() == 1) return ls_command(*volume, stdout);

@@ -12,6 +12,7 @@ extern bool console_detached;
 
 inline constexpr char kUsageText[] =
     "usage: kelvarn [--disc <path.chd>] [play] | run ... | search ... | info | ls | sha1 <file|track:N> | extract <file> <out>\n"
+    "       | snd-song <SET.DAT> <map> <bank> <song> <seconds> <out.wav> [options]\n"
     "       (no command: play)\n";
 
 // Prints "kelvarn: <message>" on standard error; returns the exit code 1.

@@ -69,11 +69,15 @@ void SoundSystem::control_change(uint8_t channel, uint8_t controller, uint8_t va
     case 80: return coefficient_preset(channel, value);
     case 81: case 82: case 83: return set_effect_parameter(controller, value);
     case 91: return request_effect_program(value);
-    // The mixer entry, effect return pan and level and engine rpm and selector controllers are
-    // not driven yet.
-    case 16: case 17: case 18: case 19: case 71:
-    case 120: case 123:
-      return;
+    case 16:
+      if (c.tone_bank == 0) {
+        set_bits(kError3, 0x08);
+        return clear_effect_sends();
+      }
+      return select_mixer(c.tone_bank, value);
+    case 17: case 71: return effect_return_control(channel, controller, value);
+    case 18: case 19: return engine_control(controller, value);
+    case 120: case 123: return;
     default: return set_bits(kError2, 0x40);
   }
 }

@@ -197,9 +197,16 @@ void SoundSystem::execute_sound_command(uint32_t slot) {
     case 0x10: return command_clear(a);
     case 0x12: return coefficient_preset(a[0], a[1]);
     case 0x13: return reset_parameter_block();
-    case 0x83: return request_effect_program(a[0]);
+    case 0x80: return set_external_inputs(a[0], a[1], 0xE0);
+    case 0x81: return set_external_inputs(a[0], a[1], 0x1F);
     case 0x82: return chip.write_reg8(YoltChip::kMasterVolume, a[0] & 15);
-    default: return;  // the effect commands (see effects.cpp) and the idle codes
+    case 0x83: return request_effect_program(a[0]);
+    case 0x85: return start_stream(a);
+    case 0x86: return stop_stream(a[0] & 7);
+    case 0x87: return mixer_command(a[0], a[1]);
+    case 0x88: return set_send_byte(a[0], a[1]);
+    case 0x8A: return update_stream(a);
+    default: return;  // the idle codes
   }
 }
 
@@ -209,6 +216,9 @@ void SoundSystem::command_clear(const uint8_t* a) {
     stop_all_songs();
     for (uint32_t s = 0; s < YoltChip::kSlots; ++s) chip.write_reg8(32 * s + 11, chip.regs[32 * s + 11] | 0x1F);
     for (uint32_t i = 0; i < 16; ++i) wr8(kSongReports + i, 0);
+  }
+  if (a[1] == 1) {
+    for (uint8_t k = 0; k < 8; ++k) stop_stream(k);
   }
   if (a[2] == 1) {
     chip.write_reg8(0x217, 0);

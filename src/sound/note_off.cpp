@@ -40,6 +40,8 @@ void SoundSystem::note_off(uint8_t channel, uint8_t key) {
   animators_note_off(channel);
 }
 
+void SoundSystem::key_off_slot(uint32_t reg) { chip.write_reg8(reg, uint8_t((chip.regs[reg] & 7) | 0x10)); }
+
 // Keys off the voice at a ring position among the sounding ones and moves it to the release
 // cursor, which passes it: it becomes the most recently freed voice.
 void SoundSystem::release_voice(uint32_t position) {
@@ -48,7 +50,7 @@ void SoundSystem::release_voice(uint32_t position) {
   v.state &= uint8_t(~kSounding);
   ++free_voices;
   if ((v.flags & kPitchEnvelopeOn) && v.envelope_segment != 0) envelope_release(v);
-  chip.write_reg8(32u * voice, uint8_t((chip.regs[32u * voice] & 7) | 0x10));
+  key_off_slot(32u * voice);
   for (uint32_t p = position; p != release_cursor; p = (p + 31) % 32) voice_order[p] = voice_order[(p + 31) % 32];
   voice_order[release_cursor] = voice;
   release_cursor = uint16_t((release_cursor + 1) % 32);

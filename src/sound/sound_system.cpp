@@ -25,7 +25,7 @@ void SoundSystem::sound_field_step(uint32_t count) {
       }
     }
   }
-  if (out.size() > kKeptValues) out.erase(out.begin(), out.end() - kKeptValues);
+  if (!keep_all && out.size() > kKeptValues) out.erase(out.begin(), out.end() - kKeptValues);
 }
 
 void SoundSystem::field_sequencer_tick() {

@@ -76,6 +76,10 @@ class SoundSystem {
     wr8(a, uint8_t(v >> 8));
     wr8(a + 1, uint8_t(v));
   }
+  void wr32(uint32_t a, uint32_t v) {
+    wr16(a, uint16_t(v >> 16));
+    wr16(a + 2, uint16_t(v));
+  }
   void set_bits(uint32_t a, uint8_t bits) { wr8(a, rd8(a) | bits); }
   void clear_bits(uint32_t a, uint8_t bits) { wr8(a, rd8(a) & uint8_t(~bits)); }
 
@@ -115,15 +119,32 @@ class SoundSystem {
   void sequencer_tick();
   void set_voice_pitch(uint32_t voice, int16_t offset);
 
-  // Effects, mixer, streams and engine sound (effects.cpp and the effect_*.cpp files).
-  void effect_program_step();
-  void engine_update();
-  void engine_setup();
+  // Effect returns, external inputs and mixer tables (effect_sends.cpp): send n is the byte of
+  // effect output n (0 to 15) or of external input left (16) and right (17).
+  static constexpr uint32_t kExternalLeft = 16;
+  void write_send(uint32_t n);
+  void write_effect_sends();
+  void clear_effect_sends();
+  // Commands 0x80 (bits 0xE0, the levels) and 0x81 (bits 0x1F, the pans).
+  void set_external_inputs(uint8_t left, uint8_t right, uint8_t bits);
+  void set_send_byte(uint8_t n, uint8_t value);
+  void mixer_command(uint8_t bank_number, uint8_t entry);
+  void select_mixer(uint32_t bank, uint8_t entry);
+  // Controllers 17 (pan) and 71 (level) of effect output or external input number output.
+  void effect_return_control(uint8_t output, uint8_t controller, uint8_t value);
+  // Streams (streams.cpp): commands 0x85, 0x86 and 0x8A with their argument bytes.
+  void start_stream(const uint8_t* args);
+  void stop_stream(uint8_t stream);
+  void update_stream(const uint8_t* args);
   void stream_meters();
+  // The race engine sound (engine_sound.cpp); controllers 18 and 19.
+  void engine_setup();
+  void engine_update();
+  void engine_control(uint8_t controller, uint8_t value);
   void animators_note_on(uint8_t channel);
   void animators_note_off(uint8_t channel);
-  void write_effect_sends();
   // Effect program loads (effect_program.cpp), animators and parameters (effect_animators.cpp).
+  void effect_program_step();
   void request_effect_program(uint8_t number);
   void load_effect_program();
   void step_animators();
@@ -137,6 +158,7 @@ class SoundSystem {
   YoltChip chip;
   uint8_t variant = 0;  // 0 the standard driver, 1 and 2 the race drivers (engine sound on)
   bool running = false;
+  bool keep_all = false;  // the output buffer is never trimmed (snd-song)
   uint32_t seq_frames = 0;
   uint32_t drv_frames = 0;
   uint32_t ticks_since_command = 0;
@@ -209,6 +231,19 @@ class SoundSystem {
   void envelope_release(VoiceState& v);
   void set_voice_levels(uint8_t channel);
   void set_voice_pans(uint8_t channel, uint8_t pan);
+  // Key off with execute, keeping the sign control bits, of the slot at register offset reg.
+  void key_off_slot(uint32_t reg);
+  // Streams.
+  struct StreamLevels {
+    uint8_t total_level, effect_send;
+    uint16_t pitch;
+  };
+  void program_stream_slot(uint32_t slot, uint32_t start, bool pcm8, uint16_t length, const StreamLevels& levels);
+  void set_stream_direct_sends(uint8_t stream, uint8_t send);
+  void mark_stream_slot(uint8_t stream, uint32_t side, bool in_use);
+  // Engine sound.
+  uint32_t engine_descriptor(uint32_t j) const;
+  void update_engine_layer(uint32_t descriptor);
 };
 
 }  // namespace kelvarn::sound

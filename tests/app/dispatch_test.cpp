@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "sound/snd_song_options.h"
 #include "support/disc_builder.h"
 #include "support/temp_dir.h"
 
@@ -48,7 +49,7 @@ TEST(Dispatch, CommandsWithoutADisc) {
   Result help = run({"--help", "x", "y"});
   EXPECT_EQ(help.code, 2);
   EXPECT_EQ(help.err, kUsageText);
-  for (const char* word : {"play", "snd-song", "compose", "kex1"}) {
+  for (const char* word : {"play", "compose", "kex1"}) {
     Result r = run({word, "--disc", missing});
     EXPECT_EQ(r.code, 1) << word;
     EXPECT_EQ(r.err, std::string("kelvarn: ") + word + ": this command is not available in this build yet\n");
@@ -61,7 +62,7 @@ TEST(Dispatch, DiscErrorsComeBeforeTheCommandWord) {
   const std::string bad = (dir / "bad.chd").string();
   ASSERT_TRUE(test::write_bytes(bad, std::vector<uint8_t>(200, 0)));
   for (const std::vector<std::string>& words :
-       {std::vector<std::string>{"info"}, {"Play"}, {"sha1", "track:1"}, {"--scale", "2"}}) {
+       {std::vector<std::string>{"info"}, {"Play"}, {"sha1", "track:1"}, {"snd-song"}, {"--scale", "2"}}) {
     std::vector<std::string> with_disc = words;
     with_disc.insert(with_disc.end(), {"--disc", bad});
     Result r = run(with_disc);
@@ -73,6 +74,19 @@ TEST(Dispatch, DiscErrorsComeBeforeTheCommandWord) {
   Result r = run({"--disc"});
   unsetenv("KELVARN_DISC");
   EXPECT_EQ(r.err, "kelvarn: cannot open " + bad + ": not a CHD file\n");
+}
+
+TEST(Dispatch, SndSongRunsOnTheMountedVolume) {
+  test::TempDir dir;
+  std::string error;
+  const std::string chd = test::make_disc_chd({{"SET.DAT", {1}}}, dir.path(), error).string();
+  ASSERT_FALSE(chd.empty()) << error;
+  Result usage = run({"snd-song", "SET.DAT", "0", "0", "0", "--disc", chd});
+  EXPECT_EQ(usage.code, 2);
+  EXPECT_EQ(usage.err, sound::kSndSongUsage);
+  Result missing = run({"snd-song", "SET.DAT", "0", "0", "0", "1", (dir / "o.wav").string(), "--disc", chd});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.err, "snd-song: cannot read SDDRVS.DAT \n");
 }
 
 }  // namespace
