@@ -164,7 +164,9 @@ TEST_F(MainLoopTest, CarRecordsOfATwoPlayerRace) {
   EXPECT_EQ(m.read8(0x060B005C), 12u);
   EXPECT_EQ(m.read8(0x060B065C), 13u);
   EXPECT_EQ(m.read16(0x060B0608), 0xFFF8u);
-  EXPECT_EQ(calls_of(0x06006014), 1u);
+  // The two-player controllers, player 2's on the second CPU.
+  EXPECT_EQ(m.read32(0x060B0000), 0x0600619Cu);
+  EXPECT_EQ(m.read32(0x060B0604), 0x060066BDu);
   // Both cars' race times reset for two players.
   for (uint32_t car : {0x060B0000u, 0x060B0600u}) {
     EXPECT_EQ(m.read32(car + 0x2A8), 0x00595999u);
