@@ -25,6 +25,7 @@
 #include "support/car_image.h"
 #include "support/mini_course.h"
 #include "support/recording_hooks.h"
+#include "car_routine_stubs.h"
 
 namespace kelvarn::game {
 namespace {
@@ -36,43 +37,12 @@ using test::MiniCourse;
 constexpr uint32_t kP1 = kPlayerCar1, kP2 = kSecondCar;
 constexpr uint32_t kView1 = 0x060D1000, kView2 = 0x060D1800;
 
-struct StubCall {
-  uint32_t address, r4, r5, r6;
-  bool operator==(const StubCall&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const StubCall& c) {
-  return os << std::hex << c.address << "(" << c.r4 << ", " << c.r5 << ", " << c.r6 << ")";
-}
-std::vector<StubCall>& stub_log() {
-  static std::vector<StubCall> log;
-  return log;
-}
-template <uint32_t Address>
-uint32_t stub(uint32_t r4, uint32_t r5, uint32_t r6, uint32_t) {
-  stub_log().push_back({Address, r4, r5, r6});
-  return 0;
-}
-
-// The routines of other subsystems that the car routines call.
-constexpr std::array<std::pair<uint32_t, orv::GuestFunction>, 21> kStubs{{
-    {0x060101E8, stub<0x060101E8>}, {0x06010680, stub<0x06010680>}, {0x06010674, stub<0x06010674>},
-    {0x060163EC, stub<0x060163EC>}, {0x0601633C, stub<0x0601633C>}, {0x0601BC94, stub<0x0601BC94>},
-    {0x0601BDF8, stub<0x0601BDF8>}, {0x0601D074, stub<0x0601D074>}, {0x0601310C, stub<0x0601310C>},
-    {0x0601327C, stub<0x0601327C>}, {0x060133B0, stub<0x060133B0>}, {0x06013E50, stub<0x06013E50>},
-    {0x06013F30, stub<0x06013F30>}, {0x06011CDC, stub<0x06011CDC>}, {0x06011CDE, stub<0x06011CDE>},
-    {0x060121BE, stub<0x060121BE>}, {0x06012304, stub<0x06012304>}, {0x06012318, stub<0x06012318>},
-    {0x06012334, stub<0x06012334>}, {0x0600C664, stub<0x0600C664>}, {0x0600C824, stub<0x0600C824>},
-}};
-
-StubCall draw(uint32_t view, uint32_t kind, uint32_t car) { return {0x060101E8, view, kind, car}; }
-
 class CarControllersTest : public CarBenchTest {
  protected:
   void SetUp() override {
     CarBenchTest::SetUp();
     register_port_handlers(m);
-    for (const auto& [address, fn] : kStubs) m.add_handler(address, fn, "stub");
-    stub_log().clear();
+    install_car_routine_stubs(m);
     course.write();
     m.write32(0x060AAA5C, 0x002CF800);  // the pad recording buffer
     const int16_t cases[] = {8, 50, 112};

@@ -81,6 +81,35 @@ void set_replay_buffer(uint32_t block) {
   wr32(block + RaceTimes::kReplayEnd, start + kReplayBytes);
 }
 
+// One 30 Hz step of a clock word (bytes +1 minutes, +2 seconds, +3 frames 0-29, plain counts)
+// and of the BCD display word it keeps up (minutes, seconds, hundredths; none when 0), writing
+// only the bytes that change. True when a new second began.
+bool step_clock(uint32_t clock, uint32_t display) {
+  const auto show = [display](uint32_t at, uint32_t v) {
+    if (display != 0) wr8(display + at, v);
+  };
+  const uint32_t frame = rd8(clock + 3) + 1;
+  if (frame < 30) {
+    wr8(clock + 3, frame);
+    show(3, rd8(kBcdHundredths + frame));
+    return false;
+  }
+  wr8(clock + 3, 0);
+  show(3, 0);
+  const uint32_t second = rd8(clock + 2) + 1;
+  if (second < 60) {
+    wr8(clock + 2, second);
+    show(2, rd8(kBcdNumbers + second));
+    return true;
+  }
+  wr8(clock + 2, 0);
+  show(2, 0);
+  const uint32_t minute = (rd8(clock + 1) + 1) & 0xFF;
+  wr8(clock + 1, minute);
+  show(1, rd8(kBcdNumbers + minute));
+  return true;
+}
+
 void play_lap_sound() { f_06016fbc(kLapSound); }
 
 // The lap rule shared by every lap check. `reference` is what the lap marks must equal for a
@@ -581,6 +610,8 @@ void f_0601459c(uint32_t car) {
   wr16(car + CarRecord::kMoving, 1);
 }
 
+// Gap races: the trailing car's gap timer counts up once a 30 Hz step while its bit is set; a
+// second before the limit a warning sounds, and at the limit the car stops.
 void f_060145d4(uint32_t car, uint32_t bit) {
   const uint32_t block = block_of(car);
   if (!(rd8(kGapTimerRequest) & bit)) {
@@ -588,32 +619,13 @@ void f_060145d4(uint32_t car, uint32_t bit) {
     return;
   }
   const uint32_t limit = rd8(kGapLimit);
-  const uint32_t minutes = block + 0x35, seconds = block + 0x36, frames = block + 0x37;
-  if (rd8(seconds) >= limit) {
+  if (rd8(block + 0x36) >= limit) {
     wr16(car + CarRecord::kMoving, 2);
     wr32(block + 0x28, limit * 256);
     return;
   }
-  const uint32_t frame = rd8(frames) + 1;
-  if (frame < 30) {
-    wr8(frames, frame);
-    wr8(block + 0x2B, rd8(kBcdHundredths + frame));
-    return;
-  }
-  wr8(frames, 0);
-  wr8(block + 0x2B, 0);
-  const uint32_t second = rd8(seconds) + 1;
-  if (second < 60) {
-    wr8(seconds, second);
-    wr8(block + 0x2A, rd8(kBcdNumbers + second));
-  } else {
-    wr8(seconds, 0);
-    wr8(block + 0x2A, 0);
-    const uint32_t minute = (rd8(minutes) + 1) & 0xFF;
-    wr8(minutes, minute);
-    wr8(block + 0x29, rd8(kBcdNumbers + minute));
-  }
-  if (int32_t(limit) - int32_t(rd8(block + 0x2A)) <= 1) f_06016fbc(kGapWarningSound);
+  if (step_clock(block + RaceTimes::kCountdown, block + 0x28) && int32_t(limit) - int32_t(rd8(block + 0x2A)) <= 1)
+    f_06016fbc(kGapWarningSound);
 }
 
 uint32_t f_0601465c(uint32_t car) {
@@ -736,41 +748,17 @@ void f_06014d58(uint32_t car, uint32_t block) {
                last_time(block + RaceTimes::kCompareSplitNext));
 }
 
-// One 30 Hz step of the lap clock (0, minutes, seconds, frames as plain counts) and of the
-// current lap's BCD entry beside it; at the minute cap the clock stops and the entry shows the
-// car's time limit.
+// One 30 Hz step of the lap clock and of the current lap's BCD entry; at the minute cap the clock
+// stops and the entry shows the car's time limit.
 void advance_lap_clock(uint32_t car, uint32_t minute_cap) {
   const uint32_t block = block_of(car);
   const int32_t lap = lap_index(car);
-  const uint32_t clock = block + RaceTimes::kLapClock;
-  const uint32_t entry = block + RaceTimes::kLapTimes + 4 * uint32_t(lap);
-  const bool entry_kept = lap >= 0 && uint32_t(lap) < kLapEntries;
-  const auto entry_byte = [&](uint32_t at, uint32_t v) {
-    if (entry_kept) wr8(entry + at, v);
-  };
-  if (rd8(clock + 1) == minute_cap) {
+  if (rd8(block + RaceTimes::kLapClock + 1) == minute_cap) {
     write_lap_entry(block, lap, time_limit(car));
     return;
   }
-  const uint32_t frame = rd8(clock + 3) + 1;
-  if (frame < 30) {
-    wr8(clock + 3, frame);
-    entry_byte(3, rd8(kBcdHundredths + frame));
-    return;
-  }
-  wr8(clock + 3, 0);
-  entry_byte(3, 0);
-  const uint32_t second = rd8(clock + 2) + 1;
-  if (second < 60) {
-    wr8(clock + 2, second);
-    entry_byte(2, rd8(kBcdNumbers + second));
-    return;
-  }
-  wr8(clock + 2, 0);
-  entry_byte(2, 0);
-  const uint32_t minute = (rd8(clock + 1) + 1) & 0xFF;
-  wr8(clock + 1, minute);
-  entry_byte(1, rd8(kBcdNumbers + minute));
+  const bool entry_kept = lap >= 0 && uint32_t(lap) < kLapEntries;
+  step_clock(block + RaceTimes::kLapClock, entry_kept ? block + RaceTimes::kLapTimes + 4 * uint32_t(lap) : 0);
 }
 
 void f_06014dd8(uint32_t car) { advance_lap_clock(car, 60); }
