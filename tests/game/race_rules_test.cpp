@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "car_bench_fixture.h"
+#include "car_routine_stubs.h"
 #include "game/car_record.h"
 #include "game/course_data.h"
 #include "game/frame_words.h"
 #include "game/menu_work.h"
 #include "game/port/page_06014000.h"
 #include "game/port/page_06015000.h"
+#include "game/port_registry.h"
 #include "game/sound_requests.h"
 #include "support/car_image.h"
 
@@ -452,6 +454,136 @@ TEST_F(RaceRulesTest, GapRaceSplitStepShowsTheMeasuredGap) {
   m.write8(kSplitRequest, 2);
   f_06015224();
   EXPECT_EQ(m.read8(kGapTimerRequest), 1u);
+}
+
+}  // namespace
+}  // namespace kelvarn::game
+
+namespace kelvarn::game {
+namespace {
+
+// The lap checks that call the HUD and the new-record blink, stubbed through the registry.
+class LapCheckFormsTest : public RaceRulesTest {
+ protected:
+  void SetUp() override {
+    RaceRulesTest::SetUp();
+    register_port_handlers(m);
+    install_car_routine_stubs(m);
+    for (uint32_t c : {kCar, kSecondCar}) {
+      CarImage(c).put32(CarRecord::kTimeLimit, 0x00595999);
+      CarImage(c).put32(CarRecord::kSpeed, 0);  // no correction
+    }
+  }
+  void cross(CarImage& c) {
+    move(c, 450, 3);
+    f_0601465c(c.base());
+  }
+};
+
+TEST_F(LapCheckFormsTest, EndlessLapsRestartAtLapZero) {
+  lap_check_case(4, 424);
+  m.write16(kLapCount, 1);  // never a finish in endless laps
+  m.write8(kBlock + RaceTimes::kCompareMode, 0);
+  m.write32(kBlock + RaceTimes::kRaceTime, 0x00012345);
+  m.write32(kBlock + RaceTimes::kLapTimes, 0x00012345);
+  m.write32(kBlock + RaceTimes::kBestLap, 0x00CCCCCC);
+  m.write32(kBlock + RaceTimes::kSplitNext, kSplitList1 + 40);
+  m.write32(kBlock + RaceTimes::kCompareSplitNext, kSplitList2 + 40);
+  cross(car);
+  EXPECT_EQ(car.s16(CarRecord::kLapIndex), 0);
+  EXPECT_EQ(car.s16(CarRecord::kLapMarks), 0);
+  EXPECT_EQ(car.u32(CarRecord::kController), 0u);
+  EXPECT_EQ(m.read8(kBlock + RaceTimes::kLapRow), 1u);
+  EXPECT_EQ(m.read8(kBlock + RaceTimes::kLapRestarted), 1u);
+  EXPECT_EQ(m.read8(kBlock + RaceTimes::kMessageState), 2u);
+  EXPECT_EQ(m.read32(kBlock + RaceTimes::kLapStart), 0u);
+  EXPECT_EQ(m.read32(kBlock + RaceTimes::kLapTimes), 0u);
+  EXPECT_EQ(m.read32(kBlock + RaceTimes::kBestLap), 0x00012345u);  // taken, its flag cleared
+  EXPECT_EQ(m.read8(kSoundSequence), 37u);
+  EXPECT_EQ(m.read32(kBlock + RaceTimes::kSplitNext), kSplitList1);
+  EXPECT_EQ(m.read32(kBlock + RaceTimes::kCompareSplitNext), kSplitList2);
+  EXPECT_EQ(stub_log(), (std::vector<StubCall>{{0x06011CDC, kBlock}, {0x06012304, 0x00012345}}));
+  EXPECT_EQ(queued_effects(), (std::vector<uint32_t>{1}));
+  // A split point of the endless form: its row, the split and the lap table.
+  stub_log().clear();
+  car.put8(CarRecord::kSplitPoint, 2);
+  m.write8(kBlock + RaceTimes::kOverLimit, 1);
+  move(car, 40, 41);
+  f_0601465c(kCar);
+  EXPECT_EQ(m.read8(kBlock + RaceTimes::kLapRow), 2u);
+  EXPECT_EQ(m.read8(kBlock + RaceTimes::kOverLimit), 0u);
+  EXPECT_EQ(m.read32(kBlock + RaceTimes::kSplitNext), kSplitList1 + 4);
+  EXPECT_EQ(stub_log(), (std::vector<StubCall>{{0x06012334, kCar}}));
+}
+
+TEST_F(LapCheckFormsTest, TwoPlayerLapsCloseTheEntryAndFinishEachCarWithItsController) {
+  lap_check_case(10, 760);
+  m.write16(kLapCount, 2);
+  for (CarImage* c : {&car, &car2}) {
+    const uint32_t block = c->base() + CarRecord::kRaceTimes;
+    m.write8(block + RaceTimes::kCompareMode, 0);
+    m.write32(block + RaceTimes::kRaceTime, 0x00013000);
+    m.write32(block + RaceTimes::kLapTimes, 0x00013000);
+    m.write32(block + RaceTimes::kBestLap, 0x00CCCCCC);
+    m.write32(block + RaceTimes::kLapSplitNext, kLapSplitList1);
+    m.write32(block + RaceTimes::kSplitNext, kSplitList1);
+    c->put32(CarRecord::kController, c->base() == kCar ? 0x06006360 : 0x060063A9);
+    stub_log().clear();
+    cross(*c);
+    EXPECT_EQ(c->s16(CarRecord::kLapIndex), 1);
+    EXPECT_EQ(m.read32(block + RaceTimes::kLapClock), 0u);
+    EXPECT_EQ(m.read8(block + RaceTimes::kLapRow), 1u);
+    EXPECT_EQ(m.read8(block + RaceTimes::kLapRestarted), 1u);
+    EXPECT_EQ(m.read8(block + RaceTimes::kMessageState), 2u);
+    EXPECT_EQ(m.read32(block + RaceTimes::kLapStart), 0x00013000u);
+    EXPECT_EQ(m.read32(block + RaceTimes::kBestLap), 0x00013000u);
+    const uint32_t blink = c->base() == kCar ? 0x060AA301 : 0x060AA304;
+    EXPECT_EQ(stub_log(), (std::vector<StubCall>{{0x06011CDE, block, blink}, {0x06012318, c->base(), 0x00013000}}));
+    cross(*c);  // the last lap
+    EXPECT_EQ(c->s16(CarRecord::kLapIndex), 1);
+    EXPECT_EQ(c->u8(CarRecord::kRaceState), 8u);
+  }
+  EXPECT_EQ(car.u32(CarRecord::kController), 0x06006490u);
+  EXPECT_EQ(car2.u32(CarRecord::kController), 0x060064E1u);  // player 2 stays on the second CPU
+  // At or over the time limit the line marks the lap.
+  car.put16(CarRecord::kLapIndex, 0);
+  car.put16(CarRecord::kLapMarks, 0);
+  m.write8(kBlock + RaceTimes::kOverLimit, 0);
+  m.write32(kBlock + RaceTimes::kRaceTime, 0x00595999);
+  cross(car);
+  EXPECT_EQ(m.read8(kBlock + RaceTimes::kOverLimit), 1u);
+}
+
+TEST_F(LapCheckFormsTest, GapRaceLapsAreAllLapZero) {
+  lap_check_case(10, 760);
+  m.write16(kLapCount, 0);
+  m.write8(kBlock + RaceTimes::kCompareMode, 1);
+  m.write32(kBlock + 0x24, 0);
+  m.write32(kBlock + RaceTimes::kBestLap, 0x00CCCCCC);
+  m.write32(kBlock + RaceTimes::kLapSplitStart, kLapSplitList1);
+  m.write32(kBlock + RaceTimes::kCompareLapSplitStart, kLapSplitList2);
+  for (int lap = 1; lap <= 3; ++lap) {
+    m.write32(kBlock + RaceTimes::kLapTimes, 0x00013300 - 0x100 * uint32_t(lap));  // the lap clock's entry
+    cross(car);
+    EXPECT_EQ(m.read32(kBlock + 0x24), uint32_t(lap));
+    EXPECT_EQ(car.s16(CarRecord::kLapIndex), 0);
+    EXPECT_EQ(car.s16(CarRecord::kLapMarks), lap);
+    EXPECT_EQ(m.read32(kBlock + RaceTimes::kLapTimes), 0u);
+    EXPECT_EQ(m.read32(kBlock + RaceTimes::kSplitNext), kLapSplitList1 - 24);
+    EXPECT_EQ(m.read32(kBlock + RaceTimes::kCompareSplitNext), kLapSplitList2 - 24);
+  }
+  EXPECT_EQ(m.read32(kBlock + RaceTimes::kBestLap), 0x00013000u);  // the best lap, flag cleared
+  EXPECT_EQ(car.u32(CarRecord::kController), 0u);                  // never a finish
+  // A checkpoint measures the split against the race time, with the lap sound.
+  m.write8(SoundQueues::kEffectCount, 0);
+  m.write32(kBlock + RaceTimes::kSplitNext, kSplitList1);
+  m.write32(kBlock + RaceTimes::kRaceTime, 0x00002000);
+  car.put8(CarRecord::kCheckpoint, 0x80);
+  move(car, 40, 41);
+  f_0601465c(kCar);
+  EXPECT_EQ(m.read32(kSplitList1), 0x00002000u);
+  EXPECT_EQ(m.read8(kSplitRequest), 1u);
+  EXPECT_EQ(queued_effects(), (std::vector<uint32_t>{1}));
 }
 
 }  // namespace
