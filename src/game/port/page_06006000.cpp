@@ -560,7 +560,7 @@ void f_06006a18() {
     m.write8(p1 + CarRecord::kPlace, m.read16(0x060AA868) == 0x200 ? 2 : 1);
     put(kModePointer, word(kSuccessors + 16));
     for (uint32_t car : {kPlayerCar1, kSecondCar})
-      if (m.read8(car + CarRecord::kRaceState) == kRaceLeft)
+      if (m.read8(car + CarRecord::kRaceState) == kRaceFinished)
         m.write16(car + CarRecord::kLapIndex, uint32_t(lap_index(car) + 1));
     f_0601753c();
     return;

@@ -167,7 +167,7 @@ void restart_lap_display(uint32_t car, uint32_t block) {
 
 void finish(uint32_t car, uint32_t controller) {
   replace_routine(car + CarRecord::kController, controller);
-  wr8(car + CarRecord::kRaceState, kRaceLeft);
+  wr8(car + CarRecord::kRaceState, kRaceFinished);
 }
 
 // Lap check of cases 232 (endless 0) and 424 (endless 1).
@@ -179,7 +179,7 @@ uint32_t lap_check_split(uint32_t car, bool endless) {
   if (step == LapStep::counted) {
     if (!endless && lap + 1 == s16(kLapCount)) {
       finish(car, kFinishOneView);
-      return kRaceLeft;
+      return kRaceFinished;
     }
     wr16(car + CarRecord::kLapIndex, uint32_t(lap + 1));
     wr16(car + CarRecord::kFurthestMarker, 0);
@@ -224,7 +224,7 @@ uint32_t countdown_lap_check(uint32_t car) {
     if (lap + 1 == s16(kLapCount)) {
       finish(car, kFinishOneView);
       wr8(kStartPlace, rd8(car + CarRecord::kPlace));
-      return kRaceLeft;
+      return kRaceFinished;
     }
     wr16(car + CarRecord::kLapIndex, uint32_t(lap + 1));
     wr16(car + CarRecord::kFurthestMarker, 0);

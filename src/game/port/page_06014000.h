@@ -31,7 +31,7 @@ inline constexpr uint32_t kListSetWords = 78;
 // other modes' limit), and the two-player best lap's start value.
 inline constexpr uint32_t kTimeClamp = 0x00595999, kTimeFloor = 0x00095999, kNoBestLap = 0x00CCCCCC;
 inline constexpr uint32_t kLapEntries = 5;
-inline constexpr uint32_t kRaceLeft = 8, kRaceStopped = 10;  // race state bytes
+inline constexpr uint32_t kRaceFinished = 8, kRaceStopped = 10;  // race state bytes (also a lap check's 8)
 
 // ----- BCD arithmetic -----
 // One pair of BCD digits added or subtracted with the given radixes; `carry` is the carry (or
