@@ -41,6 +41,8 @@ class RenderHooks {
   virtual void check_car_part(uint32_t matrix, uint32_t car) = 0;
   virtual void host_draw_car_part(uint32_t matrix, uint32_t car) = 0;
   virtual void clear_car_part_flag() = 0;
+  // A CPU car outside the visible sections, which the game does not draw.
+  virtual void host_draw_car_out_of_sight(uint32_t view, uint32_t car) = 0;
   virtual void host_draw_anim_node(uint32_t matrix, uint32_t entry, uint32_t handler, int32_t radius) = 0;
   virtual void substitute_anim_node(uint32_t matrix, uint32_t entry, uint32_t handler) = 0;
   virtual void clear_anim_flags() = 0;
@@ -78,6 +80,7 @@ class NullRenderHooks final : public RenderHooks {
   void check_car_part(uint32_t, uint32_t) override {}
   void host_draw_car_part(uint32_t, uint32_t) override {}
   void clear_car_part_flag() override {}
+  void host_draw_car_out_of_sight(uint32_t, uint32_t) override {}
   void host_draw_anim_node(uint32_t, uint32_t, uint32_t, int32_t) override {}
   void substitute_anim_node(uint32_t, uint32_t, uint32_t) override {}
   void clear_anim_flags() override {}

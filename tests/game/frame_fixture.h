@@ -30,9 +30,9 @@ inline test::MemoryDisc& frame_test_disc() {
 }
 
 // Routines of other subsystems that the entry, the waits and the set-up routines call.
-inline constexpr std::array<uint32_t, 24> kForeignRoutines = {
-    0x06005E44, 0x06005E74, 0x06005EC4, 0x06005FF4, 0x0600600C, 0x06006014, 0x06009938,
-    0x060130E4, 0x06014270, 0x06016B74, 0x06017080, 0x060170C4, 0x06017514,
+inline constexpr std::array<uint32_t, 20> kForeignRoutines = {
+    0x06005E44, 0x06005E74, 0x06005EC4, 0x06009938,
+    0x060130E4, 0x06016B74, 0x06017080, 0x060170C4, 0x06017514,
     0x0601798C, 0x060179E0, 0x06017A2E, 0x0601A7F4, 0x0601AB6C, 0x0601F3AC, 0x0601F844,
     0x0602C6C0, 0x0602D4D4, 0x0602FBF8, 0x0603125A,
 };

@@ -5,6 +5,7 @@
 #include "game/lom_file_system.h"
 #include "game/port/page_06004000.h"
 #include "game/port/page_06005000.h"
+#include "support/game_data.h"
 
 namespace kelvarn::game {
 namespace {
@@ -23,6 +24,7 @@ class MainLoopTest : public FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
+    test::GameData::write();  // the race-time reset's case and bonus tables among them
     mode_calls = 0;
     m.add_handler(kModeRoutine, counting_mode, "mode");
     // The main loop's 40 bytes in the code image: blank-out selector 2, wait selector 2, and
@@ -162,8 +164,16 @@ TEST_F(MainLoopTest, CarRecordsOfATwoPlayerRace) {
   EXPECT_EQ(m.read8(0x060B005C), 12u);
   EXPECT_EQ(m.read8(0x060B065C), 13u);
   EXPECT_EQ(m.read16(0x060B0608), 0xFFF8u);
-  EXPECT_EQ(calls_of(0x06006014), 1u);
-  EXPECT_EQ(calls_of(0x06014270), 2u);
+  // The two-player controllers, player 2's on the second CPU.
+  EXPECT_EQ(m.read32(0x060B0000), 0x0600619Cu);
+  EXPECT_EQ(m.read32(0x060B0604), 0x060066BDu);
+  // Both cars' race times reset for two players.
+  for (uint32_t car : {0x060B0000u, 0x060B0600u}) {
+    EXPECT_EQ(m.read32(car + 0x2A8), 0x00595999u);
+    EXPECT_EQ(m.read32(car + 0x530), 0x00CCCCCCu);
+  }
+  EXPECT_EQ(m.read32(0x060B0554), 0x060AA538u);  // car 1 compares with set 2
+  EXPECT_EQ(m.read32(0x060B0B54), 0x060AA400u);  // car 2 with set 1
 }
 
 TEST_F(MainLoopTest, CopyListCopiesEachBlockAndNeedsAnEntry) {

@@ -59,6 +59,9 @@ class RecordingHooks final : public game::RenderHooks {
   void note_car_models(uint32_t model_set, uint32_t car) override { add("note_car_models", {model_set, car}); }
   void check_car_part(uint32_t matrix, uint32_t car) override { add("check_car_part", {matrix, car}); }
   void host_draw_car_part(uint32_t matrix, uint32_t car) override { add("host_draw_car_part", {matrix, car}); }
+  void host_draw_car_out_of_sight(uint32_t view, uint32_t car) override {
+    add("host_draw_car_out_of_sight", {view, car});
+  }
   void clear_car_part_flag() override { add("clear_car_part_flag", {}); }
   void host_draw_anim_node(uint32_t matrix, uint32_t entry, uint32_t handler, int32_t radius) override {
     add("host_draw_anim_node", {matrix, entry, handler, radius});

@@ -597,4 +597,11 @@ void f_06005b2a() {
   throw RestartGame{};
 }
 
+// One-view races: player car 1's first controller, and its draw routine by the race kind.
+void f_06005ff4() {
+  orv::Machine& m = machine();
+  m.write32(0x060B0004, m.read8(kRaceKind) == 2 ? 0x06006710 : 0x06006638);
+  m.write32(0x060B0000, 0x06006030);
+}
+
 }  // namespace kelvarn::game

@@ -108,4 +108,6 @@ PadRecord decode_pad_record(uint32_t record, uint16_t previous_held, uint16_t pr
 // was read, else 0.
 uint32_t read_pad_records(uint32_t first_record, uint32_t status);
 
+void f_06005ff4();  // one-view races: player car 1's first controller and draw routine
+
 }  // namespace kelvarn::game

@@ -367,6 +367,39 @@ void f_06007954(uint32_t car) {
   for (uint32_t i = 0; i < 12; i += 4) put(push + i, 0);
 }
 
+// Two-player catch-up: the trailing car gets a shorter gearing and more force, by how far
+// behind it is (in laps and markers, at most 38).
+void f_060079e8() {
+  orv::Machine& m = orv::Machine::instance();
+  if (!(m.read8(0x060AA826) & 1)) return;
+  const bool first_leads = m.read8(kPlayerCar1 + CarRecord::kPlace) == 1;
+  const uint32_t leader = first_leads ? kPlayerCar1 : kSecondCar, trailer = first_leads ? kSecondCar : kPlayerCar1;
+  const auto progress = [&](uint32_t car) {
+    return orv::sext16(m.read16(car + CarRecord::kLapMarks)) * 256 + orv::sext16(m.read16(car + CarRecord::kLapMarker));
+  };
+  const int32_t gap = std::min(progress(leader) - progress(trailer), 38);
+  const uint32_t base = m.read32(0x060AA100);
+  m.write32(leader + CarRecord::kRatioScale, 0x30000);
+  m.write32(leader + CarRecord::kForceScale, base);
+  m.write32(trailer + CarRecord::kRatioScale, uint32_t(731 - gap) << 8);
+  m.write32(trailer + CarRecord::kForceScale, base + (uint32_t(gap + 37) << 18));
+}
+
+// The finish pose of the course from a table of 36-byte entries: position, angles and velocity;
+// push, angular rates and steering cleared, the suspension settled.
+void f_06007ab0(uint32_t car) { f_06007ab2(car, kFinishPoses); }
+
+void f_06007ab2(uint32_t car, uint32_t table) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t entry = table + kFinishPoseSize * uint32_t(orv::sext16(m.read16(kCourseNumber)));
+  const uint32_t fields[] = {CarRecord::kX,   CarRecord::kY,  CarRecord::kZ,  CarRecord::kPitch, CarRecord::kYaw,
+                             CarRecord::kRoll, CarRecord::kVx, CarRecord::kVy, CarRecord::kVz};
+  for (uint32_t i = 0; i < 9; ++i) m.write32(car + fields[i], m.read32(entry + 4 * i));
+  for (uint32_t i = 0; i < 6; ++i) m.write32(car + CarRecord::kPush + 4 * i, 0);  // push and rates
+  m.write32(car + CarRecord::kWheelAngle, 0);
+  for (uint32_t i = 0; i < 4; ++i) m.write32(car + CarRecord::kCompression + 4 * i, 0x23D70);
+}
+
 // The cross product a x b, each component >> 24.
 void f_06007b0c(uint32_t a, uint32_t b, uint32_t out) {
   const int32_t ax = word(a), ay = word(a + 4), az = word(a + 8);

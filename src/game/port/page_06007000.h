@@ -22,6 +22,9 @@ void f_0600760c(uint32_t car, uint32_t out, uint32_t angles, uint32_t position);
 void f_06007718(uint32_t car, uint32_t px, uint32_t py, uint32_t pz);
 void f_060078a4(uint32_t car, uint32_t contact, uint32_t push, uint32_t offset);
 void f_06007954(uint32_t car);
+void f_060079e8();                            // two-player catch-up
+void f_06007ab0(uint32_t car);                // the course's finish pose
+void f_06007ab2(uint32_t car, uint32_t table);  // the finish pose from a table
 void f_06007b0c(uint32_t a, uint32_t b, uint32_t out);
 uint32_t f_06007b6c(uint32_t a, uint32_t b);
 uint32_t f_06007bac(uint32_t vector);

@@ -386,6 +386,28 @@ ObjectGround f_060083ec(uint32_t object) {
   return {kind, y - uint32_t(int32_t(h) >> 4), polygon};
 }
 
+// Two-player places: more laps, then a further lap marker, then the positions along car 1's
+// course direction decide; a tie goes to car 1.
+void f_060084d0() {
+  orv::Machine& m = orv::Machine::instance();
+  const auto s16 = [&](uint32_t at) { return orv::sext16(m.read16(at)); };
+  const auto s32 = [&](uint32_t at) { return int32_t(m.read32(at)); };
+  const uint32_t a = kPlayerCar1, b = kSecondCar;
+  bool first = false;
+  if (s16(a + CarRecord::kLapMarks) != s16(b + CarRecord::kLapMarks)) {
+    first = s16(a + CarRecord::kLapMarks) > s16(b + CarRecord::kLapMarks);
+  } else if (s16(a + CarRecord::kLapMarker) != s16(b + CarRecord::kLapMarker)) {
+    first = s16(a + CarRecord::kLapMarker) > s16(b + CarRecord::kLapMarker);
+  } else {
+    const int32_t dx = wrap_sub(s32(a + CarRecord::kX), s32(b + CarRecord::kX));
+    const int32_t dz = wrap_sub(s32(a + CarRecord::kZ), s32(b + CarRecord::kZ));
+    const uint64_t along = mac_term(dx, s32(a + CarRecord::kCourseDirX)) + mac_term(dz, s32(a + CarRecord::kCourseDirZ));
+    first = int64_t(along) >= 0;
+  }
+  m.write8(a + CarRecord::kPlace, first ? 1 : 2);
+  m.write8(b + CarRecord::kPlace, first ? 2 : 1);
+}
+
 // The control word of a driven car by its state: recorded, played back, or player 1's or player
 // 2's pad.
 void f_06008568(uint32_t car) {

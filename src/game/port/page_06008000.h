@@ -37,6 +37,7 @@ uint32_t f_060082fc(uint32_t car, uint32_t models, uint32_t sections);
 void f_06008360(uint32_t car, uint32_t position);
 void f_060083b4(uint32_t car, uint32_t position, uint32_t out);
 ObjectGround f_060083ec(uint32_t object);
+void f_060084d0();  // two-player places
 void f_06008568(uint32_t car);
 void f_060085ec(uint32_t buttons);
 void f_060085f4(uint32_t buttons);

@@ -6,11 +6,17 @@
 #include <string>
 
 #include "game/bpe_blocks.h"
+#include "game/car_record.h"
+#include "game/course_data.h"
+#include "game/fixed_point.h"
+#include "game/half_step.h"
 #include "game/call_guest.h"
 #include "game/frame_words.h"
 #include "game/menu_work.h"
 #include "game/port/page_06004000.h"
 #include "game/port/page_06013000.h"
+#include "game/port/page_06014000.h"
+#include "game/port/page_06016000.h"
 #include "game/port_stack.h"
 #include "game/port_stop.h"
 #include "machine/guest_math.h"
@@ -89,6 +95,166 @@ class MemoryPairs : public BytePairBlocks {
 };
 
 }  // namespace
+
+// ----- lap rules: completed laps, the sub-frame correction, two-player splits, the stop -----
+
+namespace {
+
+constexpr uint32_t kCorrectionFactors = 0x0601513C;
+constexpr uint32_t kStoppedCar = 0x060063F0;
+constexpr int32_t kStopSpeed = 3444;
+constexpr uint32_t kSplitDifference1 = kPlayerCar1 + CarRecord::kRaceTimes + RaceTimes::kSplitDifference;
+constexpr uint32_t kSplitDifference2 = kSecondCar + CarRecord::kRaceTimes + RaceTimes::kSplitDifference;
+
+bool at_split(uint32_t car) { return orv::Machine::instance().read8(car + CarRecord::kSplitPoint) != 0; }
+
+// Corrects the completed lap's entry by c hundredths when it is below the time limit; true when
+// it was corrected. The entry is written only for laps 0-4.
+bool correct_completed_lap(uint32_t car, uint32_t c) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t block = car + CarRecord::kRaceTimes;
+  const int32_t completed = lap_index(car) - 1;
+  const uint32_t entry = lap_entry(block, completed);
+  if (c == 0 || int32_t(entry) >= int32_t(m.read32(car + CarRecord::kTimeLimit))) return false;
+  write_lap_entry(block, completed, bcd_difference(entry, entry, c));
+  return true;
+}
+
+void set_display(uint32_t car, uint32_t state) {
+  orv::Machine::instance().write8(car + CarRecord::kRaceTimes + RaceTimes::kMessageState, state);
+}
+
+// The gap race's split step: the car whose gap timer ran shows the gap it measured.
+void two_player_split_flash(uint32_t request) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t timers = m.read8(kGapTimerRequest);
+  if (request == 3) {
+    if (m.read16(kPlayerCar1 + CarRecord::kLapMarker) != m.read16(kSecondCar + CarRecord::kLapMarker)) return;
+    if ((timers & 3) == 0) return;
+    const uint32_t car = timers & 1 ? kPlayerCar1 : kSecondCar;
+    set_display(car, 2);
+    m.write16(car + CarRecord::kMoving, 1);
+    m.write8(kGapTimerRequest, 0);
+    return;
+  }
+  const bool first = request & 1;
+  const uint32_t car = first ? kPlayerCar1 : kSecondCar;
+  const uint32_t bit = first ? 1 : 2, other_bit = first ? 2 : 1;
+  const bool leads = m.read8(car + CarRecord::kPlace) == 1;
+  if (!(timers & bit)) {
+    if (leads) m.write8(kGapTimerRequest, other_bit);  // the other car's gap timer starts
+    return;
+  }
+  set_display(car, 2);
+  m.write8(kGapTimerRequest, leads ? other_bit : 0);
+  m.write16(car + CarRecord::kMoving, 1);
+  const uint32_t block = car + CarRecord::kRaceTimes;
+  const uint32_t d = m.read32(block + 0x28), f = m.read32(block + 0x2C);
+  m.write32(block + 0x28, 0);
+  m.write32(block + 0x2C, f != 0 && (d >> 8) != m.read8(kGapLimit) ? bcd_difference(d, d, f) : d);
+}
+
+}  // namespace
+
+uint32_t f_06015014(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t block = car + CarRecord::kRaceTimes;
+  const uint32_t c = f_060150b4(car);
+  const bool corrected = correct_completed_lap(car, c);
+  take_best_lap(block, lap_entry(block, lap_index(car) - 1), true);
+  if (corrected) {
+    const uint32_t start = block + RaceTimes::kLapStart;
+    m.write32(start, bcd_difference(m.read32(start), m.read32(start), c));
+  }
+  if (at_split(car)) f_06014ce4(car, block);
+  const int16_t mode = int16_t(m.read16(kGameMode));
+  if (corrected && mode != 6 && mode != 10) call_guest(0x060121BE, car, uint32_t(lap_index(car) - 1));
+  return block;
+}
+
+// The part of the last 30 Hz step that lay beyond the line, in hundredths: the car's distance
+// past the polygon's edge (a cross product) over its speed scaled by the course's factor.
+// deviation: the guest's absolute value and rounding are 32-bit, so |t| of 0x80000000 or a
+// rounding near the top turns negative and passes the "below 4" test; they are taken in
+// 64 bits and the result is at most 3.
+uint32_t f_060150b4(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t split = uint32_t(orv::sext8(m.read8(car + CarRecord::kSplitPoint)) - 1);
+  const uint32_t factors = m.read32(kCorrectionFactors + uint32_t(orv::sext16(m.read16(kCourseOffset4))));
+  const int32_t k = int32_t(m.read32(factors + 4 * split));
+  const int32_t s = mac_shift(mac_term(k, 19661), 16);  // 0.3 of the factor
+  const int32_t v = mac_shift(mac_term(int32_t(m.read32(car + CarRecord::kSpeed)), s), 16);
+  if (v == 0) return 0;
+  const uint32_t polygon = kTrackPolygons + 44 * m.read16(car + CarRecord::kLapMarker);
+  const int32_t ax = int32_t(m.read32(polygon + 0x04)), az = int32_t(m.read32(polygon + 0x08));
+  const int32_t bx = int32_t(m.read32(polygon + 0x1C)), bz = int32_t(m.read32(polygon + 0x20));
+  const int32_t px = int32_t(m.read32(car + CarRecord::kX)), pz = int32_t(m.read32(car + CarRecord::kZ));
+  const uint64_t cross = mac_term(wrap_sub(px, bx), wrap_sub(az, pz)) + mac_term(wrap_sub(ax, px), wrap_sub(bz, pz));
+  const int64_t t = div_saturate(int64_t(cross), v);
+  const uint64_t u = t < 0 ? uint64_t(-t) : uint64_t(t);
+  const uint64_t rounded = (u >> 16) + (u >> 15 & 1);
+  return rounded < 4 ? uint32_t(rounded) : 3;
+}
+
+uint32_t f_060151a4(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t block = car + CarRecord::kRaceTimes;
+  const uint32_t c = f_060150b4(car);
+  m.write32(block + 0x2C, c);
+  if (correct_completed_lap(car, c) && m.read8(block + RaceTimes::kOverLimit) == 0) {
+    const uint32_t race = block + RaceTimes::kRaceTime;
+    m.write32(race, bcd_difference(m.read32(race), m.read32(race), c));
+  }
+  take_best_lap(block, lap_entry(block, lap_index(car) - 1), false);
+  if (at_split(car)) f_06014ce4(car, block);
+  return block;
+}
+
+// Two-player races: the split the cars' lap checks requested this step, shown on the car behind.
+uint32_t f_06015224() {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t request = m.read8(kSplitRequest);
+  if (request == 0) return 0;
+  if (m.read8(kCompareSetting) != 0) {
+    m.write8(kSplitRequest, 0);
+    two_player_split_flash(request);
+    return 0;
+  }
+  const bool first = request == 3 || (request & 1);
+  const uint32_t car = first ? kPlayerCar1 : kSecondCar, other = first ? kSecondCar : kPlayerCar1;
+  const uint32_t block = car + CarRecord::kRaceTimes;
+  const uint32_t own = m.read32(m.read32(block + RaceTimes::kSplitNext) - 4);
+  const uint32_t theirs = m.read32(m.read32(block + RaceTimes::kCompareSplitNext) - 4);
+  const bool showing = m.read8(block + RaceTimes::kMessageState) == 2;
+  if (request != 3 && theirs == 0) {  // the other car has not reached this split yet
+    if (!showing) m.write8(kSplitRequest, 0);
+    return 0;
+  }
+  f_06014ec4(block + RaceTimes::kSplitDifference, own, theirs);
+  const uint32_t difference = m.read32(block + RaceTimes::kSplitDifference);
+  if (int32_t(difference) > 0) {
+    set_display(car, 2);
+  } else if (m.read8(block + RaceTimes::kMessageState) == 2) {
+    m.write32(kSplitDifference1, 0);
+    m.write32(kSplitDifference2, 0);
+  } else {
+    m.write32(other + CarRecord::kRaceTimes + RaceTimes::kSplitDifference, difference & 0x7FFFFFFF);
+    set_display(other, 2);
+  }
+  f_06016fbc(1);
+  m.write8(kSplitRequest, 0);
+  return 0;
+}
+
+// A car whose time is over stops once it has rolled to a near standstill.
+void f_06015380(uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  if (orv::sext16(m.read16(car + CarRecord::kMoving)) != 2) return;
+  if (int32_t(m.read32(car + CarRecord::kSpeed)) > kStopSpeed) return;
+  m.write8(car + CarRecord::kRaceState, kRaceStopped);
+  m.write32(car + CarRecord::kController, (m.read32(car + CarRecord::kController) & 1) | kStoppedCar);
+  m.write8(kStartPlace, m.read8(car + CarRecord::kPlace));
+}
 
 // Memory decoder: L at the source, then the blocks; an unpaired last byte is written as a word.
 // deviation: the game reads on through whatever follows; packed data said to run past the end of

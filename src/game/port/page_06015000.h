@@ -4,6 +4,13 @@
 
 namespace kelvarn::game {
 
+// ----- lap rules -----
+uint32_t f_06015014(uint32_t car);  // a completed lap: correction, lap start, best lap; the times block
+uint32_t f_060150b4(uint32_t car);  // sub-frame correction in hundredths, 0-3
+uint32_t f_060151a4(uint32_t car);  // a completed lap of a two-player race; the times block
+uint32_t f_06015224();              // two-player split comparison; 0
+void f_06015380(uint32_t car);      // stops a car whose time is over
+
 // Unpacks byte-pair packed data from guest memory; the bytes written (even).
 uint32_t f_06015870(uint32_t source, uint32_t destination, uint32_t parameter);
 // Runs up to four unpacking jobs of the game's job table, one per byte of the word (low byte first).
