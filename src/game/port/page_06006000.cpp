@@ -18,6 +18,7 @@
 #include "game/port/page_06014000.h"
 #include "game/port/page_06015000.h"
 #include "game/port/page_06017000.h"
+#include "game/race_sound.h"
 #include "game/render_hooks.h"
 #include "game/sound_requests.h"
 #include "machine/guest_math.h"
@@ -102,16 +103,6 @@ void skid_and_landing(uint32_t car) {
   if (m.read8(car + CarRecord::kPrevContact) == 0 && m.read8(car + CarRecord::kContact) != 0)
     m.write8(car + CarRecord::kSoundFlags, m.read8(car + CarRecord::kSoundFlags) | 1);
   car_skid_flag(car);
-}
-
-// The engine pitch word ((rpm >> 16) + 69) and level word (0-15 from the throttle).
-void engine_words(uint32_t car, uint32_t pitch) {
-  orv::Machine& m = mach();
-  m.write32(pitch, (m.read32(car + CarRecord::kRpm) >> 16) + 69);
-  const uint32_t throttle = m.read32(car + CarRecord::kThrottle);
-  uint32_t v = ((throttle >> 11) & 0x1FFFE) | (throttle << 21);
-  if (int32_t(v) >= 16) v = 15;
-  m.write32(pitch + 4, v & 15);
 }
 
 // The common running list: pad, view button, step, engine sounds, section, lap check; the
@@ -285,14 +276,14 @@ void car_sound_half_step(uint32_t car, uint32_t block) {
   if (is_whole_step()) call_guest(kSoundUpdate, car, block);
   if (second_half() == 0) return;
   skid_and_landing(car);
-  engine_words(car, car == kPlayerCar1 ? kEngineWords1 : kEngineWords2);
+  write_engine_words(car, car == kPlayerCar1 ? kEngineWords1 : kEngineWords2);
 }
 
 void car_sound_half_step2(uint32_t car) {
   if (is_whole_step()) call_guest(kSoundUpdateOneView, car);
   if (second_half() == 0) return;
   if (s16(car + CarRecord::kState) == 2 || s16(car + CarRecord::kMoving) == 2) return;
-  engine_words(car, kEngineWords1);
+  engine_sound_params(car);
   skid_and_landing(car);
 }
 
