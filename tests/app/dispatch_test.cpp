@@ -48,12 +48,27 @@ TEST(Dispatch, CommandsWithoutADisc) {
   Result help = run({"--help", "x", "y"});
   EXPECT_EQ(help.code, 2);
   EXPECT_EQ(help.err, kUsageText);
-  for (const char* word : {"play", "snd-song", "compose", "kex1"}) {
+  for (const char* word : {"snd-song", "compose", "kex1"}) {
     Result r = run({word, "--disc", missing});
     EXPECT_EQ(r.code, 1) << word;
     EXPECT_EQ(r.err, std::string("kelvarn: ") + word + ": this command is not available in this build yet\n");
   }
-  EXPECT_EQ(run({"--disc", missing}).code, 1);  // no word: play
+}
+
+// Play looks for its disc itself: a missing one is reported with the places looked at, exit 2.
+TEST(Dispatch, PlayWithoutItsDiscExplainsWhereItLooked) {
+  test::TempDir dir;
+  const std::string settings = (dir / "kelvarn.ini").string();
+  ASSERT_TRUE(test::write_bytes(settings, std::vector<uint8_t>()));
+  const std::string missing = (dir / "gone.chd").string();
+  Result r = run({"play", "--disc", missing, "--settings", settings});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "play: No disc image found: --disc names " + missing +
+                       ", which is not a file.\nKelvarn needs your own Quav Murvo Championship (USA) disc image "
+                       "as a .chd file. Either put it beside kelvarn, or set its full path in " +
+                       settings + " (section [game], disc = /path/to/image.chd).\nLooked at:\n  " + missing + "\n");
+  // Without the word play the list is not empty, so "--settings" is the command word.
+  EXPECT_EQ(run({"--disc", missing, "--settings", settings}).code, 1);
 }
 
 TEST(Dispatch, DiscErrorsComeBeforeTheCommandWord) {

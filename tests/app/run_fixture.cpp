@@ -32,11 +32,12 @@ constexpr uint32_t kFrameWait = 0x060AA800;
 constexpr uint32_t kPlayerPad = 0x060B0114;
 
 // The game's whole state lives in guest memory, so a restored snapshot goes on where it was.
-void play_frames(uint32_t fatal_at) {
+void play_frames(uint32_t fatal_at, const std::function<void(uint32_t frame)>& each_frame) {
   orv::Machine& m = orv::Machine::instance();
   for (;;) {
     const uint32_t frame = m.read32(kFrameCounter);
     if (fatal_at != 0 && frame == fatal_at) orv::raise_fatal("0x06004000: synthetic game stops");
+    if (each_frame) each_frame(frame);
     m.write32(kModePointer, frame < 5 ? 0x06004000 : 0x06011170);
     m.write16(kPlayerPad, m.pads[0]);
     m.write8(kFrameWait, frame & 1);
@@ -81,8 +82,8 @@ const SyntheticDisc& synthetic_disc(uint32_t first_read) {
   return d;
 }
 
-game::GameEntry synthetic_game(uint32_t fatal_at) {
-  const auto frames = [fatal_at] { play_frames(fatal_at); };
+game::GameEntry synthetic_game(uint32_t fatal_at, std::function<void(uint32_t frame)> each_frame) {
+  const auto frames = [fatal_at, each_frame] { play_frames(fatal_at, each_frame); };
   return {frames, frames, [] {}};
 }
 

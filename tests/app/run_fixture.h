@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +30,8 @@ const SyntheticDisc& synthetic_disc(uint32_t first_read = 0x06004000);
 // The synthetic game: every frame it sets its scene, counts its frames, copies the port 1 pad
 // word into the player car's pad and waits for the blank. Frames 0 to 4 are a menu scene, later
 // frames the race loop, resumable at even frames. At frame fatal_at (when not 0) it stops with a
-// fatal error.
-game::GameEntry synthetic_game(uint32_t fatal_at = 0);
+// fatal error. each_frame, when set, runs at the start of every frame with its number.
+game::GameEntry synthetic_game(uint32_t fatal_at = 0, std::function<void(uint32_t frame)> each_frame = {});
 
 class RunFixture : public testing::Test {
  protected:
