@@ -43,7 +43,7 @@ gfx::DisplayParams display_params(const Settings& s) {
 }  // namespace
 
 std::unique_ptr<gfx::Renderer> PlayHost::make_play_renderer(std::string& error) {
-  error = "play: this build has no renderer yet, so it cannot show the game";
+  error = "this build has no renderer yet, so play cannot show the game";
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/dispatch.h"
 #include "app/play_options.h"
+#include "option_dat_fixture.h"
 #include "play_fixture.h"
 #include "support/disc_builder.h"
 
@@ -59,10 +60,32 @@ TEST_F(PlayTest, HostFailures) {
   EXPECT_NE(stdout_text.find("play: stopped at field 5\n"), std::string::npos);
 }
 
+TEST_F(PlayTest, TheLastSettingsFileWinsAndItsWarningsArePrinted) {
+  const std::string other = (temp / "other" / "kelvarn.ini").string();
+  std::filesystem::create_directories(temp / "other");
+  const std::string text = "[window]\nscale = 99\n";
+  ASSERT_TRUE(test::write_bytes(other, std::vector<uint8_t>(text.begin(), text.end())));
+  entry = synthetic_game(0, [](uint32_t frame) {
+    if (frame == 1) game::backup_changed();
+  });
+  EXPECT_EQ(play({"--fields", "3", "--settings", other}), 0) << stderr_text;
+  EXPECT_EQ(stderr_text.rfind("play: ", 0), 0u) << stderr_text;
+  EXPECT_NE(stderr_text.find("99"), std::string::npos) << stderr_text;
+  EXPECT_FALSE(std::filesystem::exists(settings_file()));
+  EXPECT_EQ(record.width, 1280);  // the bad scale kept its default
+  EXPECT_TRUE(std::filesystem::exists(temp / "other" / "kelvarn.sav")) << "saves beside the settings file";
+
+  // A frame log that cannot be made is no failure.
+  EXPECT_EQ(play({"--fields", "3", "--frame-log", temp.path().string()}), 0);
+  EXPECT_NE(stderr_text.find("play: cannot create the frame log " + temp.path().string() + " (no frame log)\n"),
+            std::string::npos)
+      << stderr_text;
+}
+
 TEST(PlayRenderer, TheDefaultRendererRefusesWithItsReason) {
   std::string error;
   EXPECT_EQ(PlayHost::make_play_renderer(error), nullptr);
-  EXPECT_EQ(error, "play: this build has no renderer yet, so it cannot show the game");
+  EXPECT_EQ(error, "this build has no renderer yet, so play cannot show the game");
 }
 
 // The options alone, on the settings they change.
@@ -240,6 +263,51 @@ TEST_F(PlayTest, HostDrawingFromTheSettings) {
   EXPECT_EQ(record.float_geometry, std::vector<bool>{false});
   EXPECT_EQ(stdout_text.find("depth"), std::string::npos) << stdout_text;
   EXPECT_NE(stdout_text.find("play: stopped at field 3\n"), std::string::npos);
+}
+
+// The synthetic disc with the settings menu's font.
+const SyntheticDisc& disc_with_menu() { return synthetic_disc_with({{"OPTION.DAT", OptionDat().bytes()}}); }
+
+std::string text_of(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  test::read_bytes(path, bytes);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(PlayTest, AFirstStartWritesTheSettingsAndOpensTheMenuByItself) {
+  // Escape closes the menu in its first frames; the player closes the window a few fields later.
+  window_ready = [](RecordedWindow& w) {
+    w.on_pump = [&w](int32_t pumps) {
+      if (pumps == 3) w.escape = true;
+      if (pumps == 12) w.open = false;
+    };
+  };
+  EXPECT_EQ(play({}, disc_with_menu()), 0) << stderr_text;
+  EXPECT_NE(stdout_text.find("play: stopped at field "), std::string::npos) << stdout_text;
+  EXPECT_EQ(record.menu_open_calls, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(record.fullscreen);
+  EXPECT_NE(text_of(settings_file()).find("settings_shown = true\n"), std::string::npos) << text_of(settings_file());
+
+  // Once shown it stays closed at the next start.
+  window_ready = [](RecordedWindow& w) { w.on_pump = [&w](int32_t pumps) { w.open = pumps < 6; }; };
+  EXPECT_EQ(play({}, disc_with_menu()), 0) << stderr_text;
+  EXPECT_TRUE(record.menu_open_calls.empty());
+}
+
+TEST_F(PlayTest, WithAScriptTheSettingsKeyStillOpensTheMenu) {
+  const std::string script = (temp / "pads.inp").string();
+  ASSERT_TRUE(test::write_bytes(script, std::vector<uint8_t>{'0', '-', '9', '9', ' ', 'P', '1', '_', 'A', '\n'}));
+  window_ready = [](RecordedWindow& w) {
+    w.pads = {0x0200, 0};
+    w.on_pump = [&w](int32_t pumps) {
+      if (pumps == 4) w.settings_key = true;
+      if (w.menu_open) w.escape = true;
+    };
+  };
+  EXPECT_EQ(play({"--fields", "30", "--input", script}, disc_with_menu()), 0) << stderr_text;
+  EXPECT_EQ(record.menu_open_calls, (std::vector<bool>{true, false}));
+  EXPECT_EQ(orv::Machine::instance().read16(0x060B0114), 0x0400);
+  EXPECT_NE(stdout_text.find("play: stopped at field 30\n"), std::string::npos);
 }
 
 }  // namespace

@@ -32,11 +32,15 @@ struct PlayRecord {
   std::vector<std::string> renderer_calls;
   std::vector<std::string> host_drawing;  // "on full aspect" per call
   std::vector<bool> float_geometry;
+  std::vector<bool> menu_open_calls;  // the window told that the settings menu opened or closed
 };
 
 struct RecordedWindow : test::FakeWindow {
   explicit RecordedWindow(PlayRecord& r) : record(r) {}
-  ~RecordedWindow() override { record.events.push_back("destroy window"); }
+  ~RecordedWindow() override {
+    record.menu_open_calls = menu_open_calls;
+    record.events.push_back("destroy window");
+  }
   PlayRecord& record;
 };
 

@@ -2,10 +2,6 @@
 // or the command line is wrong.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-
 #include "app/dispatch.h"
 #include "run_fixture.h"
 #include "support/disc_builder.h"
@@ -18,17 +14,8 @@ class PlayProcessTest : public RunFixture {
   // Runs the program with the environment words and the arguments, its settings file in the
   // test's folder.
   int kelvarn(const std::string& environment, const std::string& arguments) {
-    const std::filesystem::path program =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "app" / "kelvarn";
-    EXPECT_TRUE(std::filesystem::exists(program)) << program << " is built with the kelvarn target";
-    const std::string command = "env -u KELVARN_DISC " + environment + " " + test::shell_quote(program.string()) +
-                                " " + arguments + " --settings " + test::shell_quote(settings()) + " >" +
-                                test::shell_quote((temp / "stdout").string()) + " 2>" +
-                                test::shell_quote((temp / "stderr").string());
-    const int status = std::system(command.c_str());
-    stdout_text = file(temp / "stdout");
-    stderr_text = file(temp / "stderr");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_shell("env -u KELVARN_DISC " + environment + " " + test::shell_quote(kelvarn_program().string()) +
+                     " " + arguments + " --settings " + test::shell_quote(settings()));
   }
   std::string settings() const { return (temp / "kelvarn.ini").string(); }
   void write_settings(const std::string& text) {

@@ -13,6 +13,7 @@
 #include "cd/chd_disc.h"
 #include "cd/iso9660.h"
 #include "game/boot_and_run.h"
+#include "support/disc_builder.h"
 #include "support/temp_dir.h"
 
 namespace kelvarn::app {
@@ -26,6 +27,9 @@ struct SyntheticDisc {
 
 // The first program at 0x06004000 as the game expects, or read to first_read.
 const SyntheticDisc& synthetic_disc(uint32_t first_read = 0x06004000);
+// The same disc with more files; one disc is made for each number of them.
+const SyntheticDisc& synthetic_disc_with(const std::vector<test::DiscFile>& extra_files,
+                                         uint32_t first_read = 0x06004000);
 
 // The synthetic game: every frame it sets its scene, counts its frames, copies the port 1 pad
 // word into the player car's pad and waits for the blank. Frames 0 to 4 are a menu scene, later
@@ -41,6 +45,11 @@ class RunFixture : public testing::Test {
   // Runs `kelvarn run` with the words after "run" and --saveram to a missing file, capturing
   // standard output and error.
   int run(std::vector<std::string> words, const game::GameEntry& entry = synthetic_game());
+  // Runs a shell command with its standard output and error captured into the texts; its exit
+  // code, -1 when it did not exit.
+  int run_shell(const std::string& command);
+  // The program beside this test program's build folder.
+  static std::filesystem::path kelvarn_program();
   // The bytes of a file of an output folder.
   static std::string file(const std::filesystem::path& path);
 
