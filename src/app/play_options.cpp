@@ -79,8 +79,8 @@ PlayParse parse_play_options(const std::vector<std::string>& args, const std::fi
     }
     if (i + 1 >= args.size()) return PlayParse::usage;  // every other option takes a value
     const std::string& value = args[++i];
-    if (word == "--settings") {
-    } else if (word == "--save") {
+    if (word == "--settings") continue;  // read before the disc was found
+    if (word == "--save") {
       o.save_path = value;
     } else if (word == "--saveram") {
       o.baseline_path = value;

@@ -1,10 +1,12 @@
 // The command line before any disc is read: the --disc pair, the command words, the commands
 // this build does not have yet and the disc errors that come before a command runs.
 #include "app/dispatch.h"
+#include "app/play_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "support/disc_builder.h"
 #include "support/temp_dir.h"
@@ -29,6 +31,13 @@ TEST(TakeDiscOption, FirstPairWithAValueIsTakenOut) {
     EXPECT_EQ(take_disc_option(c.words), c.disc);
     EXPECT_EQ(c.words, c.rest);
   }
+}
+
+TEST(LaunchArgs, TheProgramsPathThenTheWordsAsReceived) {
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  EXPECT_EQ(launch_args({"--disc", "a.chd", "--scale", "2"}),
+            (std::vector<std::string>{program, "--disc", "a.chd", "--scale", "2"}));
+  EXPECT_EQ(launch_args({}), std::vector<std::string>{program});  // no "play" added
 }
 
 struct Result {
