@@ -126,7 +126,9 @@ TEST(PlayOptionTable, EachKeyOptionSetsItsKeyAndIsListed) {
     EXPECT_EQ(p.options.command_line_keys, std::vector<std::string>{c.key}) << c.words[0];
     EXPECT_EQ(p.options.menu_may_open, c.key != "frame_log") << c.words[0];
     // A value the key refuses, and the option as the last word, are usage errors.
-    if (c.key != "frame_log") EXPECT_EQ(parse({c.words[0], "bogus!"}).result, PlayParse::usage) << c.words[0];
+    if (c.key != "frame_log") {  // any path is a frame log's name
+      EXPECT_EQ(parse({c.words[0], "bogus!"}).result, PlayParse::usage) << c.words[0];
+    }
     EXPECT_EQ(parse({c.words[0]}).result, PlayParse::usage) << c.words[0];
   }
   // In order, repeats kept; the later value wins.
