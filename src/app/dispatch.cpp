@@ -4,11 +4,14 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "app/default_settings.h"
 #include "app/disc_commands.h"
 #include "app/disc_search.h"
+#include "app/play_command.h"
 #include "app/run_command.h"
 #include "app/search_command.h"
 #include "cd/chd_disc.h"
@@ -23,7 +26,7 @@ bool console_detached = false;
 namespace {
 
 // Commands whose subsystems this build does not have yet.
-constexpr const char* kNotBuilt[] = {"play", "compose", "kex1"};
+constexpr const char* kNotBuilt[] = {"compose", "kex1"};
 
 // Where search finds the save file without "--saveram".
 constexpr char kDefaultSaveram[] = "local/oracle/saveram/baseline.bin";
@@ -43,9 +46,34 @@ std::string environment(const char* name) {
   return v ? v : "";
 }
 
+// Play's disc: the search that explains itself when it finds nothing. False after printing that.
+bool find_play_disc(const std::string& disc_option, const PlaySettings& play, std::string& path) {
+  std::error_code failed;
+  const std::filesystem::path current = std::filesystem::current_path(failed);
+  const DiscSearch search = find_disc_image({disc_option, environment("KELVARN_DISC"), play.settings.disc,
+                                             std::filesystem::path(play.path).parent_path(),
+                                             files::executable_folder(), current});
+  if (!search.found) {
+    std::fprintf(stderr, "play: %s", no_disc_text(search, play.path).c_str());
+    return false;
+  }
+  path = search.path.string();
+  std::printf("play: disc %s (%s)\n", path.c_str(), search.source.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
 // The commands that need the disc image opened and, except for a track hash, mounted.
-int run_disc_command(const std::vector<std::string>& words, const std::string& disc_option) {
-  const std::string path = command_disc_path(disc_option, environment("KELVARN_DISC"), files::executable_folder());
+int run_disc_command(const std::vector<std::string>& words, const std::string& disc_option,
+                     std::vector<std::string> launch) {
+  std::optional<PlaySettings> play_settings;
+  std::string path;
+  if (words[0] == "play") {
+    play_settings = load_play_settings(words);
+    if (!find_play_disc(disc_option, *play_settings, path)) return 2;
+  } else {
+    path = command_disc_path(disc_option, environment("KELVARN_DISC"), files::executable_folder());
+  }
   std::string error;
   std::unique_ptr<cd::ChdDisc> disc = cd::open_chd(path, error);
   if (!disc) return report_error(error);
@@ -54,6 +82,7 @@ int run_disc_command(const std::vector<std::string>& words, const std::string& d
     return sha1_track(*disc, track_number(words[1]), stdout);
   std::optional<cd::Iso9660> volume = cd::open_iso9660(*disc, error);
   if (!volume) return report_error(error);
+  if (play_settings) return play(*disc, *volume, words, std::move(*play_settings), std::move(launch));
   if (command == "run") return run_command(*disc, *volume, words);
   if (command == "snd-song") return sound::snd_song(*volume, words);
   if (command == "search") return search_command(*disc, *volume, {words.begin() + 1, words.end()}, kDefaultSaveram);
@@ -87,6 +116,7 @@ std::string take_disc_option(std::vector<std::string>& words) {
 }
 
 int run_command_line(std::vector<std::string> words) {
+  std::vector<std::string> launch = launch_args(words);
   const std::string disc_option = take_disc_option(words);
   if (words.empty()) words.push_back("play");
   const std::string& command = words[0];
@@ -94,7 +124,7 @@ int run_command_line(std::vector<std::string> words) {
   if (command == "default-settings" && words.size() == 2) return default_settings_command(words);
   if (std::find(std::begin(kNotBuilt), std::end(kNotBuilt), command) != std::end(kNotBuilt))
     return report_error(command + ": this command is not available in this build yet");
-  const int code = run_disc_command(words, disc_option);
+  const int code = run_disc_command(words, disc_option, std::move(launch));
   std::fflush(stdout);
   return code;
 }

@@ -15,6 +15,7 @@ namespace kelvarn::app {
 struct ModernHooks {
   std::function<void(bool on)> set_capture = [](bool) {};
   std::function<void(bool on, bool full, double aspect)> set_host_drawing = [](bool, bool, double) {};
+  std::function<void(bool on)> set_float_geometry = [](bool) {};
   // Dots added on each side of a w-dot picture shown at aspect c.
   std::function<int32_t(int32_t w, double c)> wide_columns = [](int32_t, double) { return 0; };
   std::function<int32_t(const uint8_t* kex2_regs)> planes_over_sprites = [](const uint8_t*) { return 0; };

@@ -1,10 +1,12 @@
 // The command line before any disc is read: the --disc pair, the command words, the commands
 // this build does not have yet and the disc errors that come before a command runs.
 #include "app/dispatch.h"
+#include "app/play_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "sound/snd_song_options.h"
 #include "support/disc_builder.h"
@@ -32,6 +34,13 @@ TEST(TakeDiscOption, FirstPairWithAValueIsTakenOut) {
   }
 }
 
+TEST(LaunchArgs, TheProgramsPathThenTheWordsAsReceived) {
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  EXPECT_EQ(launch_args({"--disc", "a.chd", "--scale", "2"}),
+            (std::vector<std::string>{program, "--disc", "a.chd", "--scale", "2"}));
+  EXPECT_EQ(launch_args({}), std::vector<std::string>{program});  // no "play" added
+}
+
 struct Result {
   int code;
   std::string err;
@@ -49,12 +58,27 @@ TEST(Dispatch, CommandsWithoutADisc) {
   Result help = run({"--help", "x", "y"});
   EXPECT_EQ(help.code, 2);
   EXPECT_EQ(help.err, kUsageText);
-  for (const char* word : {"play", "compose", "kex1"}) {
+  for (const char* word : {"compose", "kex1"}) {
     Result r = run({word, "--disc", missing});
     EXPECT_EQ(r.code, 1) << word;
     EXPECT_EQ(r.err, std::string("kelvarn: ") + word + ": this command is not available in this build yet\n");
   }
-  EXPECT_EQ(run({"--disc", missing}).code, 1);  // no word: play
+}
+
+// Play looks for its disc itself: a missing one is reported with the places looked at, exit 2.
+TEST(Dispatch, PlayWithoutItsDiscExplainsWhereItLooked) {
+  test::TempDir dir;
+  const std::string settings = (dir / "kelvarn.ini").string();
+  ASSERT_TRUE(test::write_bytes(settings, std::vector<uint8_t>()));
+  const std::string missing = (dir / "gone.chd").string();
+  Result r = run({"play", "--disc", missing, "--settings", settings});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "play: No disc image found: --disc names " + missing +
+                       ", which is not a file.\nKelvarn needs your own Quav Murvo Championship (USA) disc image "
+                       "as a .chd file. Either put it beside kelvarn, or set its full path in " +
+                       settings + " (section [game], disc = /path/to/image.chd).\nLooked at:\n  " + missing + "\n");
+  // Without the word play the list is not empty, so "--settings" is the command word.
+  EXPECT_EQ(run({"--disc", missing, "--settings", settings}).code, 1);
 }
 
 TEST(Dispatch, DiscErrorsComeBeforeTheCommandWord) {

@@ -1,6 +1,9 @@
 #include "run_fixture.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <map>
@@ -32,11 +35,12 @@ constexpr uint32_t kFrameWait = 0x060AA800;
 constexpr uint32_t kPlayerPad = 0x060B0114;
 
 // The game's whole state lives in guest memory, so a restored snapshot goes on where it was.
-void play_frames(uint32_t fatal_at) {
+void play_frames(uint32_t fatal_at, const std::function<void(uint32_t frame)>& each_frame) {
   orv::Machine& m = orv::Machine::instance();
   for (;;) {
     const uint32_t frame = m.read32(kFrameCounter);
     if (fatal_at != 0 && frame == fatal_at) orv::raise_fatal("0x06004000: synthetic game stops");
+    if (each_frame) each_frame(frame);
     m.write32(kModePointer, frame < 5 ? 0x06004000 : 0x06011170);
     m.write16(kPlayerPad, m.pads[0]);
     m.write8(kFrameWait, frame & 1);
@@ -59,18 +63,21 @@ struct DiscFolder {
 
 }  // namespace
 
-const SyntheticDisc& synthetic_disc(uint32_t first_read) {
-  static std::map<uint32_t, SyntheticDisc> discs;
+const SyntheticDisc& synthetic_disc(uint32_t first_read) { return synthetic_disc_with({}, first_read); }
+
+const SyntheticDisc& synthetic_disc_with(const std::vector<test::DiscFile>& extra_files, uint32_t first_read) {
+  static std::map<std::pair<uint32_t, size_t>, SyntheticDisc> discs;
   static DiscFolder folders;
   const test::TempDir& work = *folders.dir;
-  SyntheticDisc& d = discs[first_read];
+  SyntheticDisc& d = discs[{first_read, extra_files.size()}];
   if (d.disc) return d;
   std::string error;
-  const std::vector<test::DiscFile> files = {{"0MURVO.DAT", std::vector<uint8_t>(0x3000, 0x09)},
-                                             {"DATA/TRACK.BIN", std::vector<uint8_t>(100, 1)}};
+  std::vector<test::DiscFile> files = {{"0MURVO.DAT", std::vector<uint8_t>(0x3000, 0x09)},
+                                       {"DATA/TRACK.BIN", std::vector<uint8_t>(100, 1)}};
+  files.insert(files.end(), extra_files.begin(), extra_files.end());
   test::DiscOptions options;
   options.system_area = system_area(first_read);
-  const std::filesystem::path folder = work / std::to_string(first_read);
+  const std::filesystem::path folder = work / (std::to_string(first_read) + "-" + std::to_string(extra_files.size()));
   std::filesystem::create_directories(folder);
   d.path = test::make_disc_chd(files, folder, error, options);
   EXPECT_FALSE(d.path.empty()) << error;
@@ -81,8 +88,8 @@ const SyntheticDisc& synthetic_disc(uint32_t first_read) {
   return d;
 }
 
-game::GameEntry synthetic_game(uint32_t fatal_at) {
-  const auto frames = [fatal_at] { play_frames(fatal_at); };
+game::GameEntry synthetic_game(uint32_t fatal_at, std::function<void(uint32_t frame)> each_frame) {
+  const auto frames = [fatal_at, each_frame] { play_frames(fatal_at, each_frame); };
   return {frames, frames, [] {}};
 }
 
@@ -103,6 +110,22 @@ int RunFixture::run(std::vector<std::string> words, const game::GameEntry& entry
   stderr_text = testing::internal::GetCapturedStderr();
   stdout_text = testing::internal::GetCapturedStdout();
   return code;
+}
+
+int RunFixture::run_shell(const std::string& command) {
+  const std::string redirected = command + " >" + test::shell_quote((temp / "stdout").string()) + " 2>" +
+                                 test::shell_quote((temp / "stderr").string());
+  const int status = std::system(redirected.c_str());
+  stdout_text = file(temp / "stdout");
+  stderr_text = file(temp / "stderr");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::filesystem::path RunFixture::kelvarn_program() {
+  const std::filesystem::path program =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "app" / "kelvarn";
+  EXPECT_TRUE(std::filesystem::exists(program)) << program << " is built with the kelvarn target";
+  return program;
 }
 
 std::string RunFixture::file(const std::filesystem::path& path) {

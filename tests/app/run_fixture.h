@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cd/chd_disc.h"
 #include "cd/iso9660.h"
 #include "game/boot_and_run.h"
+#include "support/disc_builder.h"
 #include "support/temp_dir.h"
 
 namespace kelvarn::app {
@@ -25,12 +27,15 @@ struct SyntheticDisc {
 
 // The first program at 0x06004000 as the game expects, or read to first_read.
 const SyntheticDisc& synthetic_disc(uint32_t first_read = 0x06004000);
+// The same disc with more files; one disc is made for each number of them.
+const SyntheticDisc& synthetic_disc_with(const std::vector<test::DiscFile>& extra_files,
+                                         uint32_t first_read = 0x06004000);
 
 // The synthetic game: every frame it sets its scene, counts its frames, copies the port 1 pad
 // word into the player car's pad and waits for the blank. Frames 0 to 4 are a menu scene, later
 // frames the race loop, resumable at even frames. At frame fatal_at (when not 0) it stops with a
-// fatal error.
-game::GameEntry synthetic_game(uint32_t fatal_at = 0);
+// fatal error. each_frame, when set, runs at the start of every frame with its number.
+game::GameEntry synthetic_game(uint32_t fatal_at = 0, std::function<void(uint32_t frame)> each_frame = {});
 
 class RunFixture : public testing::Test {
  protected:
@@ -40,6 +45,11 @@ class RunFixture : public testing::Test {
   // Runs `kelvarn run` with the words after "run" and --saveram to a missing file, capturing
   // standard output and error.
   int run(std::vector<std::string> words, const game::GameEntry& entry = synthetic_game());
+  // Runs a shell command with its standard output and error captured into the texts; its exit
+  // code, -1 when it did not exit.
+  int run_shell(const std::string& command);
+  // The program beside this test program's build folder.
+  static std::filesystem::path kelvarn_program();
   // The bytes of a file of an output folder.
   static std::string file(const std::filesystem::path& path);
 

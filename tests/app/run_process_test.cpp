@@ -1,10 +1,6 @@
 // `kelvarn run` and `kelvarn search` as their own processes, through main and the command dispatch.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-
 #include "app/dispatch.h"
 #include "run_fixture.h"
 #include "support/disc_builder.h"
@@ -12,23 +8,10 @@
 namespace kelvarn::app {
 namespace {
 
-// The program beside this test program's build folder.
-std::filesystem::path kelvarn_program() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "app" / "kelvarn";
-}
-
 class RunProcessTest : public RunFixture {
  protected:
   int kelvarn(const std::string& arguments) {
-    const std::filesystem::path program = kelvarn_program();
-    EXPECT_TRUE(std::filesystem::exists(program)) << program << " is built with the kelvarn target";
-    const std::string command = test::shell_quote(program.string()) + " " + arguments + " >" +
-                                test::shell_quote((temp / "stdout").string()) + " 2>" +
-                                test::shell_quote((temp / "stderr").string());
-    const int status = std::system(command.c_str());
-    stdout_text = file(temp / "stdout");
-    stderr_text = file(temp / "stderr");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_shell(test::shell_quote(kelvarn_program().string()) + " " + arguments);
   }
 };
 

@@ -13,7 +13,7 @@
 
 namespace kelvarn::test {
 
-class FakeWindow final : public app::HostWindow {
+class FakeWindow : public app::HostWindow {
  public:
   void* native_handle() override { return this; }
   void size(int32_t& w, int32_t& h) override { w = width, h = height; }
@@ -57,7 +57,7 @@ class FakeWindow final : public app::HostWindow {
   std::vector<std::string> calls;
 };
 
-class FakeAudio final : public app::HostAudio {
+class FakeAudio : public app::HostAudio {
  public:
   void push_field(orv::Machine&) override { pushes += 1; }
   void set_paused(bool paused) override { this->paused = paused; }

@@ -13,7 +13,7 @@
 
 namespace kelvarn::test {
 
-class FakeRenderer final : public gfx::Renderer {
+class FakeRenderer : public gfx::Renderer {
  public:
   explicit FakeRenderer(VirtualClock& clock) : clock_(&clock) {}
 
