@@ -30,6 +30,7 @@
 #include "game/port/page_0601a000.h"
 #include "game/port/page_0601b000.h"
 #include "game/port/page_0601d000.h"
+#include "game/port/page_0601e000.h"
 #include "game/port/page_06022000.h"
 #include "game/port/page_06023000.h"
 #include "game/port/page_06024000.h"
@@ -1034,17 +1035,17 @@ constexpr PortRow kPortTable[] = {
     pending<0x0601ce8c>(Form::open),
     pending<0x0601cf44>(Form::open),
     // page 0x0601d000
-    pending<0x0601d074>(Form::open),
-    pending<0x0601d094>(Form::none),
-    pending<0x0601d0dc>(Form::open),
-    pending<0x0601d0e6>(Form::open),
-    pending<0x0601d1ea>(Form::none),
-    pending<0x0601d296>(Form::none),
-    pending<0x0601d410>(Form::open),
-    pending<0x0601d42a>(Form::open),
-    pending<0x0601d484>(Form::open),
-    pending<0x0601d4fc>(Form::open),
-    pending<0x0601d526>(Form::zero8),
+    ported<0x0601d074, f_0601d074>(),
+    ported<0x0601d094, f_0601d094>(),
+    ported<0x0601d0dc, f_0601d0dc>(),
+    ported<0x0601d0e6, f_0601d0e6>(),
+    ported<0x0601d1ea, f_0601d1ea>(),
+    ported<0x0601d296, f_0601d296>(),
+    ported<0x0601d410, f_0601d410>(),
+    ported<0x0601d42a, f_0601d42a>(),
+    ported<0x0601d484, f_0601d484>(),
+    ported<0x0601d4fc, f_0601d4fc>(),
+    ported<0x0601d526, f_0601d526>(),
     ported<0x0601d5b8, f_0600602c>(0x0600602c),
     ported<0x0601d5c0, f_0600602c>(0x0600602c),
     ported<0x0601d624, f_0601d624>(),
@@ -1068,14 +1069,14 @@ constexpr PortRow kPortTable[] = {
     ported<0x0601db80, f_0601db80>(),
     ported<0x0601db9a, f_0601db9a>(),
     ported<0x0601dbe4, f_0601dbe4>(),
-    pending<0x0601dc14>(Form::open),
-    pending<0x0601dc6c>(Form::open),
-    pending<0x0601dce8>(Form::open),
-    pending<0x0601dfcc>(Form::open),
+    ported<0x0601dc14, f_0601dc14>(),
+    ported<0x0601dc6c, f_0601dc6c>(),
+    ported<0x0601dce8, f_0601dce8>(),
+    ported<0x0601dfcc, f_0601dfcc>(),
     // page 0x0601e000
-    pending<0x0601e146>(Form::open),
-    pending<0x0601e1bc>(Form::open),
-    pending<0x0601e228>(Form::open),
+    ported<0x0601e146, f_0601e146>(),
+    ported<0x0601e1bc, f_0601e1bc>(),
+    ported<0x0601e228, f_0601e228>(),
     pending<0x0601e4e8>(Form::open),
     pending<0x0601e664>(Form::open),
     pending<0x0601e6da>(Form::open),
