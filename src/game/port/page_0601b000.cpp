@@ -18,7 +18,11 @@
 #include "game/guest_span.h"
 #include "game/half_step.h"
 #include "game/matrix_rotation.h"
+#include "game/car_record.h"
+#include "game/port/page_0600f000.h"
+#include "game/port/page_0601a000.h"
 #include "game/port/page_06017000.h"
+#include "game/port/page_0601d000.h"
 #include "game/port_stack.h"
 #include "game/port_stop.h"
 #include "game/quirks.h"
@@ -288,6 +292,97 @@ void apply_matrix(uint32_t m, uint32_t v, uint32_t output, bool translate) {
 }
 
 
+
+constexpr uint32_t kSceneryTableOneView = 0x00200000;  // u32 by course x 4: the one-view table
+constexpr uint32_t kSceneryTableTwoViews = 0x00200010; // u32 by course x 4: the two-view table
+constexpr uint32_t kSceneryStarts = 0x0601BFEC;        // u32 by object kind: start routines
+constexpr uint32_t kSceneryLoadList = 0x0601BFD0, kSceneryDmaList = 0x0601BF98;
+constexpr uint32_t kSceneryJob = 0x0601BD52, kSceneryTwoViewJob = 0x0601BE9A;
+constexpr uint32_t kSourceSize = 24;
+constexpr uint32_t kSceneryFlags = 0x060AA803;  // scene_flags, byte
+constexpr uint8_t kSceneryFromDisc = 0x10;
+constexpr uint32_t kChopperEnd = 0x060EFE00;   // the helicopter record follows view 1's entries
+constexpr uint32_t kView2End = 0x060F0000;
+
+uint32_t scenery_table(uint32_t tables) {
+  orv::Machine& m = orv::Machine::instance();
+  return m.read32(tables + uint32_t(orv::sext16(m.read16(kCourseOffset))));
+}
+
+// Builds a view's 128 lists from a table of list addresses; entries that would pass the end of
+// their area are refused before anything is written.
+void build_scenery_lists(uint32_t table, SceneryView view, uint32_t end) {
+  orv::Machine& m = orv::Machine::instance();
+  uint64_t total = 0;
+  for (uint32_t i = 0; i < kSceneryLists; ++i) {
+    const int32_t count = int32_t(m.read32(m.read32(table + 4 * i)));
+    total += uint64_t(std::max(count, 0));
+    if (count < 0 || view.area + total * SceneryEntry::kSize > end)
+      raise_port_fatal(0x0601bf18, "scenery entries past their area");
+  }
+  uint32_t offset = 0;
+  uint8_t parity = 1;
+  for (uint32_t i = 0; i < kSceneryLists; ++i) {
+    const uint32_t list = m.read32(table + 4 * i);
+    const uint32_t count = m.read32(list);
+    m.write16(view.heads + 4 * i, offset);
+    m.write16(view.heads + 4 * i + 2, count);
+    for (uint32_t j = 0; j < count; ++j, ++parity) {
+      const uint32_t source = list + 4 + kSourceSize * j;
+      const uint32_t e = view.area + offset + SceneryEntry::kSize * j;
+      const uint32_t kind = uint32_t(orv::sext16(m.read16(source + 2)));
+      m.write32(e + SceneryEntry::kHandler, m.read32(kSceneryStarts + 4 * kind));
+      m.write16(e + SceneryEntry::kParity, parity & 1);
+      m.write32(e + SceneryEntry::kFirst, m.read32(source + 4));
+      m.write32(e + SceneryEntry::kHeading, m.read32(source + 8));
+      for (uint32_t k = 0; k < 3; ++k) m.write32(e + SceneryEntry::kX + 4 * k, m.read32(source + 12 + 4 * k));
+    }
+    offset += SceneryEntry::kSize * count;
+  }
+}
+
+// The head of a listed section; a section number past the 128 lists is refused.
+uint32_t scenery_head(uint32_t routine, uint32_t heads, uint32_t section) {
+  if (section >= kSceneryLists)
+    raise_port_fatal(routine, "scenery section " + std::to_string(section) + " outside the 128 lists");
+  return heads + 4 * section;
+}
+
+void require_scenery_count(uint32_t routine, uint32_t count) {
+  if (count == 0) raise_port_fatal(routine, "no scenery lists (the SH-2 loop would not end)");
+}
+
+// Calls an entry's handler with the matrix, when it has one.
+void run_scenery_entry(uint32_t matrix, uint32_t entry) {
+  const uint32_t handler = orv::Machine::instance().read32(entry + SceneryEntry::kHandler);
+  if (handler != 0) call_guest(handler, matrix, entry);
+}
+
+// One CPU's share of the one-view frame: of each listed section, every second entry, the
+// master's those whose parity word is 0 and the second CPU's those whose word is 1.
+void run_scenery_lists(uint32_t sections, uint32_t count, uint32_t matrix, bool master) {
+  orv::Machine& m = orv::Machine::instance();
+  require_scenery_count(0x0601bcb8, count);
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t head = scenery_head(0x0601bcb8, kSceneryView1.heads, m.read8(sections + k));
+    const uint32_t n = m.read16(head + 2);
+    if (n == 0) continue;
+    const uint32_t first = kSceneryView1.area + m.read16(head);
+    const bool odd = m.read16(first + SceneryEntry::kParity) != 0;
+    for (uint32_t j = odd == master ? 1 : 0; j < n; j += 2) run_scenery_entry(matrix, first + SceneryEntry::kSize * j);
+  }
+}
+
+// One view of the two-view frame: every entry of each listed section, in order.
+void run_scenery_lists_two_views(uint32_t sections, uint32_t count, SceneryView view, uint32_t matrix) {
+  orv::Machine& m = orv::Machine::instance();
+  require_scenery_count(0x0601be3c, count);
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t head = scenery_head(0x0601be3c, view.heads, m.read8(sections + k));
+    const uint32_t first = view.area + m.read16(head);
+    for (uint32_t j = 0, n = m.read16(head + 2); j < n; ++j) run_scenery_entry(matrix, first + SceneryEntry::kSize * j);
+  }
+}
 }  // namespace
 
 // Links one CPU's depth buckets, farthest first, into one chain from the start number; returns
@@ -614,6 +709,80 @@ uint32_t f_0601bc20(uint32_t handler) {
   m.write32(entry + TaskEntry::kPrev, tail);
   m.write32(entry + TaskEntry::kNext, 0);
   return entry;
+}
+
+}  // namespace kelvarn::game
+
+namespace kelvarn::game {
+
+// One-view scenery set-up: the data loaded, view 1's lists built, the helicopter set up.
+void f_0601bc94() {
+  f_0601bf80();
+  build_scenery_lists(scenery_table(kSceneryTableOneView), kSceneryView1, kChopperEnd);
+  f_0601dc14();
+}
+
+// One-view scenery frame: the second CPU's share, then the master's, then the helicopter.
+void f_0601bcb8(uint32_t sections, uint32_t count) {
+  orv::Machine& m = orv::Machine::instance();
+  f_0601bd3e();
+  m.write32(SlaveMailbox::kParam0, sections);
+  m.write32(SlaveMailbox::kParam1, count);
+  f_06017b90(kSceneryJob);
+  run_scenery_lists(sections, count, kMasterMatrixStack, true);
+  const uint32_t chopper = m.read32(ChopperRecord::kBase + ChopperRecord::kHandler);
+  if (chopper != 0) call_guest(chopper, kMasterMatrixStack, ChopperRecord::kBase);
+}
+
+void f_0601bd3e() {
+  orv::Machine& m = orv::Machine::instance();
+  m.write8(kMirrorBillboards, m.read8(kPlayerCar1 + 0xC5) == 0 ? 1 : 0);
+}
+
+// The second CPU's job of the one-view frame.
+void f_0601bd52() {
+  const SlaveScope slave;
+  purge_cache();
+  orv::Machine& m = orv::Machine::instance();
+  run_scenery_lists(m.read32(SlaveMailbox::kParam0), m.read32(SlaveMailbox::kParam1), kSlaveMatrixStack, false);
+}
+
+// Two-view scenery set-up: both views' lists from the same two-view table.
+void f_0601bdf8() {
+  f_0601bf80();
+  const uint32_t table = scenery_table(kSceneryTableTwoViews);
+  build_scenery_lists(table, kSceneryView1, kSceneryView2.area);
+  build_scenery_lists(table, kSceneryView2, kView2End);
+}
+
+// Two-view scenery frame: view 2 on the second CPU, then view 1 on the master.
+void f_0601be3c(uint32_t sections1, uint32_t count1, uint32_t sections2, uint32_t count2) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(SlaveMailbox::kParam0, sections2);
+  m.write32(SlaveMailbox::kParam1, count2);
+  f_06017b90(kSceneryTwoViewJob);
+  run_scenery_lists_two_views(sections1, count1, kSceneryView1, kMasterMatrixStack);
+}
+
+// The second CPU's job of the two-view frame.
+void f_0601be9a() {
+  const SlaveScope slave;
+  purge_cache();
+  orv::Machine& m = orv::Machine::instance();
+  run_scenery_lists_two_views(m.read32(SlaveMailbox::kParam0), m.read32(SlaveMailbox::kParam1), kSceneryView2,
+                              kSlaveMatrixStack);
+}
+
+// Builds a view's lists into its heads and area; returns the table.
+uint32_t f_0601bf18(uint32_t table, uint32_t heads, uint32_t area) {
+  build_scenery_lists(table, {heads, area}, area == kSceneryView2.area ? kView2End : kChopperEnd);
+  return table;
+}
+
+// Loads the scenery data: from the disc when the scene flags ask for it, else by DMA.
+void f_0601bf80() {
+  if ((orv::Machine::instance().read8(kSceneryFlags) & kSceneryFromDisc) != 0) f_0600f550(kSceneryLoadList);
+  else f_0601d624(kSceneryDmaList);
 }
 
 }  // namespace kelvarn::game

@@ -39,6 +39,32 @@ inline constexpr uint32_t kTaskPoolEnd = 0x06100000;  // the end of work RAM hig
 inline constexpr uint32_t kTaskHead = 0x060D0078;
 inline constexpr uint32_t kTaskTail = 0x060D007C;
 
+// The scenery lists: 128 list heads per view (+0 u16 byte offset of the list's first entry in
+// the view's entry area, +2 u16 number of entries) and 64-byte SceneryEntry records.
+struct SceneryView {
+  uint32_t heads, area;
+};
+inline constexpr SceneryView kSceneryView1{0x060D0C00, 0x060E4000};
+inline constexpr SceneryView kSceneryView2{0x060D0E00, 0x060EA000};
+inline constexpr uint32_t kSceneryLists = 128;
+
+struct SceneryEntry {
+  static constexpr uint32_t kSize = 64;
+  static constexpr uint32_t kHandler = 0;   // u32: routine called with (matrix, entry); 0 none
+  static constexpr uint32_t kParity = 12;   // u16: 1 the second CPU's, 0 the master's
+  static constexpr uint32_t kFrame = 14;    // s8
+  static constexpr uint32_t kFrameStep = 15;  // s8
+  static constexpr uint32_t kFirst = 16;    // s16: model or variant index
+  static constexpr uint32_t kSecond = 18;   // s16: banner record, size, mirror bit or state
+  static constexpr uint32_t kX = 20, kY = 24, kZ = 28;
+  static constexpr uint32_t kHeading = 36;  // s32: turn units
+  static constexpr uint32_t kModel = 44;    // u32
+  static constexpr uint32_t kPhase = 48;    // s16 or s32
+};
+
+// Mirror the billboards: 1 while player car 1's byte +0xC5 is 0.
+inline constexpr uint32_t kMirrorBillboards = 0x060D0114;
+
 uint32_t f_0601b074(uint32_t start, uint32_t top_word, uint32_t top_list, uint32_t stride, uint32_t words);
 uint32_t f_0601b148(uint32_t start1, uint32_t start2, uint32_t top_word, uint32_t top_list, uint32_t stride,
                     uint32_t words);
@@ -73,5 +99,14 @@ void f_0601bbdc();
 void f_0601bbe8();
 uint32_t f_0601bc04();
 uint32_t f_0601bc20(uint32_t handler);
+void f_0601bc94();
+void f_0601bcb8(uint32_t sections, uint32_t count);
+void f_0601bd3e();
+void f_0601bd52();
+void f_0601bdf8();
+void f_0601be3c(uint32_t sections1, uint32_t count1, uint32_t sections2, uint32_t count2);
+void f_0601be9a();
+uint32_t f_0601bf18(uint32_t table, uint32_t heads, uint32_t area);
+void f_0601bf80();
 
 }  // namespace kelvarn::game

@@ -2,7 +2,21 @@
 #include "game/port/page_0601d000.h"
 
 #include "game/call_guest.h"
+#include "game/car_record.h"
+#include "game/frame_words.h"
+#include "game/fixed_point.h"
+#include "game/geometry_records.h"
+#include "game/half_step.h"
+#include "game/port/page_06017000.h"
+#include "game/port/page_06018000.h"
+#include "game/port/page_06019000.h"
+#include "game/port/page_06008000.h"
+#include "game/port/page_06016000.h"
+#include "game/port/page_0601b000.h"
+#include "game/port/page_0601e000.h"
+#include "game/port_stack.h"
 #include "game/port_stop.h"
+#include "game/render_hooks.h"
 #include "game/sh2_onchip.h"
 #include "game/slave_jobs.h"
 #include "machine/machine.h"
@@ -61,7 +75,408 @@ uint32_t blend555(uint32_t a, uint32_t b, int32_t t) {
 // A 32-bit compare of wrapped 32-bit sums, as the SH-2's CMP/GE does.
 bool le32(uint32_t a, uint32_t b) { return int32_t(a) <= int32_t(b); }
 
+constexpr uint32_t kDustKinds = 0x0601D328;   // s16 x 16 by ground value: 0 none, 20 spray, 192 puff
+constexpr uint32_t kDustPoints = 0x0601D340;  // u32 by car model: four 12-byte wheel points
+constexpr int32_t kDustSpray = 20, kDustPuff = 192;
+constexpr uint32_t kSprayModel = 0x060F9210;
+constexpr uint32_t kPuffModel = 0x060F91D8;
+constexpr uint32_t kDustJob = 0x0601D484;
+
+int32_t word(uint32_t at) { return int32_t(orv::Machine::instance().read32(at)); }
+void put(uint32_t at, int32_t v) { orv::Machine::instance().write32(at, uint32_t(v)); }
+int32_t abs32(int32_t v) { return v < 0 ? wrap_neg(v) : v; }
+// Adds a half step of a speed to a particle word.
+void advance(uint32_t at, int32_t speed) { put(at, wrap_add(word(at), half_step(speed))); }
+
+// The start shared by the spray and the puff: the pushed car matrix translated to the wheel's
+// dust point raised by the height, the particle placed at its translation, and the given point
+// in that frame made the car's dust target.
+uint32_t place_at_wheel(uint32_t car_matrix, uint32_t particle, uint32_t points, uint32_t wheel,
+                        uint32_t height, uint32_t car, bool steered) {
+  orv::Machine& m = orv::Machine::instance();
+  f_06017d4c(car_matrix);
+  const uint32_t w = car_matrix + 48;
+  const uint32_t point = points + wheel * Vector3::kSize;
+  f_06017dbc(w, m.read32(point), m.read32(point + 4) + height, m.read32(point + 8));
+  if (steered) f_06017fbc(w, m.read32(car + CarRecord::kWheelAngle));
+  put(particle + DustParticle::kX, word(w + 12));
+  put(particle + DustParticle::kY, word(w + 28));
+  put(particle + DustParticle::kZ, word(w + 44));
+  return w;
+}
+
+// The target's height above the particle, the particle's kind, ground and speeds set alike.
+int32_t aim_particle(uint32_t w, uint32_t particle, uint32_t car, const int32_t (&point)[3], uint32_t kind) {
+  orv::Machine& m = orv::Machine::instance();
+  const PortStackFrame frame = port_stack_frame(3);
+  for (uint32_t k = 0; k < 3; ++k) put(frame.address() + 4 * k, point[k]);
+  f_0601b97c(w, frame.address(), car + CarDust::kTarget);
+  m.write8(particle + DustParticle::kKind, kind);
+  m.write8(particle + DustParticle::kGround, m.read32(car + CarDust::kGround));
+  put(particle + DustParticle::kSpeedY, 0);
+  return abs32(wrap_sub(word(car + CarDust::kTarget + 4), word(particle + DustParticle::kY)));
+}
+
+// A random height factor of 1 to 4.
+int32_t random_factor() { return int32_t((f_0601d6cc() & 3) + 1); }
+
+constexpr uint32_t kLapCount = 0x060AA006;        // s16: laps of the race
+constexpr uint32_t kChopperSoundOn = 0x06008C9C;  // bytes by race kind / 2: the take-off sound is played
+constexpr uint32_t kChopperBody = 0x060FCCD4, kChopperMainRotor = 0x060FD150;
+constexpr uint32_t kChopperTailRotor = 0x060FD1AC, kChopperShadow = 0x060FD208;
+constexpr uint32_t kBodyOffset = 0x0601DFAC, kTailRotorOffset = 0x0601DFB8;  // Vector3 each
+constexpr int32_t kHalfPi = 102943;
+constexpr uint32_t kChopperTailRotorStep = 0x0601DFC8;  // the tail rotor turns by this number itself
+constexpr int32_t kLowFlight = 0xF0000;  // 15.0: the highest the shadow is drawn
+
+// The sum of weight k x point k's word at an offset, over the four control points.
+int32_t dot_with_offsets(uint32_t weights, const uint32_t (&points)[4], uint32_t offset) {
+  uint64_t sum = 0;
+  for (uint32_t k = 0; k < 4; ++k) sum += mac_term(word(weights + 4 * k), word(points[k] + offset));
+  return mac_shift(sum, 16);
+}
+
+// The helicopter's shadow on the ground below, with the main rotor's shadow on it.
+void draw_chopper_shadow(uint32_t base, uint32_t r, const ObjectGround& ground) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t g = ground.polygon;
+  put(r + ChopperRecord::kShadowTiltZ, wrap_add(int32_t(f_0601b7c0(m.read32(g + 36), m.read32(g + 40))), 0x4000));
+  put(r + ChopperRecord::kShadowTiltX, wrap_add(int32_t(f_0601b7c0(m.read32(g + 44), m.read32(g + 40))), 0x4000));
+  f_06017d4c(base);
+  const uint32_t copy = base + 48;
+  f_06017dbc(copy, m.read32(r + ChopperRecord::kX),
+             uint32_t(wrap_add(wrap_sub(word(r + ChopperRecord::kY), int32_t(ground.height)), 1966)),
+             m.read32(r + ChopperRecord::kZ));
+  if (!f_0601d8d4(copy, 0x40000)) {
+    render_hooks().host_draw_chopper_edge(copy, r, 0);
+    return;
+  }
+  f_06017fbc(copy, uint32_t(wrap_neg(word(r + ChopperRecord::kYaw))));
+  f_06018012(copy, m.read32(r + ChopperRecord::kShadowTiltZ));
+  f_06017f76(copy, m.read32(r + ChopperRecord::kShadowTiltX));
+  const uint32_t v = uint32_t(wrap_add(orv::dmuls_hi(int32_t(ground.height), 0x028F5C28), 52428));
+  f_06017ebc(copy, v, 0x10000, v);
+  f_06018908(copy, kChopperShadow);
+  f_06017fbc(copy, m.read32(r + ChopperRecord::kMainRotor));
+  f_06018908(copy, kChopperMainRotor);
+}
+
+// The helicopter's body and both rotors; its view-space position kept for the sound.
+void draw_chopper_body(uint32_t base, uint32_t r) {
+  orv::Machine& m = orv::Machine::instance();
+  f_06017d4c(base);
+  const uint32_t copy = base + 48, inner = base + 96;
+  f_06017dbc(copy, m.read32(r + ChopperRecord::kX), m.read32(r + ChopperRecord::kY), m.read32(r + ChopperRecord::kZ));
+  m.write32(r + ChopperRecord::kViewX, m.read32(copy + 12));
+  m.write32(r + ChopperRecord::kViewY, m.read32(copy + 28));
+  m.write32(r + ChopperRecord::kViewZ, m.read32(copy + 44));
+  if (!f_0601d8d4(copy, 0x40000)) {
+    render_hooks().host_draw_chopper_edge(copy, r, 1);
+    return;
+  }
+  f_06017fbc(copy, m.read32(r + ChopperRecord::kYaw));
+  f_0601800c(copy, m.read32(r + ChopperRecord::kRollCopy));
+  f_06017f70(copy, m.read32(r + ChopperRecord::kPitchCopy));
+  f_06017d4c(copy);
+  f_06017dd0(inner, kBodyOffset);
+  f_06018908(inner, kChopperBody);
+  f_06017d4c(copy);
+  f_06017fbc(inner, m.read32(r + ChopperRecord::kMainRotor));
+  f_06018908(inner, kChopperMainRotor);
+  f_06017dd0(copy, kTailRotorOffset);
+  f_06017f70(copy, m.read32(r + ChopperRecord::kTailRotor));
+  f_06018908(copy, kChopperTailRotor);
+}
+
+// The particle at the top of a list's free stack moved to the end of its active list.
+uint32_t take_particle(uint32_t list) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t free_count = m.read32(list + DustList::kFreeCount) - 1;
+  m.write32(list + DustList::kFreeCount, free_count);
+  const uint32_t particle = m.read32(m.read32(list + DustList::kFree) + 4 * free_count);
+  const uint32_t active = m.read32(list + DustList::kActiveCount);
+  m.write32(m.read32(list + DustList::kActive) + 4 * active, particle);
+  m.write32(list + DustList::kActiveCount, active + 1);
+  return particle;
+}
+
 }  // namespace
+
+// Resets both CPUs' dust lists with a dust-on word.
+void f_0601d074(uint32_t dust_on) {
+  f_0601d094(dust_on, DustList::kMaster, 0x060D3000, 0x060D3100, 0x060D3200);
+  f_0601d094(dust_on, DustList::kSlave, 0x060D3080, 0x060D3180, 0x060D3900);
+}
+
+// Resets one dust list: every particle on the free stack, none active.
+void f_0601d094(uint32_t dust_on, uint32_t list, uint32_t active, uint32_t free_stack, uint32_t area) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(list + DustList::kDustOn, dust_on);
+  m.write32(list + DustList::kActive, active);
+  m.write32(list + DustList::kFree, free_stack);
+  m.write32(list + DustList::kArea, area);
+  for (uint32_t k = 0; k < DustList::kCapacity; ++k) {
+    m.write32(free_stack + 4 * k, area + DustParticle::kSize * k);
+    m.write32(active + 4 * k, 0);
+  }
+  m.write32(list + DustList::kFreeCount, DustList::kCapacity);
+  m.write32(list + DustList::kActiveCount, 0);
+}
+
+// Sets the dust-on word of both lists.
+void f_0601d0dc(uint32_t dust_on) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(DustList::kMaster + DustList::kDustOn, dust_on);
+  m.write32(DustList::kSlave + DustList::kDustOn, dust_on);
+}
+
+// Makes a car's dust into the running CPU's list: a spray or a puff from each wheel whose
+// dust-on byte is set, that touches the ground and whose ground kind raises dust.
+void f_0601d0e6(uint32_t matrix, uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  if (second_half() != 0) return;
+  const uint32_t list = running_slave() ? DustList::kSlave : DustList::kMaster;
+  const int32_t strength = word(car + CarRecord::kSpeedCopy);
+  if (m.read32(list + DustList::kDustOn) == 0 || strength <= 0) return;
+  put(car + CarDust::kStrength, strength);
+  const uint32_t w = matrix + 48;
+  f_06017d24(w);
+  f_06017fbc(w, uint32_t(wrap_neg(word(car + CarRecord::kYaw))));
+  {
+    const PortStackFrame frame = port_stack_frame(3);
+    put(frame.address(), word(car + CarRecord::kVx));
+    put(frame.address() + 8, word(car + CarRecord::kVz));
+    f_0601b9c4(w, frame.address(), car + CarDust::kVelocity);
+  }
+  const int32_t scaled = orv::fx_mul(word(car + CarDust::kVelocity), 0x9999);
+  put(car + CarDust::kVelocity, scaled);
+  put(car + CarDust::kForward, abs32(scaled));
+  const uint32_t points = m.read32(kDustPoints + 4 * m.read8(car + CarRecord::kCarModel));
+  f_06017d24(w);
+  f_06017dbc(w, m.read32(car + CarRecord::kX), m.read32(car + CarRecord::kY), m.read32(car + CarRecord::kZ));
+  f_06017fbc(w, m.read32(car + CarRecord::kYaw));
+  f_06017f70(w, m.read32(car + CarRecord::kPitch));
+  f_0601800c(w, m.read32(car + CarRecord::kRoll));
+  const uint32_t grounds = m.read16(car + CarRecord::kWheelKinds);
+  for (uint32_t i = 0; i < 4; ++i) {
+    if (m.read8(list + DustList::kDustOn + i) == 0) continue;
+    const uint32_t ground = grounds >> (4 * i) & 0xF;
+    put(car + CarDust::kGround, int32_t(ground));
+    int32_t height = word(car + CarRecord::kCompression + 4 * i);
+    if (height <= 0) continue;
+    height >>= 4;
+    const int32_t side = height >> 1;
+    put(car + CarDust::kSide, (i & 1) != 0 ? side : -side);
+    const int32_t kind = orv::sext16(m.read16(kDustKinds + 2 * ground));
+    if (word(list + DustList::kActiveCount) >= int32_t(DustList::kCapacity) || kind == 0) continue;
+    const uint32_t particle = take_particle(list);
+    if (kind == kDustSpray) f_0601d1ea(w, particle, points, i, uint32_t(height), car);
+    else if (kind == kDustPuff) f_0601d296(w, particle, points, i, uint32_t(height), car);
+    else raise_port_fatal(0x0601d0e6, "dust kind outside its table");
+  }
+}
+
+// Starts a spray thrown from a wheel towards the side and the car's speed.
+void f_0601d1ea(uint32_t car_matrix, uint32_t particle, uint32_t points, uint32_t wheel, uint32_t height,
+                uint32_t car) {
+  const uint32_t w = place_at_wheel(car_matrix, particle, points, wheel, height, car, true);
+  const int32_t point[3] = {wrap_add(word(car + CarDust::kVelocity), word(car + CarDust::kSide)),
+                            orv::fx_mul(int32_t(height), word(car + CarDust::kStrength)), 0};
+  const int32_t dy = aim_particle(w, particle, car, point, 0);
+  put(particle + DustParticle::kSpeedX, wrap_sub(word(car + CarDust::kTarget), word(particle + DustParticle::kX)));
+  put(particle + DustParticle::kSpeedZ,
+      wrap_sub(word(car + CarDust::kTarget + 8), word(particle + DustParticle::kZ)));
+  put(particle + DustParticle::kRate, dy >> 1);
+  put(particle + DustParticle::kScale, int32_t(orv::mul32(uint32_t(dy), uint32_t(random_factor()))));
+  orv::Machine::instance().write32(particle + DustParticle::kModel, kSprayModel);
+}
+
+// Starts a puff left behind a wheel, rising by the dust strength and the car's speed.
+void f_0601d296(uint32_t car_matrix, uint32_t particle, uint32_t points, uint32_t wheel, uint32_t height,
+                uint32_t car) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t w = place_at_wheel(car_matrix, particle, points, wheel, height, car, false);
+  const int32_t point[3] = {0, wrap_add(orv::dmuls_hi(word(car + CarDust::kStrength), 0x19999999),
+                                        word(car + CarDust::kForward)), 0};
+  const int32_t half = aim_particle(w, particle, car, point, 1) >> 1;
+  m.write8(particle + DustParticle::kLife, 15);
+  put(particle + DustParticle::kSpeedX, 0);
+  put(particle + DustParticle::kSpeedZ, 0);
+  put(particle + DustParticle::kRate, orv::dmuls_hi(half, 0x4CCCCCCD));
+  put(particle + DustParticle::kScale, int32_t(orv::mul32(uint32_t(half), uint32_t(random_factor()))));
+  m.write32(particle + DustParticle::kModel, kPuffModel);
+}
+
+// Draws and moves both dust lists: the second CPU's first, by its job.
+void f_0601d410() {
+  f_06017b90(kDustJob);
+  f_0601d42a(kMasterMatrixStack, DustList::kMaster);
+}
+
+// Draws and moves a list's particles from the last to the first; a particle that dies takes the
+// last active entry's place and goes back onto the free stack.
+void f_0601d42a(uint32_t matrix, uint32_t list) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t active = m.read32(list + DustList::kActive);
+  const uint32_t free_stack = m.read32(list + DustList::kFree);
+  for (int32_t k = word(list + DustList::kActiveCount) - 1; k >= 0; --k) {
+    const uint32_t particle = m.read32(active + 4 * uint32_t(k));
+    f_0601d4fc(matrix, particle);
+    if (f_0601d526(particle)) continue;
+    const uint32_t last = m.read32(list + DustList::kActiveCount) - 1;
+    m.write32(active + 4 * uint32_t(k), m.read32(active + 4 * last));
+    const uint32_t free_count = m.read32(list + DustList::kFreeCount);
+    m.write32(free_stack + 4 * free_count, particle);
+    m.write32(list + DustList::kFreeCount, free_count + 1);
+    m.write32(list + DustList::kActiveCount, last);
+  }
+}
+
+// The second CPU's dust job.
+void f_0601d484() { f_0601d42a(kSlaveMatrixStack, DustList::kSlave); }
+
+// Draws one particle as a point sprite scaled by its height scale, when it is in view.
+void f_0601d4fc(uint32_t matrix, uint32_t particle) {
+  orv::Machine& m = orv::Machine::instance();
+  f_06017d4c(matrix);
+  const uint32_t copy = matrix + 48;
+  f_06017dbc(copy, m.read32(particle + DustParticle::kX), m.read32(particle + DustParticle::kY),
+             m.read32(particle + DustParticle::kZ));
+  if (f_0601d8d4(copy, 0x10000)) {
+    f_06019936(copy, m.read32(particle + DustParticle::kModel), m.read32(particle + DustParticle::kScale));
+  } else {
+    render_hooks().host_draw_side_particles(copy, particle, 0);
+  }
+}
+
+// Moves one particle; true while it lives. A puff grows at a falling rate and lives out its
+// life; a spray flies along its speeds and shrinks.
+bool f_0601d526(uint32_t particle) {
+  orv::Machine& m = orv::Machine::instance();
+  const bool second = second_half() != 0;
+  const uint32_t rate_at = particle + DustParticle::kRate;
+  const uint32_t scale_at = particle + DustParticle::kScale;
+  if (m.read8(particle + DustParticle::kKind) != 0) {
+    int32_t rate = word(rate_at);
+    if (!second) rate = wrap_sub(rate, rate > 0 ? 1311 : 131);
+    put(rate_at, rate);
+    advance(scale_at, rate);
+    if (word(scale_at) < 0) return false;
+    int32_t life = orv::sext8(m.read8(particle + DustParticle::kLife));
+    if (second) return life > 0;
+    life -= 1;
+    m.write8(particle + DustParticle::kLife, uint32_t(life));
+    return life > 0;
+  }
+  if (!second) put(rate_at, wrap_sub(word(rate_at), 1310));
+  advance(particle + DustParticle::kX, word(particle + DustParticle::kSpeedX));
+  advance(scale_at, word(rate_at));
+  advance(particle + DustParticle::kZ, word(particle + DustParticle::kSpeedZ));
+  advance(particle + DustParticle::kY, word(particle + DustParticle::kSpeedY));
+  return word(scale_at) >= 0;
+}
+
+// The helicopter's set-up: none but on the first course of a championship or best-times race,
+// where it waits for player car 1.
+void f_0601dc14() {
+  orv::Machine& m = orv::Machine::instance();
+  for (uint32_t a = 0; a < ChopperRecord::kSize; a += 4) m.write32(ChopperRecord::kBase + a, 0);
+  for (uint32_t k = 0; k < RotorWash::kSlots; ++k) m.write32(RotorWash::kBase + RotorWash::kSize * k, 0);
+  const int32_t mode = orv::sext16(m.read16(kGameMode));
+  if (m.read16(kCourseNumber) != 0 || (mode != 0 && mode != 2)) return;
+  m.write32(ChopperRecord::kBase + ChopperRecord::kHandler, kChopperWaiting);
+  m.write32(ChopperRecord::kBase + ChopperRecord::kParams, mode == 0 ? 0x0601E2F4 : 0x0601E308);
+}
+
+// Waits until player car 1 starts its last lap at the take-off point, then takes off and flies.
+void f_0601dc6c(uint32_t matrix, uint32_t record) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t params = m.read32(record + ChopperRecord::kParams);
+  const uint32_t laps = m.read16(kPlayerCar1 + CarRecord::kLapMarks) + 1;
+  if (m.read16(kLapCount) != (laps & 0xFFFF)) return;
+  if (m.read16(kPlayerCar1 + CarRecord::kLapMarker) != m.read16(params + ChopperParams::kStartMarker)) return;
+  for (uint32_t at = ChopperRecord::kMainRotor; at <= ChopperRecord::kPitch; at += 4) m.write32(record + at, 0);
+  m.write32(record + ChopperRecord::kBank, 0xA0000);
+  for (uint32_t at = ChopperRecord::kStepX; at <= ChopperRecord::kStepZ; at += 4) m.write32(record + at, 0);
+  m.write32(record + ChopperRecord::kHandler, kChopperFlying);
+  const uint32_t path = m.read32(params + ChopperParams::kPath);
+  m.write32(record + ChopperRecord::kPath, path);
+  m.write32(record + ChopperRecord::kX, m.read32(path));
+  m.write32(record + ChopperRecord::kY, m.read32(path + 4));
+  m.write32(record + ChopperRecord::kZ, m.read32(path + 8));
+  m.write32(record + ChopperRecord::kProgress, 0);
+  if (m.read8(kChopperSoundOn + m.read8(kRaceKind) / 2) != 0) f_06016fbc(29);
+  f_0601dce8(matrix, record);
+}
+
+// Flies the helicopter along its path, slower the farther player car 1 falls behind, and draws
+// it with its shadow and rotor wash.
+void f_0601dce8(uint32_t, uint32_t record) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t r = record;
+  const int64_t dx = wrap_sub(word(kPlayerCar1 + CarRecord::kX), word(r + ChopperRecord::kX));
+  const int64_t dz = wrap_sub(word(kPlayerCar1 + CarRecord::kZ), word(r + ChopperRecord::kZ));
+  const uint64_t squares = uint64_t(dz * dz) + uint64_t(dx * dx);
+  const int32_t d = int32_t(f_0601b8cc(uint32_t(squares >> 16)));
+  put(r + ChopperRecord::kDistance, d);
+  const uint32_t params = m.read32(r + ChopperRecord::kParams);
+  const uint32_t length = uint32_t(orv::sext16(m.read16(params + ChopperParams::kSegments))) << 16;
+  if (word(r + ChopperRecord::kProgress) >= int32_t(length)) {
+    m.write32(r + ChopperRecord::kHandler, 0);
+    return;
+  }
+  f_0601dfcc(r);
+  put(r + ChopperRecord::kX, wrap_add(word(r + ChopperRecord::kX), word(r + ChopperRecord::kStepX)));
+  put(r + ChopperRecord::kZ, wrap_add(word(r + ChopperRecord::kZ), word(r + ChopperRecord::kStepZ)));
+  put(r + ChopperRecord::kPitchCopy, word(r + ChopperRecord::kPitch));
+  put(r + ChopperRecord::kRollCopy, word(r + ChopperRecord::kRoll));
+  advance(r + ChopperRecord::kMainRotor, 81920);
+  advance(r + ChopperRecord::kTailRotor, int32_t(kChopperTailRotorStep));
+  const int32_t speed = word(params + ChopperParams::kSpeed);
+  advance(r + ChopperRecord::kProgress, wrap_sub(speed, orv::fx_mul(speed, orv::dmuls_hi(d, 3067833))));
+  const ObjectGround ground = f_060083ec(r);
+  m.write32(r + ChopperRecord::kGroundKind, ground.kind);
+  m.write32(r + ChopperRecord::kHeight, ground.height);
+  const uint32_t base = running_matrix_stack();
+  if (ground.kind != 0 && int32_t(ground.height) <= kLowFlight) draw_chopper_shadow(base, r, ground);
+  draw_chopper_body(base, r);
+  if (is_whole_step()) f_0601e146(r), f_0601e146(r);
+  f_0601e1bc();
+  f_0601e228(r);
+}
+
+// The path step: the cubic through four path points gives this field's displacement, the
+// height, the heading, and the pitch and roll from the displacement.
+void f_0601dfcc(uint32_t record) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t r = record;
+  const uint32_t progress = m.read32(r + ChopperRecord::kProgress);
+  const int32_t s = orv::sext16(progress >> 16);
+  const int32_t u = int32_t(progress & 0xFFFF);
+  const uint32_t path = m.read32(r + ChopperRecord::kPath);
+  const uint32_t p1 = path + 16 * uint32_t(s);
+  const uint32_t points[4] = {s < 1 ? path : p1 - 16, p1, p1 + 16, p1 + 32};
+  for (uint32_t k = 0; k < 4; ++k)
+    put(r + ChopperRecord::kHeadings + 4 * k, wrap_sub(word(points[k] + 12), kHalfPi));
+  const int32_t l = orv::fx_mul(u - 0x10000, u - 0x20000);
+  const int32_t q = orv::fx_mul(u, u + 0x10000);
+  const int32_t weights[4] = {orv::dmuls_hi(orv::fx_mul(-u, l), 0x2AAAAAAA), orv::fx_mul(l, u + 0x10000) >> 1,
+                              orv::fx_mul(0x20000 - u, q) >> 1, orv::dmuls_hi(orv::fx_mul(u - 0x10000, q), 0x2AAAAAAA)};
+  const uint32_t w = r + ChopperRecord::kWeights;
+  for (uint32_t k = 0; k < 4; ++k) put(w + 4 * k, weights[k]);
+  put(r + ChopperRecord::kStepX, wrap_sub(dot_with_offsets(w, points, 0), word(r + ChopperRecord::kX)));
+  put(r + ChopperRecord::kStepY, 0);
+  put(r + ChopperRecord::kStepZ, wrap_sub(dot_with_offsets(w, points, 8), word(r + ChopperRecord::kZ)));
+  put(r + ChopperRecord::kY, wrap_add(dot_with_offsets(w, points, 4), 0x28000));
+  uint64_t yaw = 0;
+  for (uint32_t k = 0; k < 4; ++k) yaw += mac_term(weights[k], word(r + ChopperRecord::kHeadings + 4 * k));
+  put(r + ChopperRecord::kYaw, mac_shift(yaw, 16));
+  const int32_t f = div_saturate(0x2CAE0000, word(r + ChopperRecord::kBank));
+  int32_t dx = word(r + ChopperRecord::kStepX), dz = word(r + ChopperRecord::kStepZ);
+  if (half_stepping()) dx = wrap_add(dx, dx), dz = wrap_add(dz, dz);
+  put(r + ChopperRecord::kPitch, orv::fx_mul(f, wrap_neg(dz)));
+  put(r + ChopperRecord::kRoll, orv::fx_mul(f, dx));
+}
 
 // Runs a DMA list: each entry's copy until an entry whose source is 0 or negative.
 void f_0601d624(uint32_t list) {
