@@ -144,4 +144,19 @@ class Renderer {
 // Width and height of the console picture from the KEX2 TV mode register (byte 1 of the block).
 std::pair<int32_t, int32_t> display_size(const uint8_t* kex2_regs);
 
+// The largest rectangle of the area's aspect centred in it; the whole area when the aspect is 0 or less.
+ViewRect fit_aspect(const WindowArea& area);
+
+// The picture at the largest whole multiple that fits the area, centred; aspect-fitted when none fits.
+ViewRect fit_integer_scale(int32_t area_width, int32_t area_height, int32_t picture_width, int32_t picture_height);
+
+// Output size of the scaled picture: scale 1 to 8 (capped), -1 the window, anything else the picture's size;
+// always between once and eight times the picture.
+std::pair<int32_t, int32_t> scaled_picture_size(int32_t scale, int32_t picture_width, int32_t picture_height,
+                                                const WindowArea& area);
+
+// Writes the picture as a binary PPM file; false when it cannot be written whole or the picture's bytes do
+// not match its sides.
+bool write_ppm(const std::string& path, const RgbPicture& picture);
+
 }  // namespace kelvarn::gfx
