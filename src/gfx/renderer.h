@@ -5,6 +5,7 @@
 // off-screen read-back and presentation to a window. Every fallible operation reports a GPU error
 // by returning false with its text in the error string; the renderer stays usable.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +144,9 @@ class Renderer {
 
 // Width and height of the console picture from the KEX2 TV mode register (byte 1 of the block).
 std::pair<int32_t, int32_t> display_size(const uint8_t* kex2_regs);
+
+// The renderer on the GPU (warp: the software adapter, no window needed), or null with the reason.
+std::unique_ptr<Renderer> make_renderer(bool warp, std::string& error);
 
 // The largest rectangle of the area's aspect centred in it; the whole area when the aspect is 0 or less.
 ViewRect fit_aspect(const WindowArea& area);
