@@ -137,25 +137,16 @@ const Kex2Case kCases[] = {
      },
      9, 0, 64, 64, 64, kNbg0},
     {"ratio 31 shows the second alone",
-     [](Kex2State& s) {
-       calculated(s); s.set("nbg0.ratio", 31);
-     },
+     [](Kex2State& s) { calculated(s); s.set("nbg0.ratio", 31); },
      3, 3, 248, 248, 248, kNbg0},
     {"ratio 0 gives (31 top + second) / 32",
-     [](Kex2State& s) {
-       calculated(s); s.set("nbg0.ratio", 0);
-     },
+     [](Kex2State& s) { calculated(s); s.set("nbg0.ratio", 0); },
      3, 3, 248, 7, 7, kNbg0},
     {"ratio of the second layer",
-     [](Kex2State& s) {
-       calculated(s); s.set("nbg0.ratio", 0);
-       s.set("nbg1.ratio", 15); s.set("calc.second_ratio", 1);
-     },
+     [](Kex2State& s) { calculated(s); s.set("nbg1.ratio", 15); s.set("calc.second_ratio", 1); },
      3, 3, 248, 124, 124, kNbg0},
     {"add mode stops at 255",
-     [](Kex2State& s) {
-       calculated(s); s.set("calc.add", 1);
-     },
+     [](Kex2State& s) { calculated(s); s.set("calc.add", 1); },
      3, 3, 255, 248, 248, kNbg0},
     {"offset 0x1F0 takes 16 and stops at 0",
      [](Kex2State& s) {
