@@ -143,5 +143,17 @@ TEST_F(Kex2Picture, WithoutAKex1PictureAnEarlierSpriteLayerIsIgnored) {
   expect_reference(s, "without a KEX1 picture");
 }
 
+// Without a hardware device the default adapter is the software one, so play has a picture here too.
+TEST(MakeRenderer, TheDefaultAdapterFallsBackToSoftware) {
+  tovrel::rhi::test::useLavapipe();
+  std::string error;
+  const auto renderer = make_renderer(false, error);
+  ASSERT_NE(renderer, nullptr) << error;
+  Kex2State s;
+  RgbPicture out;
+  ASSERT_TRUE(renderer->read_picture(s.picture(), out, error)) << error;
+  EXPECT_EQ(out.rgb.size(), 320u * 224 * 3);
+}
+
 }  // namespace
 }  // namespace kelvarn::gfx
