@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_timing.h"
 #include "machine/devices.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
@@ -14,7 +15,6 @@
 namespace {
 
 using kelvarn::orv::Machine;
-using Clock = std::chrono::steady_clock;
 
 // One address of each kind of region, through the addresses the game uses.
 constexpr uint32_t kRegionAddress[] = {
@@ -169,13 +169,7 @@ BENCHMARK(BM_MemcpySnapshotBytes)->Unit(benchmark::kMicrosecond);
 //   bus_ratio        read32 + write32 of work RAM, against a raw load and byte swap and a raw byte
 //                    swap and store of the same addresses (held to 2).
 
-// Seconds per call of f, over reps calls.
-template <typename F>
-double seconds_each(int reps, F&& f) {
-  const auto start = Clock::now();
-  for (int i = 0; i < reps; ++i) f();
-  return std::chrono::duration<double>(Clock::now() - start).count() / reps;
-}
+using kelvarn::bench::seconds_each;
 
 void BM_FieldDmaRatio(benchmark::State& state) {
   std::vector<uint8_t> from(kCommandTableBytes, 1), to(kCommandTableBytes);

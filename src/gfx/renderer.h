@@ -5,6 +5,7 @@
 // off-screen read-back and presentation to a window. Every fallible operation reports a GPU error
 // by returning false with its text in the error string; the renderer stays usable.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,5 +144,23 @@ class Renderer {
 
 // Width and height of the console picture from the KEX2 TV mode register (byte 1 of the block).
 std::pair<int32_t, int32_t> display_size(const uint8_t* kex2_regs);
+
+// The renderer on the GPU (warp: the software adapter, no window needed), or null with the reason.
+std::unique_ptr<Renderer> make_renderer(bool warp, std::string& error);
+
+// The largest rectangle of the area's aspect centred in it; the whole area when the aspect is 0 or less.
+ViewRect fit_aspect(const WindowArea& area);
+
+// The picture at the largest whole multiple that fits the area, centred; aspect-fitted when none fits.
+ViewRect fit_integer_scale(int32_t area_width, int32_t area_height, int32_t picture_width, int32_t picture_height);
+
+// Output size of the scaled picture: scale 1 to 8 (capped), -1 the window, anything else the picture's size;
+// always between once and eight times the picture.
+std::pair<int32_t, int32_t> scaled_picture_size(int32_t scale, int32_t picture_width, int32_t picture_height,
+                                                const WindowArea& area);
+
+// Writes the picture as a binary PPM file; false when it cannot be written whole or the picture's bytes do
+// not match its sides.
+bool write_ppm(const std::string& path, const RgbPicture& picture);
 
 }  // namespace kelvarn::gfx

@@ -28,21 +28,23 @@ function(kelvarn_shaders library)
     list(GET rows ${f} file)
     list(GET rows ${e} entry)
     list(GET rows ${s} stage)
-    set(header ${dir}/${name}.h)
+    # A name may hold spaces ("kex2 ps"); its files and symbol use it as an identifier.
+    string(MAKE_C_IDENTIFIER "${name}" ident)
+    set(header ${dir}/${ident}.h)
     set(compile ${GLSLANG_VALIDATOR} -D -V --target-env vulkan1.3 --target-env spirv1.3 -I${CMAKE_CURRENT_FUNCTION_LIST_DIR}/shaders
         -e ${entry} -S ${stage})
     add_custom_command(
       OUTPUT ${header}
-      COMMAND ${compile} -o ${dir}/${name}.spv ${file}
-      COMMAND ${SPIRV_VAL} --target-env vulkan1.3 ${dir}/${name}.spv
-      COMMAND ${compile} --vn shader_${name} --depfile ${header}.d -o ${header} ${file}
+      COMMAND ${compile} -o ${dir}/${ident}.spv ${file}
+      COMMAND ${SPIRV_VAL} --target-env vulkan1.3 ${dir}/${ident}.spv
+      COMMAND ${compile} --vn shader_${ident} --depfile ${header}.d -o ${header} ${file}
       DEPENDS ${file} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/shaders/rhi.hlsli
       DEPFILE ${header}.d
-      COMMENT "Compiling shader ${name}"
+      COMMENT "Compiling shader ${ident}"
       VERBATIM)
     list(APPEND headers ${header})
-    string(APPEND includes "#include \"${name}.h\"\n")
-    string(APPEND table "    {\"${name}\", shader_${name}, sizeof shader_${name}, \"${entry}\"},\n")
+    string(APPEND includes "#include \"${ident}.h\"\n")
+    string(APPEND table "    {\"${name}\", shader_${ident}, sizeof shader_${ident}, \"${entry}\"},\n")
   endforeach()
   set(source ${dir}/shader_table.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT [=[

@@ -1,0 +1,391 @@
+// The console-exact KEX2 picture: every pixel composed from the field's raw video RAM, colour RAM and
+// register block (all big-endian as the guest stores them), the two RBG0 line tables the CPU works out
+// and the KEX1 sprite layer. Integer rules throughout; the one float step is the division by 255.
+#define RHI_HEAP_RANGE 16
+#include "rhi.hlsli"
+
+struct Frame {
+  uint has_sprite;
+  uint sprite_index;
+  uint frame_pad0;
+  uint frame_pad1;
+};
+RHI_CONSTANTS(Frame, frame);
+
+RHI_T(0) ByteAddressBuffer vram;
+RHI_T(1) ByteAddressBuffer cram;
+RHI_T(2) ByteAddressBuffer regs;
+RHI_T(4) ByteAddressBuffer rot_lines;
+
+float4 vs_main(uint vertex : SV_VertexID) : SV_Position {
+  const float2 corners[3] = {float2(-1, 1), float2(3, 1), float2(-1, -3)};
+  return float4(corners[vertex], 0, 1);
+}
+
+uint reg(uint n) { return RHI_LOAD_BE16(regs, n); }
+uint field(uint n, uint lo, uint count) { return (reg(n) >> lo) & ((1u << count) - 1u); }
+bool flag(uint n, uint b) { return field(n, b, 1) != 0; }
+uint vram8(uint a) { return RHI_LOAD_BE8(vram, a & 0x7FFFFu); }
+uint vram16(uint a) { return RHI_LOAD_BE16(vram, a & 0x7FFFEu); }
+uint vram32(uint a) { return RHI_LOAD_BE32(vram, a & 0x7FFFCu); }
+
+// A colour with its top bit.
+struct Rgb {
+  uint3 c;
+  bool msb;
+};
+
+Rgb from15(uint v) {
+  Rgb o;
+  o.c = uint3(v & 31u, (v >> 5) & 31u, (v >> 10) & 31u) * 8u;
+  o.msb = (v & 0x8000u) != 0;
+  return o;
+}
+
+Rgb from24(uint w) {  // the big-endian word: MSB byte, then B, G, R
+  Rgb o;
+  o.c = uint3(w & 0xFFu, (w >> 8) & 0xFFu, (w >> 16) & 0xFFu);
+  o.msb = (w & 0x80000000u) != 0;
+  return o;
+}
+
+Rgb colour_ram(uint n) {
+  const uint mode = field(0x0E, 12, 2);
+  if (mode >= 2) return from24(RHI_LOAD_BE32(cram, (4u * n) & 0xFFCu));
+  const uint index = n & (mode * 1024u + 1023u);
+  return from15(RHI_LOAD_BE16(cram, (2u * index) & 0xFFEu));
+}
+
+bool in_window(uint w, int x, int y) {
+  const uint base = 0xC0u + 8u * w;
+  uint xs = field(base, 0, 10), ys = field(base + 2u, 0, 10), xe = field(base + 4u, 0, 10), ye = field(base + 6u, 0, 10);
+  if (!flag(0x00, 1)) {
+    xs >>= 1;
+    xe >>= 1;
+  }
+  return int(xs) <= x && x <= int(xe) && int(ys) <= y && y <= int(ye);
+}
+
+// True where the layer's window control byte hides it.
+bool hidden(uint control, int x, int y) {
+  const bool on0 = (control & 2u) != 0, on1 = (control & 8u) != 0;
+  const bool f0 = in_window(0, x, y) != ((control & 1u) != 0);
+  const bool f1 = in_window(1, x, y) != ((control & 4u) != 0);
+  if (on0 && on1) return (control & 0x80u) != 0 ? (f0 && f1) : (f0 || f1);
+  if (on0) return f0;
+  if (on1) return f1;
+  return false;
+}
+
+struct Layer {
+  bool valid;
+  int id;  // -1 back screen, 0 sprite, 1 RBG0, 2 to 5 NBG0 to NBG3
+  uint priority;
+  Rgb colour;
+  bool calc;
+  uint ratio;
+  bool offset;
+  uint offset_set;
+};
+
+Layer nothing() {
+  Layer l;
+  l.valid = false;
+  l.id = -1;
+  l.priority = 0;
+  l.colour.c = uint3(0, 0, 0);
+  l.colour.msb = false;
+  l.calc = false;
+  l.ratio = 0;
+  l.offset = false;
+  l.offset_set = 0;
+  return l;
+}
+
+Layer back_screen(int y) {
+  uint a = (field(0xAC, 0, 2) * 65536u + reg(0xAE)) * 2u;
+  if (flag(0xAC, 15)) a += 2u * uint(y);
+  Layer l = nothing();
+  l.valid = true;
+  l.colour = from15(vram16(a));
+  l.ratio = field(0x10E, 8, 5);
+  l.offset = flag(0x110, 5);
+  l.offset_set = field(0x112, 5, 1);
+  return l;
+}
+
+Layer sprite_layer(int x, int y) {
+  Layer l = nothing();
+  if (frame.has_sprite == 0 || x > 511 || y > 255 || hidden(field(0xD4, 8, 8), x, y)) return l;
+  const uint t = rhiHeapLoadUint(frame.sprite_index, int2(x, y), 0).r;
+  if (t == 0) return l;
+  uint pfield = 0, cfield = 0;
+  Rgb c;
+  if (flag(0xE0, 5) && (t & 0x8000u) != 0) {
+    c = from15(t);
+    c.msb = true;
+  } else {
+    uint p_lo = 12, p_n = 3, c_lo = 9, c_n = 3, dot_n = 9;
+    switch (min(field(0xE0, 0, 4), 7u)) {
+      case 0: p_lo = 14; p_n = 2; c_lo = 11; c_n = 3; dot_n = 11; break;
+      case 1: p_lo = 13; p_n = 3; c_lo = 11; c_n = 2; dot_n = 11; break;
+      case 2: p_lo = 14; p_n = 1; c_lo = 11; c_n = 3; dot_n = 11; break;
+      case 3: p_lo = 13; p_n = 2; c_lo = 11; c_n = 2; dot_n = 11; break;
+      case 4: p_lo = 13; p_n = 2; c_lo = 10; c_n = 3; dot_n = 10; break;
+      case 5: p_lo = 12; p_n = 3; c_lo = 11; c_n = 1; dot_n = 11; break;
+      case 6: p_lo = 12; p_n = 3; c_lo = 10; c_n = 2; dot_n = 10; break;
+      default: break;
+    }
+    pfield = (t >> p_lo) & ((1u << p_n) - 1u);
+    cfield = (t >> c_lo) & ((1u << c_n) - 1u);
+    const uint dot = t & ((1u << dot_n) - 1u);
+    if (dot == 0) return l;
+    c = colour_ram(dot + field(0xE6, 4, 3) * 256u);
+  }
+  l.priority = field(0xF0u + 2u * (pfield >> 1), (pfield & 1u) * 8u, 3);
+  if (l.priority == 0) return l;
+  l.valid = true;
+  l.id = 0;
+  l.colour = c;
+  const uint n = field(0xE0, 8, 3);
+  const uint condition = field(0xE0, 12, 2);
+  bool calc = c.msb;
+  if (condition == 0) calc = l.priority <= n;
+  if (condition == 1) calc = l.priority == n;
+  if (condition == 2) calc = l.priority >= n;
+  l.calc = calc && flag(0xEC, 6);
+  l.ratio = field(0x100u + 2u * (cfield >> 1), (cfield & 1u) * 8u, 5);
+  l.offset = flag(0x110, 6);
+  l.offset_set = field(0x112, 6, 1);
+  return l;
+}
+
+// A plane's dot: its colour, whether it is there, and the special bits that came with it.
+struct Dot {
+  bool valid;
+  Rgb colour;
+  bool special_colour;
+  bool special_priority;
+};
+
+// A dot of `count` colours at data + index; cells add the palette, bitmaps OR it in.
+Dot fetch_dot(uint count, uint data, uint index, bool bitmap, uint palette, bool opaque, uint cram_offset) {
+  Dot d;
+  d.valid = false;
+  d.special_colour = false;
+  d.special_priority = false;
+  d.colour.c = uint3(0, 0, 0);
+  d.colour.msb = false;
+  uint number = 0;
+  if (count == 0) {
+    const uint byte = vram8(data + index / 2u);
+    const uint nibble = (index & 1u) != 0 ? (byte & 15u) : (byte >> 4);
+    if (nibble == 0 && !opaque) return d;
+    number = bitmap ? (nibble | palette) : nibble + palette * 16u;
+  } else if (count == 1) {
+    const uint byte = vram8(data + index);
+    if (byte == 0 && !opaque) return d;
+    number = bitmap ? (byte | palette) : byte + ((palette * 16u) & 0x700u);
+  } else if (count == 2) {
+    number = vram16(data + 2u * index) & 0x7FFu;
+    if (number == 0 && !opaque) return d;
+  } else {
+    d.colour = count == 3 ? from15(vram16(data + 2u * index)) : from24(vram32(data + 4u * index));
+    d.valid = d.colour.msb || opaque;
+    return d;
+  }
+  d.colour = colour_ram(number + cram_offset * 256u);
+  d.valid = true;
+  return d;
+}
+
+Dot cell_dot(uint count, uint plane_size, uint first_map, uint map_offset, uint name_control, bool big, bool opaque,
+             uint cram_offset, uint across, uint X, uint Y) {
+  const uint pw = (plane_size & 1u) != 0 ? 1024u : 512u;
+  const uint ph = (plane_size & 2u) != 0 ? 1024u : 512u;
+  if (across == 2) {
+    X &= 2047u;
+    Y &= 2047u;
+  }
+  const uint xp = X & (across * pw - 1u), yp = Y & (across * ph - 1u);
+  const uint plane = (yp / ph) * across + xp / pw;
+  uint map = field(first_map + 2u * (plane >> 1), (plane & 1u) * 8u, 6) + map_offset * 64u;
+  if (pw == 1024u) map &= ~1u;
+  if (ph == 1024u) map &= ~2u;
+  uint page = ((yp & (ph - 1u)) >> 9) * (pw / 512u);
+  if (pw == 1024u) page += (X & 512u) >> 9;
+  const uint size = big ? 16u : 8u;
+  const uint per_row = big ? 32u : 64u;
+  const uint r = reg(name_control);
+  const bool one_word = (r & 0x8000u) != 0;
+  const uint address = (((map + page) * per_row + (Y & 511u) / size) * per_row + (X & 511u) / size) * (one_word ? 2u : 4u);
+  bool vflip = false, hflip = false, sp = false, sc = false;
+  uint palette = 0, character = 0;
+  if (!one_word) {
+    const uint w1 = vram16(address), w2 = vram16(address + 2u);
+    vflip = (w1 & 0x8000u) != 0;
+    hflip = (w1 & 0x4000u) != 0;
+    sp = (w1 & 0x2000u) != 0;
+    sc = (w1 & 0x1000u) != 0;
+    palette = w1 & 0x7Fu;
+    character = w2 & 0x7FFFu;
+  } else {
+    const uint n = vram16(address);
+    palette = count == 0 ? (n >> 12) + ((r >> 5) & 7u) * 16u : ((n >> 12) & 7u) * 16u;
+    sc = (r & 0x100u) != 0;
+    sp = (r & 0x200u) != 0;
+    if ((r & 0x4000u) == 0) {
+      vflip = (n & 0x800u) != 0;
+      hflip = (n & 0x400u) != 0;
+      character = size == 8u ? (n & 0x3FFu) + (r & 31u) * 1024u : ((r >> 2) & 7u) * 4096u + (n & 0x3FFu) * 4u + (r & 3u);
+    } else {
+      character = size == 8u ? (n & 0xFFFu) + ((r >> 2) & 7u) * 4096u
+                             : ((r >> 4) & 1u) * 16384u + (n & 0xFFFu) * 4u + (r & 3u);
+    }
+  }
+  uint cx = X & (size - 1u), cy = Y & (size - 1u);
+  if (hflip) cx = size - 1u - cx;
+  if (vflip) cy = size - 1u - cy;
+  const uint cell = (cy >> 3) * 2u + (cx >> 3);
+  const uint units = count == 0 ? 1u : count == 1 ? 2u : count <= 3 ? 4u : 8u;
+  Dot d = fetch_dot(count, (character + cell * units) * 32u, (cy & 7u) * 8u + (cx & 7u), false, palette, opaque,
+                    cram_offset);
+  d.special_colour = sc;
+  d.special_priority = sp;
+  return d;
+}
+
+Layer plane_layer(int id, uint priority, Dot d, uint priority_mode, uint colour_mode, bool calc_on, uint ratio,
+                  bool offset, uint offset_set) {
+  Layer l = nothing();
+  if (!d.valid) return l;
+  if (priority_mode == 1) priority = (priority & 6u) | (d.special_priority ? 1u : 0u);
+  if (priority == 0) return l;
+  l.valid = true;
+  l.id = id;
+  l.priority = priority;
+  l.colour = d.colour;
+  l.calc = calc_on && (colour_mode == 1 ? d.special_colour : colour_mode == 3 ? d.colour.msb : true);
+  l.ratio = ratio;
+  l.offset = offset;
+  l.offset_set = offset_set;
+  return l;
+}
+
+Layer normal_plane(uint n, int x, int y) {
+  const uint pair = 2u * (n >> 1), half = (n & 1u) * 8u;
+  const uint priority = field(0xF8u + pair, half, 3);
+  if (!flag(0x20, n) || priority == 0 || hidden(field(0xD0u + pair, half, 8), x, y)) return nothing();
+  const bool opaque = flag(0x20, 8u + n);
+  const bool big = n == 0 ? flag(0x28, 0) : n == 1 ? flag(0x28, 8) : n == 2 ? flag(0x2A, 0) : flag(0x2A, 4);
+  const uint count = n == 0 ? field(0x28, 4, 3) : n == 1 ? field(0x28, 12, 2) : field(0x2A, n == 2 ? 1u : 5u, 1);
+  uint X, Y;
+  if (n >= 2) {
+    const uint s = n == 2 ? 0x90u : 0x94u;
+    X = uint(x) + field(s, 0, 11);
+    Y = uint(y) + field(s + 2u, 0, 11);
+  } else {
+    const uint s = n == 0 ? 0x70u : 0x80u;
+    uint scroll_x = field(s, 0, 11) * 256u + field(s + 2u, 8, 8);
+    uint scroll_y = field(s + 4u, 0, 11) * 256u + field(s + 6u, 8, 8);
+    uint zoom_x = field(s + 8u, 0, 3) * 256u + field(s + 10u, 8, 8);
+    const uint zoom_y = field(s + 12u, 0, 3) * 256u + field(s + 14u, 8, 8);
+    const uint control = field(0x9A, half, 8);
+    const bool lx = (control & 2u) != 0, ly = (control & 4u) != 0, lz = (control & 8u) != 0;
+    const uint items = (lx ? 1u : 0u) + (ly ? 1u : 0u) + (lz ? 1u : 0u);
+    if (items != 0) {
+      const uint t = n == 0 ? 0xA0u : 0xA4u;
+      uint a = (field(t, 0, 3) * 65536u + (reg(t + 2u) & 0xFFFEu)) * 2u + 4u * items * (uint(y) >> ((control >> 4) & 3u));
+      if (lx) { scroll_x += (vram32(a) >> 8) & 0xFFFFFFu; a += 4u; }
+      if (ly) { scroll_y += (vram32(a) >> 8) & 0xFFFFFFu; a += 4u; }
+      if (lz) zoom_x = (vram32(a) >> 8) & 0x7FFu;
+    }
+    X = (zoom_x * uint(x) + scroll_x) >> 8;
+    Y = (scroll_y + zoom_y * uint(y)) >> 8;
+  }
+  const uint cram_offset = field(0xE4, 4u * n, 3);
+  Dot d;
+  if (n < 2 && flag(0x28, n == 0 ? 1u : 9u)) {
+    const uint size = field(0x28, n == 0 ? 2u : 10u, 2);
+    const uint width = (size & 2u) != 0 ? 1024u : 512u;
+    const uint height_mask = (size & 1u) != 0 ? 511u : 255u;
+    d = fetch_dot(count, field(0x3C, 4u * n, 3) << 17, (Y & height_mask) * width + (X & (width - 1u)), true,
+                  field(0x2C, half, 3) << 8, opaque, cram_offset);
+    d.special_colour = flag(0x2C, half + 4u);
+    d.special_priority = flag(0x2C, half + 5u);
+  } else {
+    d = cell_dot(count, field(0x3A, 2u * n, 2), 0x40u + 4u * n, field(0x3C, 4u * n, 3), 0x30u + 2u * n, big, opaque,
+                 cram_offset, 2u, X, Y);
+  }
+  return plane_layer(2 + int(n), priority, d, field(0xEA, 2u * n, 2), field(0xEE, 2u * n, 2), flag(0xEC, n),
+                     field(n < 2 ? 0x108u : 0x10Au, half, 5), flag(0x110, n), field(0x112, n, 1));
+}
+
+Layer rotating_plane(int x, int y) {
+  const uint priority = field(0xFC, 0, 3);
+  if (!flag(0x20, 4) || priority == 0 || hidden(field(0xD4, 0, 8), x, y)) return nothing();
+  const uint select = field(0xB0, 0, 2);
+  const bool table_b = select == 1 || (select == 3 && hidden(field(0xD6, 0, 8), x, y));
+  const uint record = ((table_b ? 256u : 0u) + uint(min(y, 255))) * 16u;
+  const uint4 r = rot_lines.Load4(record);
+  const int X = int(r.x + r.z * uint(x)) >> 16;
+  const int Y = int(r.y + r.w * uint(x)) >> 16;
+  const uint plane_size = field(0x3A, table_b ? 12u : 8u, 2);
+  const uint over = field(0x3A, table_b ? 14u : 10u, 2);
+  const int pw = (plane_size & 1u) != 0 ? 1024 : 512, ph = (plane_size & 2u) != 0 ? 1024 : 512;
+  if (over == 2 && (X < 0 || Y < 0 || X >= 4 * pw || Y >= 4 * ph)) return nothing();
+  if (over == 3 && (X < 0 || Y < 0 || X > 511 || Y > 511)) return nothing();
+  const bool opaque = flag(0x20, 12);
+  const uint count = field(0x2A, 12, 3);
+  const uint base = field(0x3E, table_b ? 4u : 0u, 3);
+  const uint cram_offset = field(0xE6, 0, 3);
+  Dot d;
+  if (flag(0x2A, 9)) {
+    const uint height = flag(0x2A, 10) ? 512u : 256u;
+    d = fetch_dot(count, base << 17, (uint(Y) & (height - 1u)) * 512u + (uint(X) & 511u), true, field(0x2E, 0, 3) << 8,
+                  opaque, cram_offset);
+    d.special_colour = flag(0x2E, 4);
+    d.special_priority = flag(0x2E, 5);
+  } else {
+    d = cell_dot(count, plane_size, table_b ? 0x60u : 0x50u, base, 0x38u, flag(0x2A, 8), opaque, cram_offset, 4u,
+                 uint(X), uint(Y));
+  }
+  return plane_layer(1, priority, d, field(0xEA, 8, 2), field(0xEE, 8, 2), flag(0xEC, 4), field(0x10C, 0, 5),
+                     flag(0x110, 4), field(0x112, 4, 1));
+}
+
+float4 ps_main(float4 position : SV_Position) : SV_Target0 {
+  const int x = int(position.x), y = int(position.y);
+  if (!flag(0x00, 15)) return float4(0, 0, 0, 1);
+  const Layer back = back_screen(y);
+  Layer top = back, second = back;
+  const Layer s = sprite_layer(x, y);
+  if (s.valid) top = s;
+  for (uint i = 0; i < 5; ++i) {
+    const Layer c = i == 0 ? rotating_plane(x, y) : normal_plane(i - 1u, x, y);
+    if (!c.valid) continue;
+    if (top.id == -1 || c.priority > top.priority) {
+      second = top;
+      top = c;
+    } else if (second.id == -1 || c.priority > second.priority) {
+      second = c;
+    }
+  }
+  int3 rgb = int3(top.colour.c);
+  if (top.id != -1 && top.calc) {
+    const int3 behind = int3(second.colour.c);
+    if (flag(0xEC, 8)) {
+      rgb = min(rgb + behind, int3(255, 255, 255));
+    } else {
+      const int ratio = int(flag(0xEC, 9) ? second.ratio : top.ratio);
+      rgb = ((31 - ratio) * rgb + (ratio + 1) * behind) >> 5;
+    }
+  }
+  if (top.offset) {
+    const uint set = top.offset_set != 0 ? 0x11Au : 0x114u;
+    const uint3 v = uint3(field(set, 0, 9), field(set + 2u, 0, 9), field(set + 4u, 0, 9));
+    const int3 add = int3(v) - int3((v & 0x100u) != 0) * 512;
+    rgb = clamp(rgb + add, int3(0, 0, 0), int3(255, 255, 255));
+  }
+  return float4(float3(rgb) / 255.0, 1);
+}

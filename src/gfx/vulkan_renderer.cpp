@@ -1,0 +1,237 @@
+#include "gfx/vulkan_renderer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "rhi/rhi_error.h"
+#include "rhi/shader_code.h"
+
+namespace kelvarn::gfx {
+
+namespace rhi = tovrel::rhi;
+
+namespace {
+
+constexpr uint32_t kDescriptorEntries = 10;
+
+const rhi::Layout kKex2Layout = [] {
+  rhi::Layout l;
+  l.name = "kex2";
+  l.graphics = true;
+  l.count = 5;
+  l.entries[0] = {rhi::EntryKind::RootConstants, 0, 4, rhi::Visibility::Pixel};
+  l.entries[1] = {rhi::EntryKind::ReadOnlyBuffer, 0, 0, rhi::Visibility::Pixel};
+  l.entries[2] = {rhi::EntryKind::ReadOnlyBuffer, 1, 0, rhi::Visibility::Pixel};
+  l.entries[3] = {rhi::EntryKind::ReadOnlyBuffer, 2, 0, rhi::Visibility::Pixel};
+  l.entries[4] = {rhi::EntryKind::ReadOnlyBuffer, 4, 0, rhi::Visibility::Pixel};
+  return l;
+}();
+
+rhi::Shader shader(const char* name) {
+  const rhi::ShaderCode code = rhi::shader_code(name);
+  return {name, code.entry, code.words, code.size};
+}
+
+// One row of the pipeline table: every pipeline here draws one full-screen triangle into one target.
+std::shared_ptr<rhi::Pipeline> screen_pipeline(rhi::Device& device, const rhi::Layout& layout, const char* vs,
+                                               const char* ps, rhi::Format target) {
+  rhi::GraphicsPipelineDesc desc;
+  desc.layout = &layout;
+  desc.vs = shader(vs);
+  desc.ps = shader(ps);
+  desc.colorFormats[0] = target;
+  desc.cull = rhi::CullMode::Back;
+  return device.graphicsPipeline(desc);
+}
+
+bool not_built(std::string& error, const char* operation) {
+  error = std::string(operation) + ": not built yet";
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> make_renderer(bool warp, std::string& error) {
+  auto renderer = std::make_unique<VulkanRenderer>();
+  if (!renderer->init_renderer(warp, error)) return nullptr;
+  return renderer;
+}
+
+VulkanRenderer::VulkanRenderer()
+    : switches_(renderer_switches(std::getenv("KELVARN_DUST_FILTER"), std::getenv("KELVARN_PLANE_FILTER"),
+                                  std::getenv("KELVARN_EDGE_DITHER"))) {
+  depth_.mode = 1;
+}
+
+VulkanRenderer::~VulkanRenderer() {
+  if (!device_) return;
+  try {
+    device_->waitIdle();
+  } catch (const rhi::Error&) {
+    // A lost device has nothing left to wait for; the members are released all the same.
+  }
+  // Members go in the reverse of their order, the device last.
+  kex1_framebuffer_readback_.reset();
+  kex1_framebuffer_.reset();
+  kex1_vram_upload_.reset();
+  kex1_vram_.reset();
+  kex2_display_readback_.reset();
+  kex2_display_.reset();
+  descriptors_.reset();
+  sprite_upload_.reset();
+  sprite_layer_.reset();
+  rot_lines_upload_.reset();
+  kex2_regs_upload_.reset();
+  kex2_cram_upload_.reset();
+  kex2_vram_upload_.reset();
+  hud_grid_upload_.reset();
+  hud_grid_.reset();
+  rot_lines_.reset();
+  kex2_regs_.reset();
+  kex2_cram_.reset();
+  kex2_vram_.reset();
+  depth_counters_readback_.reset();
+  kex2_.reset();
+  device_.reset();
+}
+
+bool VulkanRenderer::init_renderer(bool warp, std::string& error) {
+  try {
+    const char* caps = std::getenv("KELVARN_GPU_CAPS");
+    device_ = rhi::Device::create(rhi::Backend::Vulkan, renderer_device_options(warp, caps));
+    if (caps != nullptr) std::fputs(gpu_caps_line(*device_).c_str(), stderr);
+    rov_available_ = device_->caps().rov;
+    // The pipeline table, in order; the rasterizer-ordered pipelines are not among those built here.
+    kex2_ = screen_pipeline(*device_, kKex2Layout, "kex2 vs", "kex2 ps", rhi::Format::RGBA8Unorm);
+    depth_counters_readback_ = device_->createBuffer(
+        {16, rhi::Memory::MemoryReadback, rhi::UseCopyDest, 0, 0, "depth fallback counters readback"}, nullptr, 0);
+    const bool fallback = !rov_available_;
+    if (fallback != fallback_active_) kex1_cache_key_ = -1;
+    fallback_active_ = fallback;
+    depth_.mode = fallback_active_ ? 2 : 1;
+    make_fixed_resources();
+    return true;
+  } catch (const rhi::Error& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+void VulkanRenderer::make_fixed_resources() {
+  auto gpu = [this](uint64_t size, const char* name) {
+    return device_->createBuffer({size, rhi::Memory::MemoryDevice, rhi::UseSampled | rhi::UseCopyDest, 0,
+                                  rhi::UseSampled, name}, nullptr, 0);
+  };
+  auto upload = [this](uint64_t size, const char* name) {
+    return device_->createBuffer({size, rhi::Memory::MemoryUpload, rhi::UseCopySource, 0, 0, name}, nullptr, 0);
+  };
+  kex2_vram_ = gpu(0x80000, "KEX2 VRAM");
+  kex2_cram_ = gpu(4096, "KEX2 colour RAM");
+  kex2_regs_ = gpu(512, "KEX2 registers");
+  rot_lines_ = gpu(8192, "RBG0 lines");
+  hud_grid_ = gpu(0xC000, "widescreen HUD grid");
+  hud_grid_upload_ = upload(0xC000, "widescreen HUD grid upload");
+  kex2_vram_upload_ = upload(0x80000, "KEX2 VRAM upload");
+  kex2_cram_upload_ = upload(4096, "KEX2 colour RAM upload");
+  kex2_regs_upload_ = upload(512, "KEX2 registers upload");
+  rot_lines_upload_ = upload(8192, "RBG0 lines upload");
+
+  rhi::TextureDesc sprite;
+  sprite.format = rhi::Format::R16Uint;
+  sprite.width = 512;
+  sprite.height = 256;
+  sprite.uses = rhi::UseSampled | rhi::UseCopyDest;
+  sprite.initialUse = rhi::UseSampled;
+  sprite.name = "sprite layer";
+  sprite_layer_ = device_->createTexture(sprite);
+  sprite_layout_ = device_->copyLayout(rhi::Format::R16Uint, 512, 256, 0);
+  sprite_upload_ = upload(sprite_layout_.offset + sprite_layout_.totalBytes, "sprite layer upload");
+
+  descriptors_ = device_->createDescriptorSet(kDescriptorEntries, "renderer");
+  // The shaders reach the set's entries through accessors over constant heap indices, counted from 0.
+  if (descriptors_->heapIndex() != 0) rhi::throwRule("init_renderer: the descriptor set \"renderer\" is not first in the heap");
+  descriptors_->set(0, sprite_layer_.get(), {}, false);
+  for (uint32_t i = 1; i < kDescriptorEntries; ++i) descriptors_->set(i, nullptr, {}, false);
+
+  kex1_vram_ = gpu(0x80000, "KEX1 VRAM");
+  kex1_vram_upload_ = upload(0x80000, "KEX1 VRAM upload");
+  rhi::TextureDesc framebuffer = sprite;
+  framebuffer.uses = rhi::UseRenderTarget | rhi::UseCopySource;
+  framebuffer.initialUse = rhi::UseRenderTarget;
+  framebuffer.name = "KEX1 framebuffer";
+  kex1_framebuffer_ = device_->createTexture(framebuffer);
+  kex1_framebuffer_layout_ = device_->copyLayout(rhi::Format::R16Uint, 512, 256, 0);
+  kex1_framebuffer_readback_ =
+      device_->createBuffer({kex1_framebuffer_layout_.offset + kex1_framebuffer_layout_.totalBytes,
+                             rhi::Memory::MemoryReadback, rhi::UseCopyDest, 0, 0, "KEX1 framebuffer readback"},
+                            nullptr, 0);
+}
+
+void VulkanRenderer::prologue() {
+  if (last_fence_ != 0) device_->wait(last_fence_);
+}
+
+void VulkanRenderer::upload_copy(rhi::CommandList& list, rhi::Buffer& destination, rhi::Buffer& upload,
+                                 uint64_t bytes) {
+  list.use(destination, rhi::UseCopyDest);
+  list.copyBuffer(destination, 0, upload, 0, bytes);
+  list.use(destination, rhi::UseSampled);
+}
+
+void VulkanRenderer::set_widescreen(bool on) {
+  if (on != widescreen_) kex1_cache_key_ = -1;
+  widescreen_ = on;
+}
+
+void VulkanRenderer::set_modern_polygons(const std::vector<ModernPolygon>& polygons) {
+  const bool same = polygons.size() == modern_polygons_.size() &&
+                    (polygons.empty() ||
+                     std::memcmp(polygons.data(), modern_polygons_.data(), polygons.size() * sizeof(ModernPolygon)) == 0);
+  if (!same) kex1_cache_key_ = -1;
+  modern_polygons_ = polygons;
+}
+
+int32_t VulkanRenderer::set_depth_mode(int32_t mode) { return mode == 2 || !rov_available_ ? 2 : 1; }
+
+void VulkanRenderer::set_texture_filter(int32_t filter, int32_t anisotropy) {
+  texture_filter_ = filter;
+  anisotropy_ = anisotropy;
+}
+
+bool VulkanRenderer::draw_kex1_frame(const Kex1Frame&, std::vector<uint8_t>&, std::string& error, int32_t*) {
+  return not_built(error, "draw_kex1_frame");
+}
+bool VulkanRenderer::present_picture(void*, const OrvanePicture&, const WindowArea&, std::string& error) {
+  return not_built(error, "present_picture");
+}
+bool VulkanRenderer::read_scaled_picture(const OrvanePicture&, const Kex1Frame*, uint64_t, int32_t, int32_t,
+                                         RgbPicture&, std::string& error, const Captured3DFrame*) {
+  return not_built(error, "read_scaled_picture");
+}
+bool VulkanRenderer::present_scaled_picture(void*, const OrvanePicture&, const Kex1Frame*, uint64_t, int32_t,
+                                            const WindowArea&, std::string& error, const Captured3DFrame*) {
+  return not_built(error, "present_scaled_picture");
+}
+// No present can be left pending while there is no swap chain.
+bool VulkanRenderer::present_pending(std::string&) { return true; }
+bool VulkanRenderer::wait_frame(uint64_t& time, bool& waited) {
+  time = 0;
+  waited = false;
+  return false;
+}
+bool VulkanRenderer::redraw_beam(const BeamTiming&, std::string& error) { return not_built(error, "redraw_beam"); }
+bool VulkanRenderer::read_crt_picture(const RgbPicture&, const RgbPicture*, int32_t, int32_t, int32_t, int32_t,
+                                      const ViewRect&, const DisplayParams&, const BeamTiming&, RgbPicture&,
+                                      std::string& error) {
+  return not_built(error, "read_crt_picture");
+}
+bool VulkanRenderer::box_test(const RgbPicture&, int32_t, int32_t, const ViewRect&, RgbPicture&, std::string& error) {
+  return not_built(error, "box_test");
+}
+bool VulkanRenderer::draw_settings_menu(void*, const WindowArea&, const MenuPicture&, std::string& error,
+                                        RgbPicture*) {
+  return not_built(error, "draw_settings_menu");
+}
+
+}  // namespace kelvarn::gfx

@@ -1,0 +1,109 @@
+#pragma once
+// The renderer on the rendering interface's Vulkan back end: the device, the pipelines, the fixed GPU
+// resources and the descriptor set "renderer", and the console-exact KEX2 picture. Operations of the
+// KEX1 drawing, the scaled picture, presentation and the CRT pass are not built yet: they fail with
+// "<operation>: not built yet", their setters store and their queries give the defaults.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/renderer.h"
+#include "gfx/renderer_setup.h"
+#include "rhi/rhi_device.h"
+
+namespace kelvarn::gfx {
+
+class VulkanRenderer final : public Renderer {
+ public:
+  VulkanRenderer();
+  ~VulkanRenderer() override;
+  VulkanRenderer(const VulkanRenderer&) = delete;
+  VulkanRenderer& operator=(const VulkanRenderer&) = delete;
+
+  bool init_renderer(bool warp, std::string& error);
+
+  bool read_picture(const OrvanePicture& picture, RgbPicture& out, std::string& error) override;
+  bool draw_kex1_frame(const Kex1Frame& frame, std::vector<uint8_t>& out, std::string& error,
+                       int32_t* primitives) override;
+  bool present_picture(void* window, const OrvanePicture& picture, const WindowArea& area,
+                       std::string& error) override;
+  bool read_scaled_picture(const OrvanePicture& picture, const Kex1Frame* kex1, uint64_t kex1_key, int32_t width,
+                           int32_t height, RgbPicture& out, std::string& error,
+                           const Captured3DFrame* frame3d) override;
+  bool present_scaled_picture(void* window, const OrvanePicture& picture, const Kex1Frame* kex1, uint64_t kex1_key,
+                              int32_t scale, const WindowArea& area, std::string& error,
+                              const Captured3DFrame* frame3d) override;
+  double gpu_time() override { return gpu_time_; }
+  SliverCounters counters() override { return sliver_; }
+  void reset_counters() override { sliver_ = {}; }
+  void set_widescreen(bool on) override;
+  void set_modern_polygons(const std::vector<ModernPolygon>& polygons) override;
+  int32_t set_depth_mode(int32_t mode) override;
+  void set_texture_filter(int32_t filter, int32_t anisotropy) override;
+  DepthStats depth_stats() override { return depth_; }
+  void set_display(const DisplayParams& params) override { display_ = params; }
+  void set_present_deferred(bool deferred) override { present_deferred_ = deferred; }
+  bool present_pending(std::string& error) override;
+  bool wait_frame(uint64_t& time, bool& waited) override;
+  void set_beam_timing(const BeamTiming& timing) override { beam_ = timing; }
+  bool redraw_beam(const BeamTiming& timing, std::string& error) override;
+  int32_t output_hdr_state() override { return -1; }
+  bool read_crt_picture(const RgbPicture& current, const RgbPicture* previous, int32_t native_width,
+                        int32_t native_height, int32_t out_width, int32_t out_height, const ViewRect& view,
+                        const DisplayParams& params, const BeamTiming& timing, RgbPicture& out,
+                        std::string& error) override;
+  bool box_test(const RgbPicture& in, int32_t out_width, int32_t out_height, const ViewRect& view, RgbPicture& out,
+                std::string& error) override;
+  bool draw_settings_menu(void* window, const WindowArea& area, const MenuPicture& menu, std::string& error,
+                          RgbPicture* out) override;
+
+  // Records the uploads and the composing pass of one picture on the list; returns its width and height.
+  std::pair<int32_t, int32_t> draw_orvane_picture(tovrel::rhi::CommandList& list, const OrvanePicture& picture);
+
+  // For the tests: the device, the switches read at construction and the KEX2 display's identity.
+  tovrel::rhi::Device& device() { return *device_; }
+  const RendererSwitches& switches() const { return switches_; }
+  const tovrel::rhi::Texture* kex2_display() const { return kex2_display_.get(); }
+
+ private:
+  void prologue();
+  void upload_copy(tovrel::rhi::CommandList& list, tovrel::rhi::Buffer& destination, tovrel::rhi::Buffer& upload,
+                   uint64_t bytes);
+  void make_fixed_resources();
+
+  std::unique_ptr<tovrel::rhi::Device> device_;
+  std::shared_ptr<tovrel::rhi::Pipeline> kex2_;
+  DisplayParams display_;
+  bool present_deferred_ = false;
+  BeamTiming beam_;
+  int64_t kex1_cache_key_ = -1;
+  int32_t texture_filter_ = 0;
+  int32_t anisotropy_ = 8;
+  RendererSwitches switches_;
+  bool rov_available_ = false;
+  bool fallback_active_ = false;
+  DepthStats depth_;
+  bool widescreen_ = false;
+  std::vector<ModernPolygon> modern_polygons_;
+  SliverCounters sliver_;
+  double gpu_time_ = -1.0;
+  std::shared_ptr<tovrel::rhi::Buffer> depth_counters_readback_;
+  std::shared_ptr<tovrel::rhi::Buffer> kex2_vram_, kex2_cram_, kex2_regs_, rot_lines_, hud_grid_;
+  std::shared_ptr<tovrel::rhi::Buffer> hud_grid_upload_, kex2_vram_upload_, kex2_cram_upload_, kex2_regs_upload_,
+      rot_lines_upload_;
+  std::shared_ptr<tovrel::rhi::Texture> sprite_layer_;
+  tovrel::rhi::CopyLayout sprite_layout_;
+  std::shared_ptr<tovrel::rhi::Buffer> sprite_upload_;
+  std::shared_ptr<tovrel::rhi::DescriptorSet> descriptors_;
+  std::shared_ptr<tovrel::rhi::Texture> kex2_display_;
+  tovrel::rhi::CopyLayout kex2_display_layout_;
+  std::shared_ptr<tovrel::rhi::Buffer> kex2_display_readback_;
+  int32_t kex2_width_ = 0, kex2_height_ = 0;
+  std::shared_ptr<tovrel::rhi::Buffer> kex1_vram_, kex1_vram_upload_;
+  std::shared_ptr<tovrel::rhi::Texture> kex1_framebuffer_;
+  tovrel::rhi::CopyLayout kex1_framebuffer_layout_;
+  std::shared_ptr<tovrel::rhi::Buffer> kex1_framebuffer_readback_;
+  uint64_t last_fence_ = 0;
+};
+
+}  // namespace kelvarn::gfx

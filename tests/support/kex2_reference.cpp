@@ -1,0 +1,417 @@
+#include "support/kex2_reference.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "gfx/rbg0_lines.h"
+
+namespace kelvarn::test {
+namespace {
+
+struct Colour {
+  int32_t r = 0, g = 0, b = 0;
+  bool msb = false;
+};
+
+struct Candidate {
+  int32_t layer = kBackScreen;
+  int32_t priority = 0;
+  Colour colour;
+  bool calc = false;
+  int32_t ratio = 0;
+  bool offset = false;
+  int32_t offset_set = 0;
+};
+
+// A plane's dot before priority: its colour and the special bits that came with it.
+struct Dot {
+  Colour colour;
+  bool special_colour = false;
+  bool special_priority = false;
+};
+
+Colour rgb15(uint32_t v) {
+  return {int32_t(v & 31) * 8, int32_t((v >> 5) & 31) * 8, int32_t((v >> 10) & 31) * 8, (v & 0x8000) != 0};
+}
+
+class Composer {
+ public:
+  Composer(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram, const uint16_t* kex1)
+      : regs_(regs), vram_(vram), cram_(cram), kex1_(kex1) {
+    tables_.resize(2 * gfx::kRbg0TableBytes);
+    gfx::rbg0_line_tables(regs, vram, tables_.data(), false);
+    gfx::rbg0_line_tables(regs, vram, tables_.data() + gfx::kRbg0TableBytes, true);
+  }
+
+  Kex2Pixel pixel(int32_t x, int32_t y) const {
+    Kex2Pixel out;
+    if (!bit(0x00, 15)) return out;
+    const Candidate back = back_screen(y);
+    Candidate top = back;
+    Candidate second = back;
+    if (auto s = sprite(x, y)) top = *s;
+    const std::optional<Candidate> planes[5] = {rbg0(x, y), normal(0, x, y), normal(1, x, y), normal(2, x, y),
+                                                normal(3, x, y)};
+    for (const auto& c : planes) {
+      if (!c) continue;
+      if (top.layer == kBackScreen || c->priority > top.priority) {
+        second = top;
+        top = *c;
+      } else if (second.layer == kBackScreen || c->priority > second.priority) {
+        second = *c;
+      }
+    }
+    int32_t rgb[3] = {top.colour.r, top.colour.g, top.colour.b};
+    const int32_t behind[3] = {second.colour.r, second.colour.g, second.colour.b};
+    if (top.layer != kBackScreen && top.calc) {
+      const int32_t ratio = bit(0xEC, 9) ? second.ratio : top.ratio;
+      for (int i = 0; i < 3; ++i) {
+        rgb[i] = bit(0xEC, 8) ? std::min(rgb[i] + behind[i], 255) : ((31 - ratio) * rgb[i] + (ratio + 1) * behind[i]) >> 5;
+      }
+    }
+    if (top.offset) {
+      const uint32_t set = top.offset_set ? 0x11A : 0x114;
+      for (int i = 0; i < 3; ++i) {
+        const uint32_t v = reg(set + 2 * i) & 0x1FF;
+        const int32_t add = (v & 0x100) ? int32_t(v) - 512 : int32_t(v);
+        rgb[i] = std::clamp(rgb[i] + add, 0, 255);
+      }
+    }
+    out.r = uint8_t(rgb[0]);
+    out.g = uint8_t(rgb[1]);
+    out.b = uint8_t(rgb[2]);
+    out.top = top.layer;
+    out.second = second.layer;
+    return out;
+  }
+
+ private:
+  uint32_t reg(uint32_t n) const { return uint32_t(regs_[n]) << 8 | regs_[n + 1]; }
+  uint32_t bits(uint32_t n, int lo, int count) const { return (reg(n) >> lo) & ((1u << count) - 1); }
+  bool bit(uint32_t n, int b) const { return bits(n, b, 1) != 0; }
+
+  uint32_t v8(uint32_t a) const { return vram_[a & 0x7FFFF]; }
+  uint32_t v16(uint32_t a) const { return v8(a) << 8 | v8(a + 1); }
+  uint32_t v32(uint32_t a) const { return v16(a) << 16 | v16(a + 2); }
+  uint32_t c8(uint32_t a) const { return cram_[a & 0xFFF]; }
+
+  Colour cram_colour(uint32_t n) const {
+    const uint32_t mode = bits(0x0E, 12, 2);
+    if (mode >= 2) {
+      const uint32_t a = 4 * n;
+      return {int32_t(c8(a + 3)), int32_t(c8(a + 2)), int32_t(c8(a + 1)), (c8(a) & 0x80) != 0};
+    }
+    const uint32_t index = n & (mode * 1024 + 1023);
+    return rgb15(c8(2 * index) << 8 | c8(2 * index + 1));
+  }
+
+  bool window_flag(int w, int32_t x, int32_t y) const {
+    const uint32_t base = 0xC0 + 8 * w;
+    uint32_t xs = bits(base, 0, 10), ys = bits(base + 2, 0, 10), xe = bits(base + 4, 0, 10), ye = bits(base + 6, 0, 10);
+    if (!bit(0x00, 1)) {
+      xs >>= 1;
+      xe >>= 1;
+    }
+    return int32_t(xs) <= x && x <= int32_t(xe) && int32_t(ys) <= y && y <= int32_t(ye);
+  }
+
+  bool masked(uint32_t control, int32_t x, int32_t y) const {
+    const bool on0 = control & 2, on1 = control & 8;
+    const bool f0 = window_flag(0, x, y) != bool(control & 1);
+    const bool f1 = window_flag(1, x, y) != bool(control & 4);
+    if (on0 && on1) return (control & 0x80) ? (f0 && f1) : (f0 || f1);
+    if (on0) return f0;
+    if (on1) return f1;
+    return false;
+  }
+
+  Candidate back_screen(int32_t y) const {
+    uint32_t a = (bits(0xAC, 0, 2) * 65536 + reg(0xAE)) * 2;
+    if (bit(0xAC, 15)) a += 2 * uint32_t(y);
+    Candidate c;
+    c.colour = rgb15(v16(a));
+    c.ratio = int32_t(bits(0x10E, 8, 5));
+    c.offset = bit(0x110, 5);
+    c.offset_set = bit(0x112, 5);
+    return c;
+  }
+
+  std::optional<Candidate> sprite(int32_t x, int32_t y) const {
+    if (kex1_ == nullptr || x > 511 || y > 255 || masked(bits(0xD4, 8, 8), x, y)) return {};
+    const uint32_t t = kex1_[y * 512 + x];
+    if (t == 0) return {};
+    Colour colour;
+    uint32_t pfield = 0, cfield = 0;
+    if (bit(0xE0, 5) && (t & 0x8000)) {
+      colour = rgb15(t);
+      colour.msb = true;
+    } else {
+      struct Split { int p_lo, p_n, c_lo, c_n, dot_n; };
+      static constexpr Split kTypes[8] = {{14, 2, 11, 3, 11}, {13, 3, 11, 2, 11}, {14, 1, 11, 3, 11},
+                                          {13, 2, 11, 2, 11}, {13, 2, 10, 3, 10}, {12, 3, 11, 1, 11},
+                                          {12, 3, 10, 2, 10}, {12, 3, 9, 3, 9}};
+      const Split s = kTypes[std::min<uint32_t>(bits(0xE0, 0, 4), 7)];
+      pfield = (t >> s.p_lo) & ((1u << s.p_n) - 1);
+      cfield = (t >> s.c_lo) & ((1u << s.c_n) - 1);
+      const uint32_t dot = t & ((1u << s.dot_n) - 1);
+      if (dot == 0) return {};
+      colour = cram_colour(dot + bits(0xE6, 4, 3) * 256);
+    }
+    Candidate c;
+    c.layer = kSprite;
+    c.priority = int32_t(bits(0xF0 + 2 * (pfield >> 1), (pfield & 1) ? 8 : 0, 3));
+    if (c.priority == 0) return {};
+    c.colour = colour;
+    const uint32_t n = bits(0xE0, 8, 3);
+    const uint32_t p = uint32_t(c.priority);
+    switch (bits(0xE0, 12, 2)) {
+      case 0: c.calc = p <= n; break;
+      case 1: c.calc = p == n; break;
+      case 2: c.calc = p >= n; break;
+      default: c.calc = colour.msb; break;
+    }
+    c.calc = c.calc && bit(0xEC, 6);
+    c.ratio = int32_t(bits(0x100 + 2 * (cfield >> 1), (cfield & 1) ? 8 : 0, 5));
+    c.offset = bit(0x110, 6);
+    c.offset_set = bit(0x112, 6);
+    return c;
+  }
+
+  // A dot of the given colour count at a cell's data (A + index) or a bitmap's (base + index);
+  // palette_or: the bitmap palette ORed in, else the cell palette added.
+  std::optional<Colour> fetch(uint32_t count, uint32_t base, uint32_t index, bool bitmap, uint32_t palette,
+                              bool opaque, uint32_t cram_offset) const {
+    uint32_t number = 0;
+    switch (count) {
+      case 0: {
+        const uint32_t byte = v8(base + index / 2);
+        const uint32_t nibble = (index & 1) ? (byte & 15) : (byte >> 4);
+        if (nibble == 0 && !opaque) return {};
+        number = bitmap ? (nibble | palette) : nibble + palette * 16;
+        break;
+      }
+      case 1: {
+        const uint32_t byte = v8(base + index);
+        if (byte == 0 && !opaque) return {};
+        number = bitmap ? (byte | palette) : byte + ((palette * 16) & 0x700);
+        break;
+      }
+      case 2:
+        number = v16(base + 2 * index) & 0x7FF;
+        if (number == 0 && !opaque) return {};
+        break;
+      case 3: {
+        const Colour c = rgb15(v16(base + 2 * index));
+        if (!c.msb && !opaque) return {};
+        return c;
+      }
+      default: {
+        const uint32_t w = v32(base + 4 * index);
+        const Colour c{int32_t(w & 0xFF), int32_t((w >> 8) & 0xFF), int32_t((w >> 16) & 0xFF), (w & 0x80000000u) != 0};
+        if (!c.msb && !opaque) return {};
+        return c;
+      }
+    }
+    return cram_colour(number + cram_offset * 256);
+  }
+
+  struct CellPlane {
+    uint32_t count, plane_size, first_map, map_offset, name_control;
+    bool big_characters, opaque;
+    uint32_t cram_offset;
+    int maps_across;  // 2 for the normal planes, 4 for RBG0
+  };
+
+  std::optional<Dot> cell_dot(const CellPlane& p, uint32_t X, uint32_t Y) const {
+    const uint32_t pw = (p.plane_size & 1) ? 1024 : 512;
+    const uint32_t ph = (p.plane_size & 2) ? 1024 : 512;
+    const uint32_t across = uint32_t(p.maps_across);
+    if (across == 2) {
+      X &= 2047;
+      Y &= 2047;
+    }
+    const uint32_t xp = X & (across * pw - 1), yp = Y & (across * ph - 1);
+    const uint32_t plane = (yp / ph) * across + xp / pw;
+    uint32_t map = bits(p.first_map + 2 * (plane >> 1), (plane & 1) ? 8 : 0, 6) + p.map_offset * 64;
+    if (pw == 1024) map &= ~1u;
+    if (ph == 1024) map &= ~2u;
+    uint32_t page = ((yp & (ph - 1)) >> 9) * (pw / 512);
+    if (pw == 1024) page += (X & 512) >> 9;
+    const uint32_t size = p.big_characters ? 16 : 8;
+    const uint32_t per_row = p.big_characters ? 32 : 64;
+    const uint32_t r = reg(p.name_control);
+    const bool one_word = r & 0x8000;
+    const uint32_t address = (((map + page) * per_row + (Y & 511) / size) * per_row + (X & 511) / size) * (one_word ? 2 : 4);
+    bool vflip = false, hflip = false;
+    Dot dot;
+    uint32_t palette = 0, character = 0;
+    if (!one_word) {
+      const uint32_t w1 = v16(address), w2 = v16(address + 2);
+      vflip = w1 & 0x8000;
+      hflip = w1 & 0x4000;
+      dot.special_priority = w1 & 0x2000;
+      dot.special_colour = w1 & 0x1000;
+      palette = w1 & 0x7F;
+      character = w2 & 0x7FFF;
+    } else {
+      const uint32_t n = v16(address);
+      palette = p.count == 0 ? (n >> 12) + ((r >> 5) & 7) * 16 : ((n >> 12) & 7) * 16;
+      dot.special_colour = r & 0x100;
+      dot.special_priority = r & 0x200;
+      if (!(r & 0x4000)) {
+        vflip = n & 0x800;
+        hflip = n & 0x400;
+        character = size == 8 ? (n & 0x3FF) + (r & 31) * 1024 : ((r >> 2) & 7) * 4096 + (n & 0x3FF) * 4 + (r & 3);
+      } else {
+        character = size == 8 ? (n & 0xFFF) + ((r >> 2) & 7) * 4096 : ((r >> 4) & 1) * 16384 + (n & 0xFFF) * 4 + (r & 3);
+      }
+    }
+    uint32_t cx = X & (size - 1), cy = Y & (size - 1);
+    if (hflip) cx = size - 1 - cx;
+    if (vflip) cy = size - 1 - cy;
+    const uint32_t cell = (cy >> 3) * 2 + (cx >> 3);
+    static constexpr uint32_t kUnits[5] = {1, 2, 4, 4, 8};
+    const uint32_t data = (character + cell * kUnits[std::min<uint32_t>(p.count, 4)]) * 32;
+    const auto colour = fetch(p.count, data, (cy & 7) * 8 + (cx & 7), false, palette, p.opaque, p.cram_offset);
+    if (!colour) return {};
+    dot.colour = *colour;
+    return dot;
+  }
+
+  // Priority and colour calculation of a plane's dot.
+  std::optional<Candidate> plane_candidate(int32_t layer, uint32_t priority, const Dot& dot, uint32_t priority_mode,
+                                           uint32_t colour_mode, bool calc_enable, uint32_t ratio, bool offset,
+                                           bool offset_set) const {
+    if (priority_mode == 1) priority = (priority & 6) | (dot.special_priority ? 1 : 0);
+    if (priority == 0) return {};
+    Candidate c;
+    c.layer = layer;
+    c.priority = int32_t(priority);
+    c.colour = dot.colour;
+    c.calc = calc_enable && (colour_mode == 1 ? dot.special_colour : colour_mode == 3 ? dot.colour.msb : true);
+    c.ratio = int32_t(ratio);
+    c.offset = offset;
+    c.offset_set = offset_set;
+    return c;
+  }
+
+  std::optional<Candidate> normal(int n, int32_t x, int32_t y) const {
+    const uint32_t priority = bits(0xF8 + 2 * (n >> 1), (n & 1) ? 8 : 0, 3);
+    if (!bit(0x20, n) || priority == 0 || masked(bits(0xD0 + 2 * (n >> 1), (n & 1) ? 8 : 0, 8), x, y)) return {};
+    const bool opaque = bit(0x20, 8 + n);
+    static constexpr int kSizeBit[4] = {0, 8, 0, 4};
+    const bool big = bit(n < 2 ? 0x28 : 0x2A, kSizeBit[n]);
+    const uint32_t count = n == 0 ? bits(0x28, 4, 3) : n == 1 ? bits(0x28, 12, 2) : bits(0x2A, n == 2 ? 1 : 5, 1);
+    uint32_t X = 0, Y = 0;
+    if (n >= 2) {
+      const uint32_t sx = n == 2 ? 0x90 : 0x94;
+      X = uint32_t(x) + bits(sx, 0, 11);
+      Y = uint32_t(y) + bits(sx + 2, 0, 11);
+    } else {
+      const uint32_t s = n == 0 ? 0x70 : 0x80;
+      uint32_t scroll_x = bits(s, 0, 11) * 256 + bits(s + 2, 8, 8);
+      uint32_t scroll_y = bits(s + 4, 0, 11) * 256 + bits(s + 6, 8, 8);
+      uint32_t zoom_x = bits(s + 8, 0, 3) * 256 + bits(s + 10, 8, 8);
+      const uint32_t zoom_y = bits(s + 12, 0, 3) * 256 + bits(s + 14, 8, 8);
+      const uint32_t control = bits(0x9A, n ? 8 : 0, 8);
+      const bool sx = control & 2, sy = control & 4, zx = control & 8;
+      const uint32_t items = uint32_t(sx) + uint32_t(sy) + uint32_t(zx);
+      if (items != 0) {
+        const uint32_t t = n == 0 ? 0xA0 : 0xA4;
+        const uint32_t table = (bits(t, 0, 3) * 65536 + (reg(t + 2) & 0xFFFE)) * 2;
+        uint32_t a = table + 4 * items * (uint32_t(y) >> ((control >> 4) & 3));
+        if (sx) { scroll_x += (v32(a) >> 8) & 0xFFFFFF; a += 4; }
+        if (sy) { scroll_y += (v32(a) >> 8) & 0xFFFFFF; a += 4; }
+        if (zx) zoom_x = (v32(a) >> 8) & 0x7FF;
+      }
+      X = (zoom_x * uint32_t(x) + scroll_x) >> 8;
+      Y = (scroll_y + zoom_y * uint32_t(y)) >> 8;
+    }
+    const uint32_t cram_offset = bits(0xE4, 4 * n, 3);
+    std::optional<Dot> dot;
+    if (n < 2 && bit(0x28, n ? 9 : 1)) {
+      const uint32_t size = bits(0x28, n ? 10 : 2, 2);
+      const uint32_t width = (size & 2) ? 1024 : 512;
+      const uint32_t height_mask = (size & 1) ? 511 : 255;
+      const uint32_t palette = bits(0x2C, n ? 8 : 0, 3) << 8;
+      const auto colour = fetch(count, bits(0x3C, 4 * n, 3) << 17, (Y & height_mask) * width + (X & (width - 1)),
+                                true, palette, opaque, cram_offset);
+      if (colour) dot = Dot{*colour, bit(0x2C, n ? 12 : 4), bit(0x2C, n ? 13 : 5)};
+    } else {
+      dot = cell_dot({count, bits(0x3A, 2 * n, 2), 0x40 + 4u * n, bits(0x3C, 4 * n, 3), 0x30 + 2u * n, big, opaque,
+                      cram_offset, 2},
+                     X, Y);
+    }
+    if (!dot) return {};
+    static constexpr uint32_t kRatio[4][2] = {{0x108, 0}, {0x108, 8}, {0x10A, 0}, {0x10A, 8}};
+    return plane_candidate(kNbg0 + n, priority, *dot, bits(0xEA, 2 * n, 2), bits(0xEE, 2 * n, 2), bit(0xEC, n),
+                           bits(kRatio[n][0], int(kRatio[n][1]), 5), bit(0x110, n), bit(0x112, n));
+  }
+
+  std::optional<Candidate> rbg0(int32_t x, int32_t y) const {
+    const uint32_t priority = bits(0xFC, 0, 3);
+    if (!bit(0x20, 4) || priority == 0 || masked(bits(0xD4, 0, 8), x, y)) return {};
+    const uint32_t select = bits(0xB0, 0, 2);
+    const uint32_t rp_window = bits(0xD6, 0, 8);
+    const bool table_b = select == 1 || (select == 3 && masked(rp_window, x, y));
+    const gfx::Rbg0Line r = gfx::rbg0_line(tables_.data() + (table_b ? gfx::kRbg0TableBytes : 0),
+                                           uint32_t(std::min(y, 255)));
+    const int32_t X = int32_t(uint32_t(r.x_start) + uint32_t(r.x_step) * uint32_t(x)) >> 16;
+    const int32_t Y = int32_t(uint32_t(r.y_start) + uint32_t(r.y_step) * uint32_t(x)) >> 16;
+    const uint32_t plane_size = bits(0x3A, table_b ? 12 : 8, 2);
+    const uint32_t over = bits(0x3A, table_b ? 14 : 10, 2);
+    const int32_t pw = (plane_size & 1) ? 1024 : 512, ph = (plane_size & 2) ? 1024 : 512;
+    if (over == 2 && (X < 0 || Y < 0 || X >= 4 * pw || Y >= 4 * ph)) return {};
+    if (over == 3 && (X < 0 || Y < 0 || X > 511 || Y > 511)) return {};
+    const bool opaque = bit(0x20, 12);
+    const uint32_t count = bits(0x2A, 12, 3);
+    const uint32_t base = bits(0x3E, table_b ? 4 : 0, 3);
+    const uint32_t cram_offset = bits(0xE6, 0, 3);
+    std::optional<Dot> dot;
+    if (bit(0x2A, 9)) {
+      const uint32_t height = bit(0x2A, 10) ? 512 : 256;
+      const auto colour = fetch(count, base << 17, (uint32_t(Y) & (height - 1)) * 512 + (uint32_t(X) & 511), true,
+                                bits(0x2E, 0, 3) << 8, opaque, cram_offset);
+      if (colour) dot = Dot{*colour, bit(0x2E, 4), bit(0x2E, 5)};
+    } else {
+      dot = cell_dot({count, plane_size, table_b ? 0x60u : 0x50u, base, 0x38, bit(0x2A, 8), opaque, cram_offset, 4},
+                     uint32_t(X), uint32_t(Y));
+    }
+    if (!dot) return {};
+    return plane_candidate(kRbg0, priority, *dot, bits(0xEA, 8, 2), bits(0xEE, 8, 2), bit(0xEC, 4),
+                           bits(0x10C, 0, 5), bit(0x110, 4), bit(0x112, 4));
+  }
+
+  const uint8_t* regs_;
+  const uint8_t* vram_;
+  const uint8_t* cram_;
+  const uint16_t* kex1_;
+  std::vector<uint8_t> tables_;
+};
+
+}  // namespace
+
+Kex2Pixel reference_kex2_pixel(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
+                               const uint16_t* kex1, int32_t x, int32_t y) {
+  return Composer(regs, vram, cram, kex1).pixel(x, y);
+}
+
+gfx::RgbPicture reference_kex2_picture(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
+                                       const uint16_t* kex1) {
+  const Composer composer(regs, vram, cram, kex1);
+  const auto [width, height] = gfx::display_size(regs);
+  gfx::RgbPicture picture{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const Kex2Pixel p = composer.pixel(x, y);
+      uint8_t* out = &picture.rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+      out[0] = p.r;
+      out[1] = p.g;
+      out[2] = p.b;
+    }
+  }
+  return picture;
+}
+
+}  // namespace kelvarn::test
