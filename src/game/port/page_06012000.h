@@ -41,6 +41,35 @@ uint32_t f_06012354(uint32_t time, uint32_t destination);
 // A separator cell (base + index) and the two small digits of a BCD byte; the byte's address + 1.
 uint32_t f_06012384(uint32_t separator, uint32_t bcd_address, uint32_t destination, uint32_t base);
 
+// ----- lap messages: split times and their blinking -----
+// The lap message of the one-player HUD, by the guest table 0x06012680.
+void f_06012664(uint32_t car);
+// The lap message of the time-attack HUD, by the guest tables 0x060126C0 and 0x060126DC.
+void f_0601269c(uint32_t car);
+// Shows the split time of a message block with its sign.
+void f_06012718(uint32_t block);
+// A sign cell and a time with separators.
+void f_06012780(uint32_t time, uint32_t sign, uint32_t base, uint32_t mask, uint32_t upper, uint32_t lower);
+// A time with separators, the minutes tens only from 10 minutes.
+void f_060127bc(uint32_t time, uint32_t base, uint32_t mask, uint32_t upper, uint32_t lower);
+// One blink step of a message: at the end of the countdown the window value, the next state and
+// a new countdown.
+void f_060127dc(uint32_t block, uint32_t window, uint32_t countdown);
+// f_060127dc(block, 0, 10).
+void f_060127f8(uint32_t block);
+
+// ----- new-record blinks -----
+// Redraws the new records flagged in 0x060AA302 from a times block (car + 0x500).
+void f_0601295c(uint32_t times);
+// Clears the rows of the flagged new records.
+void f_0601298c();
+// Clears an 8 x 1 row.
+void f_060129b8(uint32_t address);
+// The best-lap blink of a car with its state bytes at an address, drawn at a destination.
+void f_060129c4(uint32_t car, uint32_t blink_state, uint32_t destination);
+// Player 1's new-record blink: shown 10 passes, away 8, as long as the car stays finished.
+void blink_new_records(uint32_t car);
+
 // A BcdTime in tall digits: both minute digits from 10 minutes, else a blank cell and one digit.
 void draw_big_time(uint32_t time, uint32_t upper, uint32_t lower);
 
