@@ -23,7 +23,6 @@ constexpr uint32_t kSecondsGlyphs = 0x21C2, kLastSecondsGlyphs = 0x223A;
 constexpr uint32_t kLastSeconds = 5;
 constexpr uint32_t kWarningStep = 29;  // the step within the second that sounds the warning
 constexpr uint32_t kWarningSound = 19;
-constexpr uint32_t kWindowControl = 0x25F800D2;  // NBG2/NBG3 window control
 constexpr uint16_t kWindowShown = 136;
 constexpr uint32_t kRedrawLapRows = 0x06011D4C;
 constexpr uint32_t kSplitRows = 0x25E3A4A0, kSplitSign = 0x25E3A4A2, kSplitSignLower = 0x25E3A522;
@@ -35,6 +34,8 @@ constexpr uint32_t kBestLapCells = 0x25E3A2C2, kRaceTimeCells = 0x25E3A442, kCou
 constexpr uint32_t kRecordClassLabel = 0x060118FC, kRecordClassCells = 0x25E2C984;
 constexpr uint8_t kCarFinished = 8;
 constexpr uint8_t kRecordShown = 10, kRecordAway = 8;
+constexpr uint32_t kPlaceGraphics = 0x002987DC;  // the source of each place's graphic
+constexpr uint32_t kPlaceGraphicBase = 0x00100062;
 constexpr uint32_t kLabelCourse = 3;  // the championship's fourth course shows a label at the top
 constexpr uint32_t kLabelCells = 0x25E3A104, kLabelFirstCell = 0x333C, kLabelWidth = 11;
 
@@ -409,6 +410,16 @@ void blink_new_records(uint32_t car) {
     f_0601298c();
     m.write8(kRecordCountdown, kRecordAway);
   }
+}
+
+void f_06012a88(uint32_t car) { f_06012a96(car, 0x25E2A550); }
+
+void f_06012a8e(uint32_t car) { f_06012a96(car, 0x25E2E550); }
+
+void f_06012a96(uint32_t car, uint32_t destination) {
+  orv::Machine& m = machine();
+  const uint32_t source = m.read32(kPlaceGraphics + 4 * m.read8(car + CarRecord::kPlace));
+  f_060056b4(source, destination, 10, 5, kPlaceGraphicBase);
 }
 
 void draw_big_time(uint32_t time, uint32_t upper, uint32_t lower) {

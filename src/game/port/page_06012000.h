@@ -70,6 +70,14 @@ void f_060129c4(uint32_t car, uint32_t blink_state, uint32_t destination);
 // Player 1's new-record blink: shown 10 passes, away 8, as long as the car stays finished.
 void blink_new_records(uint32_t car);
 
+// ----- the place graphic -----
+// The car's place graphic at 0x25E2A550. Also registered at 0x06012a94.
+void f_06012a88(uint32_t car);
+// The car's place graphic at 0x25E2E550.
+void f_06012a8e(uint32_t car);
+// The car's place graphic (10 x 5 cells) at a destination.
+void f_06012a96(uint32_t car, uint32_t destination);
+
 // A BcdTime in tall digits: both minute digits from 10 minutes, else a blank cell and one digit.
 void draw_big_time(uint32_t time, uint32_t upper, uint32_t lower);
 

@@ -1,7 +1,10 @@
 // page_06013000.cpp: routines at 0x06013000-0x06013fff.
 #include "game/port/page_06013000.h"
 
+#include "game/camera_records.h"
 #include "game/car_record.h"
+#include "game/hud_glyphs.h"
+#include "game/quirks.h"
 #include "game/menu_work.h"
 #include "game/port/page_06005000.h"
 #include "game/race_pause.h"
@@ -25,7 +28,43 @@ constexpr uint32_t kMessageSources = 0x00298DE8;  // 16 bytes a message
 constexpr uint32_t kMessageBase = 0x407A;
 constexpr uint16_t kMessageShown = 45;  // the passes a message stays
 
+constexpr uint32_t kWindowOne = 0x25F800C8;   // start x, start y, end x, end y
+constexpr uint32_t kLapWindows = 0x06013B74;  // four words a lap
+constexpr uint32_t kFrameWord = 0x060AA004;
+constexpr uint32_t kReplayBlock = 0x25E3CC3C, kReplayFirstCell = 0x41B4;
+
 }  // namespace
+
+void f_06013830(uint32_t) {
+  orv::Machine& m = machine();
+  const bool off1 = m.read8(kPlayerCar1 + CarRecord::kCourseQuadrant) != 0;
+  const bool off2 = m.read8(kSecondCar + CarRecord::kCourseQuadrant) != 0;
+  uint16_t blink = 0;
+  if (!(off1 && off2)) {
+    const uint16_t lit = off1 ? 512 : off2 ? 256 : 768;
+    blink = uint16_t(m.read16(kHudBlink));
+    if ((m.read32(kRaceFrameCounter) & 31) == 31) {
+      if (blink == 0) m.write8(kStreamRequest, 30);
+      blink = blink != 0 ? 0 : lit;
+    }
+  }
+  m.write16(kHudBlink, blink);
+}
+
+void f_06013a84(uint32_t car) {
+  orv::Machine& m = machine();
+  const uint32_t lap = uint16_t(m.read16(car + CarRecord::kLapIndex));
+  for (uint32_t i = 0; i < 4; ++i) m.write16(kWindowOne + 2 * i, m.read16(kLapWindows + 8 * lap + 2 * i));
+  const bool finished = m.read8(car + CarRecord::kRaceState) == 8;
+  const bool view = m.read8(kRaceViewFlag) != 0;
+  if (m.read16(kFrameWord) & 0x08) {
+    m.write16(kWindowControl, finished ? 0 : view ? 136 : 10);
+    f_06005840(0, kReplayBlock, 12, 3, kHudRow);
+  } else {
+    m.write16(kWindowControl, (view || finished) ? 0 : 130);
+    f_0600571c(kReplayFirstCell, kReplayBlock, 12, 3, 0);
+  }
+}
 
 void f_0601308c(uint32_t car) {
   orv::Machine& m = machine();
