@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/car_record.h"
+
 namespace kelvarn::game {
 
 // CameraState, 64 bytes; the orbit camera also reads one byte of the backdrop record after it.
@@ -31,7 +33,6 @@ inline constexpr uint32_t kPlayer2Mode = 0x060AA01E;
 inline constexpr uint32_t kPlayer2View = 0x060AA01F;
 inline constexpr uint32_t kPlayer1FlyInPath = 0x002994C0;  // 48 bytes: four points by axis
 inline constexpr uint32_t kPlayer2FlyInPath = 0x002994F0;
-inline constexpr uint32_t kPlayerCar1 = 0x060B0000;
 inline constexpr uint32_t kPlayerCar2 = 0x060B0600;
 inline constexpr uint32_t kGroundProbe = 0x060B2600;  // a car-shaped record for course look-ups
 inline constexpr uint32_t kNewButtons = 0x060AA00A;   // u16: player 1's newly pressed buttons

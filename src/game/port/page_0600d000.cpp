@@ -12,9 +12,11 @@
 #include "game/half_step.h"
 #include "game/port/page_0600f000.h"
 #include "game/port/page_06017000.h"
+#include "game/port/page_06013000.h"
 #include "game/port/page_0601b000.h"
 #include "game/port_stack.h"
 #include "game/port_stop.h"
+#include "game/race_pause.h"
 #include "game/sh2_onchip.h"
 #include "machine/machine.h"
 
@@ -33,6 +35,7 @@ constexpr int32_t kPathLookZ = -0x02134A8C;
 constexpr uint32_t kPathProbeX = 0xFFA60000;       // where a path shot probes the ground
 constexpr uint32_t kPathProbeZ = 0xFDEEDF70;
 constexpr uint32_t kEyeHeight = 0x10000;           // 1.0: the camera sits above its place
+constexpr uint32_t kSoundPause = 0x06017474, kSoundResume = 0x060174EC;
 
 uint32_t current_shot() { return machine().read32(kDirector + CameraDirector::kCurrent); }
 
@@ -124,6 +127,18 @@ void zoom_on_car(uint32_t matrix, uint32_t state, uint32_t shot, uint32_t car) {
 
 // Purges the SH-2 cache (0x11 to the cache control register). Also at 0x06010fb0, 0x06010fd4.
 void f_0600d38c() { purge_cache(); }
+
+void f_0600d828() {
+  call_guest(kSoundPause);
+  f_06013ba4();
+  machine().write8(kRaceState, kRacePaused);
+}
+
+void f_0600d868() {
+  call_guest(kSoundResume);
+  f_06013bc0();
+  machine().write8(kRaceState, kRaceRacing);
+}
 
 void f_0600d9d8(uint32_t, uint32_t state) {
   orv::Machine& m = machine();

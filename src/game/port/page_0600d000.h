@@ -6,6 +6,14 @@ namespace kelvarn::game {
 
 void f_0600d38c();
 
+// ----- the race's pause menu -----
+// Opens the pause: the pause sound, the block drawn, race state 4. Also registered at 0x0600e9c8
+// and 0x0601132c.
+void f_0600d828();
+// Resumes the race: the resume sound, the block cleared, race state 0. Also registered at
+// 0x0600ea08 and 0x0601149c.
+void f_0600d868();
+
 // ----- the attract demo's camera director -----
 // Player 1's camera routine in the demo: the current shot's view into both CPUs' matrices.
 void f_0600d9d8(uint32_t matrix, uint32_t state);
