@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/command_table.h"
+
 namespace kelvarn::game {
 
 // ----- the game's work area -----
@@ -28,7 +30,6 @@ inline constexpr uint32_t kLevel2Source = 0x060AAA10;       // u32: source of th
 inline constexpr uint32_t kCdStatus = 0x060AAAC8;           // the CD status report
 inline constexpr uint32_t kColourBuffer = 0x060B8000;       // 4 KB, copied to colour RAM
 inline constexpr uint32_t kRotationBlock = 0x060B9000;      // 96 bytes, copied to KEX2 video RAM
-inline constexpr uint32_t kCommandTable = 0x060C0000;       // the KEX1 command table
 
 inline constexpr uint8_t kScenePads = 0x01;       // the blank handlers read the pads
 inline constexpr uint8_t kSceneEnd = 0x02;        // ends the current screen loop

@@ -2,6 +2,8 @@
 // page_0601a000: routines at 0x0601a000-0x0601afff.
 #include <cstdint>
 
+#include "game/frame_words.h"  // kGameMode
+
 namespace kelvarn::game {
 
 // Next free KEX1 video RAM addresses / 8 of the loaded sets' textures and colour tables; a set
@@ -14,7 +16,6 @@ inline constexpr uint32_t kSet1Marker = 0x060D008C;
 inline constexpr uint32_t kSet2Marker = 0x060D0090;
 inline constexpr uint32_t kCourseWord = 0x060AA87E;    // u16: the course number
 inline constexpr uint32_t kCourseOffset = 0x060AA882;  // s16: four bytes a course into the course tables
-inline constexpr uint32_t kGameMode = 0x060AA860;      // s16: 10 the two-player game
 inline constexpr uint32_t kLoadList = 0x0600F550;     // runs a load list of disc files
 
 // Runs the 2D clipper's three passes over the work's polygon; false when a pass leaves no point.

@@ -14,6 +14,7 @@
 #include "game/call_guest.h"
 #include "game/command_table.h"
 #include "game/fixed_point.h"
+#include "game/frame_words.h"
 #include "game/geometry_records.h"
 #include "game/guest_span.h"
 #include "game/half_step.h"
@@ -299,7 +300,6 @@ constexpr uint32_t kSceneryStarts = 0x0601BFEC;        // u32 by object kind: st
 constexpr uint32_t kSceneryLoadList = 0x0601BFD0, kSceneryDmaList = 0x0601BF98;
 constexpr uint32_t kSceneryJob = 0x0601BD52, kSceneryTwoViewJob = 0x0601BE9A;
 constexpr uint32_t kSourceSize = 24;
-constexpr uint32_t kSceneryFlags = 0x060AA803;  // scene_flags, byte
 constexpr uint8_t kSceneryFromDisc = 0x10;
 constexpr uint32_t kChopperEnd = 0x060EFE00;   // the helicopter record follows view 1's entries
 constexpr uint32_t kView2End = 0x060F0000;
@@ -781,7 +781,7 @@ uint32_t f_0601bf18(uint32_t table, uint32_t heads, uint32_t area) {
 
 // Loads the scenery data: from the disc when the scene flags ask for it, else by DMA.
 void f_0601bf80() {
-  if ((orv::Machine::instance().read8(kSceneryFlags) & kSceneryFromDisc) != 0) f_0600f550(kSceneryLoadList);
+  if ((orv::Machine::instance().read8(kSceneFlags) & kSceneryFromDisc) != 0) f_0600f550(kSceneryLoadList);
   else f_0601d624(kSceneryDmaList);
 }
 
