@@ -23,16 +23,17 @@
 #include "game/port_registry.h"
 #include "support/car_image.h"
 #include "support/mini_course.h"
+#include "support/oval_drive.h"
 
 namespace kelvarn::game {
 namespace {
 
 using test::CarImage;
 using test::MiniCourse;
+using test::place_on_centreline;
 
 constexpr uint32_t kCar = kPlayerCar1;
 constexpr uint32_t kBlock = kCar + CarRecord::kRaceTimes;
-constexpr double kPi = 3.14159265358979323846;
 
 uint32_t hundredths_of(uint32_t t) {
   const auto digits = [](uint32_t b) { return (b >> 4 & 0xF) * 10 + (b & 0xF); };
@@ -40,40 +41,6 @@ uint32_t hundredths_of(uint32_t t) {
 }
 // n 30 Hz steps as the lap clock shows them: frames to hundredths by f x 10 / 3.
 uint32_t clock_hundredths(uint32_t n) { return n / 30 * 100 + n % 30 * 10 / 3; }
-
-// The oval's centreline (as MiniCourse builds it) at station s, 0 to 128.
-void centre(double s, double& x, double& z) {
-  s = std::fmod(s + 128, 128);
-  if (s <= 32) {
-    x = 100, z = -128 + 8 * s;
-  } else if (s < 64) {
-    const double a = kPi * (s - 32) / 32;
-    x = 100 * std::cos(a), z = 128 + 100 * std::sin(a);
-  } else if (s <= 96) {
-    x = -100, z = 128 - 8 * (s - 64);
-  } else {
-    const double a = kPi + kPi * (s - 96) / 32;
-    x = 100 * std::cos(a), z = -128 + 100 * std::sin(a);
-  }
-}
-
-// Places the car on the centreline at station s, facing along it, with the step to the next
-// station as its velocity (car units per 30 Hz step). The test's engine and tyre data cannot yet
-// steer a car round the oval, so the pose is scripted; the step, section search and race rules
-// then run on it as in a race.
-void place_on_centreline(const CarImage& car, double s, double ds) {
-  double x0, z0, x1, z1;
-  centre(s, x0, z0);
-  centre(s + ds, x1, z1);
-  car.put32(CarRecord::kX, uint32_t(test::fx(x0)));
-  car.put32(CarRecord::kZ, uint32_t(test::fx(z0)));
-  car.put32(CarRecord::kVx, uint32_t(test::fx(x1 - x0)));
-  car.put32(CarRecord::kVz, uint32_t(test::fx(z1 - z0)));
-  car.put32(CarRecord::kYaw, uint32_t(test::fx(-std::atan2(x1 - x0, z1 - z0))));  // yaw 0 faces +z
-  for (uint32_t at : {CarRecord::kPitch, CarRecord::kRoll, CarRecord::kPitchRate, CarRecord::kYawRate,
-                      CarRecord::kRollRate})
-    car.put32(at, 0);
-}
 
 class OvalRaceTest : public CarBenchTest {
  protected:
