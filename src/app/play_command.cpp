@@ -13,7 +13,11 @@
 #include "app/presenter.h"
 #include "app/settings_menu.h"
 #include "cd/chd_disc.h"
+#include "game/render_hooks.h"
 #include "game/save_play.h"
+#include "gfx/capture_hooks.h"
+#include "gfx/capture_state.h"
+#include "gfx/host_draw_state.h"
 #include "machine/machine.h"
 
 namespace kelvarn::app {
@@ -45,6 +49,13 @@ gfx::DisplayParams display_params(const Settings& s) {
 std::unique_ptr<gfx::Renderer> PlayHost::make_play_renderer(std::string& error) {
   error = "this build has no renderer yet, so play cannot show the game";
   return nullptr;
+}
+
+ModernHooks PlayHost::real_modern_hooks() {
+  ModernHooks hooks;
+  hooks.set_capture = gfx::set_capture;
+  hooks.set_host_drawing = gfx::set_host_drawing;
+  return hooks;
 }
 
 void play_field_hook(Presenter& presenter, const InputScript* script, orv::Machine& m) {
@@ -128,6 +139,8 @@ int play(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<std::str
   m.field_limit = o.fields;
   m.per_field_hook = [&presenter, script](orv::Machine& machine) { play_field_hook(presenter, script, machine); };
 
+  // The game's 3D routines report to the capture, which records only while the presenter has it on.
+  game::RenderHooksScope capture_scope(gfx::capture_hooks());
   if (!game::boot_and_run(m, disc.tracks(), disc, files, error, host.entry)) return report_error(error);
   if (running.renderer == 1) print_depth_stats("play", renderer->depth_stats());
   std::printf("play: stopped at field %llu\n", static_cast<unsigned long long>(m.field));

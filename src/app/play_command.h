@@ -33,10 +33,12 @@ struct PlayHost {
   std::function<std::unique_ptr<HostAudio>(cd::ChdDisc* disc, std::string& error)> make_audio = app::make_audio;
   game::GameEntry entry = game::real_game_entry();
   PresenterClock* clock = &steady_presenter_clock();
-  ModernHooks hooks;
+  ModernHooks hooks = real_modern_hooks();
 
   // The renderer of this build; fails with its reason while there is none.
   static std::unique_ptr<gfx::Renderer> make_play_renderer(std::string& error);
+  // The stand-ins with the capture's and host drawing's real switches.
+  static ModernHooks real_modern_hooks();
 };
 
 // args[0] is "play"; launch is the list the settings menu's restart starts again. Exit code: 0 the

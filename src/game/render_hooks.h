@@ -56,8 +56,9 @@ class RenderHooks {
                                     uint32_t budget) = 0;
 };
 
-// The sink that ignores every call: the default, and what a headless run uses.
-class NullRenderHooks final : public RenderHooks {
+// The sink that ignores every call: the default, and what a headless run uses. A sink that
+// records only some calls builds on it.
+class NullRenderHooks : public RenderHooks {
  public:
   void capture_model_begin(uint32_t, uint32_t) override {}
   void capture_points_begin() override {}

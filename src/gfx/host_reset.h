@@ -3,7 +3,7 @@
 // stale once the capture has been switched.
 namespace kelvarn::gfx {
 
-// Host drawing keeps no state yet, so there is nothing to reset.
+// Empties the frame's views, notes and lists and forgets the block selections; the switches stay.
 void reset_host_drawing();
 
 }  // namespace kelvarn::gfx

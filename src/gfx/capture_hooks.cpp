@@ -1,0 +1,233 @@
+#include "gfx/capture_hooks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "game/geometry_records.h"
+#include "game/port/page_06018000.h"
+#include "gfx/capture_state.h"
+#include "gfx/game_patterns.h"
+#include "gfx/host_draw_state.h"
+#include "machine/machine.h"
+
+namespace kelvarn::gfx {
+namespace {
+
+using game::GeometryArea;
+using game::PolygonWork;
+using game::ScreenVertex;
+
+constexpr uint32_t kCommandTable = 0x060C0000;
+constexpr uint32_t kCommandTableEnd = 0x06100000;
+constexpr uint32_t kGouraudMode = 4;  // low three bits of the command's byte 5
+
+CaptureHooks g_hooks;
+
+orv::Machine& machine() { return orv::Machine::instance(); }
+
+uint32_t work_area(uint32_t work) { return machine().read32(work + game::kWorkArea); }
+uint32_t corner_vertex(uint32_t work, uint32_t k) { return machine().read32(work + PolygonWork::vertex(k)); }
+
+// Guest bytes into a host buffer: straight from the RAM image when the span lies in one, else byte
+// by byte through the bus (the same bytes and the same unmapped-access log).
+void read_block(uint32_t address, uint8_t* out, uint32_t length) {
+  orv::Machine& m = machine();
+  if (const uint8_t* p = m.host_pointer(address, length)) {
+    std::memcpy(out, p, length);
+    return;
+  }
+  for (uint32_t i = 0; i < length; ++i) out[i] = uint8_t(m.read8(address + i));
+}
+
+// The fields every recorded polygon takes from its work record's geometry area.
+CapturePolygon fresh_polygon(uint32_t area) {
+  orv::Machine& m = machine();
+  const CaptureState& s = capture_state();
+  CapturePolygon p;
+  p.view = area == game::kSlaveGeometryArea;
+  p.list_byte = uint8_t(m.read32(area + GeometryArea::kCountBase));
+  p.part_model = s.part_model;
+  p.point_list = s.point_list;
+  p.point_drawn = s.point_drawn;
+  p.attribute = uint16_t(m.read16(area + GeometryArea::kAttribute));
+  p.command_number = uint16_t(m.read16(area + GeometryArea::kNextCommand));
+  p.half_height = uint16_t(m.read16(area + GeometryArea::kHalfHeight));
+  p.host_drawn = host_part_drawn();
+  return p;
+}
+
+// The corner data: float vertices and screen words by the work record's ScreenVertex pointers,
+// the area's projection values, the model, and the cut in progress.
+void fill_corners(CapturePolygon& p, uint32_t work, uint32_t area, bool pattern_from_table) {
+  orv::Machine& m = machine();
+  const CaptureState& s = capture_state();
+  p.has_vertices = 1;
+  p.focal = int16_t(m.read16(area + GeometryArea::kFocal));
+  p.near = m.read32(area + GeometryArea::kNear);
+  p.model_serial = s.model_serial;
+  p.model = s.model_address;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t vertex = corner_vertex(work, k);
+    p.vertices[k] = find_capture_vertex(vertex);
+    p.screen_words[k] = m.read32(vertex + ScreenVertex::kPoint);
+  }
+  if (pattern_from_table) p.pattern = capture_pattern(uint8_t(p.attribute >> 8));
+  if (s.cut_serial == 0) return;
+  p.cut_serial = s.cut_serial;
+  p.uncut_vertices = s.uncut_vertices;
+  p.uncut_pattern = s.uncut_pattern;
+}
+
+// Gouraud colours from the command table when the command is gouraud-shaded and its table lies
+// below the end of the command area.
+void take_gouraud(CapturePolygon& p, const CommandArea& command) {
+  if ((command[5] & 7) != kGouraudMode) return;
+  const uint32_t word = uint32_t(command[28]) << 8 | command[29];
+  const uint32_t table = kCommandTable + 8 * word;
+  if (table + 8 > kCommandTableEnd) return;
+  p.gouraud = 1;
+  for (uint32_t k = 0; k < 4; ++k) p.gouraud_colours[k] = uint16_t(machine().read16(table + 2 * k));
+}
+
+void append(CapturePolygon&& p) {
+  CaptureState& s = capture_state();
+  p.index = uint32_t(s.frame.polygons.size());
+  s.frame.polygons.push_back(std::move(p));
+}
+
+}  // namespace
+
+CaptureHooks& capture_hooks() { return g_hooks; }
+
+void CaptureHooks::capture_model_begin(uint32_t kind, uint32_t model) {
+  CaptureState& s = capture_state();
+  ++s.model_serial;
+  s.part_model = kind != 0;
+  s.point_list = false;
+  s.point_drawn = false;
+  s.model_address = model;
+}
+
+void CaptureHooks::capture_points_begin() { capture_state().point_list = true; }
+
+void CaptureHooks::capture_point_drawn() { capture_state().point_drawn = true; }
+
+void CaptureHooks::capture_vertex(uint32_t vertex, int32_t x, int32_t y, int32_t z) {
+  CaptureState& s = capture_state();
+  if (!s.enabled) return;
+  s.vertices.store(vertex, {float(x), float(y), float(z)});
+}
+
+void CaptureHooks::capture_polygon_index(uint32_t matrix, uint32_t model, int32_t index) {
+  gfx::capture_polygon_index(matrix, model, index);
+}
+
+void CaptureHooks::capture_polygon_begin(uint32_t work, uint32_t triangle) {
+  CaptureState& s = capture_state();
+  if (!s.enabled) return;
+  if (!s.in_side_run) note_list_polygon(nullptr);
+  s.cut_serial = s.next_cut_serial++;
+  for (uint32_t k = 0; k < 4; ++k) s.uncut_vertices[k] = find_capture_vertex(corner_vertex(work, k));
+  if (triangle) s.uncut_vertices[3] = s.uncut_vertices[2];
+  s.uncut_pattern = capture_pattern(uint8_t(machine().read16(work_area(work) + GeometryArea::kAttribute) >> 8));
+}
+
+void CaptureHooks::capture_polygon_end() { capture_state().cut_serial = 0; }
+
+void CaptureHooks::capture_command_begin(uint32_t work, uint32_t triangle) {
+  CaptureState& s = capture_state();
+  if (!s.enabled) return;
+  orv::Machine& m = machine();
+  const uint32_t area = work_area(work);
+  CapturePolygon p = fresh_polygon(area);
+  p.clipped = 1;
+  p.tri = triangle != 0;
+  p.depth = p.bucket_depth = m.read32(area + GeometryArea::kClipDepth);
+  p.clip_extent = m.read32(area + GeometryArea::kHalfWidth);
+  p.second_window_x = m.read32(area + GeometryArea::kOuterHalfWidth);
+  p.second_window_y = m.read32(area + GeometryArea::kOuterHalfHeight);
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t vertex = corner_vertex(work, k);
+    p.points[k] = m.read32(vertex + ScreenVertex::kPoint);
+    p.clip_codes[k] = uint8_t(m.read8(vertex + 7));
+  }
+  fill_corners(p, work, area, true);
+  read_block(m.read32(work + PolygonWork::kCommand), p.command_template.data(), uint32_t(p.command_template.size()));
+  if (!s.in_side_run) note_list_polygon(&p);
+  s.pending = std::move(p);
+  s.has_pending = true;
+}
+
+void CaptureHooks::capture_command_commit(uint32_t work, uint32_t inserted, uint32_t refused) {
+  CaptureState& s = capture_state();
+  if (!s.enabled || !s.has_pending) return;
+  s.has_pending = false;
+  CapturePolygon p = std::move(s.pending);
+  p.clip_refused = refused != 0;
+  take_gouraud(p, p.command_template);
+  if (s.in_side_run) {
+    p.in_table = 0;
+    p.replayed = 1;
+    p.units = 0;
+  } else {
+    p.in_table = inserted != 0;
+    p.units = 0;
+    if (inserted) {
+      p.units = uint8_t(machine().read8(work_area(work) + GeometryArea::kCommandUnits));
+      const uint32_t bytes = std::min<uint32_t>(8u * p.units, uint32_t(p.commands.size()));
+      read_block(kCommandTable + 8u * p.command_number, p.commands.data(), bytes);
+    }
+  }
+  append(std::move(p));
+}
+
+void CaptureHooks::capture_command(uint32_t work) {
+  CaptureState& s = capture_state();
+  if (!s.enabled) return;
+  const uint32_t area = work_area(work);
+  CapturePolygon p = fresh_polygon(area);
+  p.replayed = s.in_side_run;
+  p.in_table = !s.in_side_run;
+  p.units = 4;
+  p.depth = (p.attribute & 1) ? game::f_06018e54(work, p.attribute) : game::f_06018dec(work, p.attribute);
+  read_block(kCommandTable + 8u * p.command_number, p.commands.data(), kCommandBytes);
+  p.command_template = p.commands;
+  take_gouraud(p, p.commands);
+  fill_corners(p, work, area, p.attribute & 1);
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint8_t* xy = p.commands.data() + 12 + 4 * k;
+    p.points[k] = uint32_t(xy[0]) << 24 | uint32_t(xy[1]) << 16 | uint32_t(xy[2]) << 8 | xy[3];
+  }
+  append(std::move(p));
+}
+
+void CaptureHooks::capture_list_view(uint32_t matrix, uint32_t list, int32_t near_distance) {
+  gfx::capture_list_view(matrix, list, near_distance);
+}
+
+void CaptureHooks::capture_section_list(uint32_t list, uint32_t facing, uint32_t first_offset, uint32_t run,
+                                        uint32_t budget) {
+  CaptureState& s = capture_state();
+  if (!s.enabled || s.in_side_run) return;
+  const uint32_t view = list == kSecondViewList ? 1 : 0;
+  s.selections[view] = {.valid = 1,
+                        .facing_sector = uint8_t(facing),
+                        .run = uint8_t(run),
+                        .first_offset = first_offset,
+                        .budget = budget,
+                        .age = 0};
+  ++s.counters.block_selections;
+  note_block_selection(view, facing, first_offset, run, budget);
+}
+
+void CaptureHooks::capture_frame_end(uint32_t views) {
+  CaptureState& s = capture_state();
+  if (!s.enabled) return;
+  ++s.counters.list_builds;
+  if (s.selections[0].valid || s.selections[1].valid) ++s.counters.with_selection;
+  for (BlockSelection& b : s.selections) ++b.age;
+  finish_host_field(s.frame, views);
+  s.close_frame();
+}
+
+}  // namespace kelvarn::gfx

@@ -1,0 +1,33 @@
+#pragma once
+// The capture's side of the render hooks: what the ported 3D routines tell the host is recorded
+// into the capture and host drawing's frame state. No hook writes guest memory; they read it
+// through the Machine. Car, helicopter, animated-node, particle and object re-draw hooks and the
+// near-plane and facing tallies stay empty here.
+#include <cstdint>
+
+#include "game/render_hooks.h"
+
+namespace kelvarn::gfx {
+
+class CaptureHooks final : public game::NullRenderHooks {
+ public:
+  void capture_model_begin(uint32_t kind, uint32_t model) override;
+  void capture_points_begin() override;
+  void capture_point_drawn() override;
+  void capture_vertex(uint32_t vertex, int32_t x, int32_t y, int32_t z) override;
+  void capture_polygon_index(uint32_t matrix, uint32_t model, int32_t index) override;
+  void capture_polygon_begin(uint32_t work, uint32_t triangle) override;
+  void capture_polygon_end() override;
+  void capture_command_begin(uint32_t work, uint32_t triangle) override;
+  void capture_command_commit(uint32_t work, uint32_t inserted, uint32_t refused) override;
+  void capture_command(uint32_t work) override;
+  void capture_list_view(uint32_t matrix, uint32_t list, int32_t near_distance) override;
+  void capture_frame_end(uint32_t views) override;
+  void capture_section_list(uint32_t list, uint32_t facing, uint32_t first_offset, uint32_t run,
+                            uint32_t budget) override;
+};
+
+// The process's capture hooks, for play and run to make current.
+CaptureHooks& capture_hooks();
+
+}  // namespace kelvarn::gfx

@@ -1,0 +1,80 @@
+#pragma once
+// The state every host-drawing hook shares: the switches set by play and run, the views the game
+// announces when it starts a model list, the note of the model-list polygon being drawn, which
+// polygons of which model the game emitted this frame, and the views' block selections. One
+// process-wide instance, never saved in snapshots.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "gfx/capture_records.h"
+
+namespace kelvarn::gfx {
+
+// The second view's model list: a view's list address names the view.
+inline constexpr uint32_t kSecondViewList = 0x060AA198;
+
+// One view of the current frame, taken when the game starts drawing a model list.
+struct HostView {
+  uint8_t valid = 0;
+  uint32_t matrix_address = 0;
+  std::array<int32_t, 12> matrix{};  // rows (r0 r1 r2 t), 16.16
+  uint32_t area = 0x060D1400;        // the running CPU's geometry area
+  int32_t near_distance = 0;
+  int32_t depth_limit = 0;
+  int16_t focal = 0;
+  int16_t half_width = 176;
+  int16_t half_height = 120;
+  uint8_t slave = 0;
+  uint8_t list_byte = 0;
+};
+
+// The model-list polygon the game is drawing.
+struct PolygonNote {
+  bool active = false;
+  int8_t view = 0;
+  uint32_t model = 0;
+  int32_t index = -1;
+};
+
+struct HostDrawState {
+  bool host_drawing = false;
+  bool full_distance = false;
+  double aspect = 4.0 / 3.0;
+  bool side_run = false;
+  bool part_drawn = false;  // the host drew the current part itself
+  std::array<HostView, 2> views{};
+  PolygonNote note;
+  std::array<BlockSelection, 2> block_selection{};
+  // By (view, model): 1 at each polygon index the game emitted this frame.
+  std::map<std::pair<int, uint32_t>, std::vector<uint8_t>> emitted;
+  std::vector<uint32_t> host_objects;  // model serials of the objects re-drawn this frame
+};
+
+HostDrawState& host_draw_state();
+// Tests: every switch off and the state as at start.
+void reset_host_draw_state_for_tests();
+
+// on switches host drawing; full draw distance needs it on; a non-finite or non-positive aspect
+// is 4/3, one above 8 is 8.
+void set_host_drawing(bool on, bool full, double aspect);
+void set_host_side_run(bool on);
+bool full_draw_distance();
+bool host_part_drawn();
+
+// The game starts a model list with the matrix at an address (host drawing and capture on).
+void capture_list_view(uint32_t matrix_address, uint32_t list, int32_t near_distance);
+// The polygon loop's index within a model; below 0 the loop has ended.
+void capture_polygon_index(uint32_t matrix_address, uint32_t model, int32_t index);
+// The game emitted a polygon of the noted model; a given capture record gets the note's model,
+// index and view.
+void note_list_polygon(CapturePolygon* polygon);
+void note_block_selection(uint32_t view, uint32_t facing, uint32_t first_offset, uint32_t run, uint32_t budget);
+
+// The close of a game frame: hands the frame's host objects over to it (host drawing on), then
+// forgets the frame's views, notes and lists.
+void finish_host_field(FrameCapture& frame, uint32_t two_views);
+
+}  // namespace kelvarn::gfx
