@@ -178,14 +178,16 @@ uint32_t emit_split(ClipWork& w, std::span<const std::array<uint8_t, 4>> rows, i
   return uint32_t(rows.size()) * 4;
 }
 
-uint32_t full_clip(ClipWork& w, uint32_t n, int32_t wx, int32_t wy) {
+// Only the second window's clip starts from a corner on the window; the screen's clip keeps the
+// corners in their order, as the game's screen clip driver does.
+uint32_t full_clip(ClipWork& w, uint32_t n, int32_t wx, int32_t wy, bool from_corner_on_window) {
   std::array<uint8_t, 4> corner_outcodes{};
   for (uint32_t i = 0; i < n; ++i) corner_outcodes[i] = outcode(w.points[w.order[i]], wx, wy);
   if (n == 3) {
     corner_outcodes[3] = corner_outcodes[2];
     w.order[3] = w.order[2];
   }
-  rotate_to_first_corner(w, n, corner_outcodes);
+  if (from_corner_on_window) rotate_to_first_corner(w, n, corner_outcodes);
   w.outcodes = uint32_t(corner_outcodes[0]) << 24 | uint32_t(corner_outcodes[1]) << 16 |
                uint32_t(corner_outcodes[2]) << 8 | corner_outcodes[3];
 
@@ -246,11 +248,11 @@ uint32_t clip_polygon(ClipWork& w, uint32_t n, uint32_t attribute) {
     const bool pattern = !second_window || n == 3;
     w.units = emit_inside(w, pattern ? capture_pattern(w.pattern_byte) : kPlainPattern);
   } else if (!second_window) {
-    w.units = full_clip(w, n, w.win_x, w.win_y);
+    w.units = full_clip(w, n, w.win_x, w.win_y, false);
   } else if (max_x < w.win2_x && min_x > -w.win2_x && max_y < w.win2_y && min_y > -w.win2_y) {
     w.units = emit_in_second_window(w, n);
   } else {
-    w.units = full_clip(w, n, w.win2_x, w.win2_y);
+    w.units = full_clip(w, n, w.win2_x, w.win2_y, true);
   }
   return w.units;
 }

@@ -120,12 +120,9 @@ TEST_F(CaptureHooksTest, VerticesProjectOntoTheGamesPointsAndCommandsReclipAlike
   const CaptureStatistics stats = count_capture_views(state.frame);
   EXPECT_GT(stats.vertices_compared, 0u);
   EXPECT_EQ(stats.vertices_within_dot, stats.vertices_compared);
-  // The host's re-clip of the polygons the window holds whole gives the game's commands.
-  FrameCapture inside;
-  for (const CapturePolygon& p : state.frame.polygons)
-    if (p.clip_codes == std::array<uint8_t, 4>{}) inside.polygons.push_back(p);
-  const CommandCheck check = check_capture_commands(inside);
-  EXPECT_EQ(check.compared, 3u);
+  // The host's re-clip gives the game's commands, also for the triangle the screen's edge cuts.
+  const CommandCheck check = check_capture_commands(state.frame);
+  EXPECT_EQ(check.compared, 4u);
   EXPECT_EQ(check.equal, check.compared);
 }
 

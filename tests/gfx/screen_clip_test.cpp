@@ -74,6 +74,8 @@ TEST_F(ClipTest, PatternTablesAreReadFromGuestMemory) {
   EXPECT_EQ(capture_pattern(0x0A), kPlainPattern);
 }
 
+constexpr uint16_t kSecondWindow = 0x40;  // attribute bit 6
+
 struct ReclipResult {
   uint32_t units;
   CommandArea buffer;
@@ -158,9 +160,11 @@ TEST_F(ClipTest, FinalPointsAreSplitByTheGamesTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CapturePolygon p = c.corners.size() == 3 ? clipped_polygon({c.corners[0], c.corners[1], c.corners[2]})
-                                             : clipped_polygon({c.corners[0], c.corners[1], c.corners[2], c.corners[3]});
-    const ReclipResult r = reclip(p);
+    // The second window as large as the screen: its clip starts from the first corner on it.
+    CapturePolygon p = c.corners.size() == 3
+                           ? clipped_polygon({c.corners[0], c.corners[1], c.corners[2]}, kSecondWindow)
+                           : clipped_polygon({c.corners[0], c.corners[1], c.corners[2], c.corners[3]}, kSecondWindow);
+    const ReclipResult r = reclip(p, kGameWindowX, kGameWindowY, kGameWindowX, kGameWindowY);
     ASSERT_EQ(r.units, 4 * c.commands.size());
     for (size_t i = 0; i < c.commands.size(); ++i) {
       EXPECT_EQ(corners_at(r.buffer, 32 * i), c.commands[i]) << i;
@@ -170,14 +174,23 @@ TEST_F(ClipTest, FinalPointsAreSplitByTheGamesTable) {
   }
 }
 
-TEST_F(ClipTest, ClipStartsFromTheFirstCornerOnTheWindow) {
-  // A off the window, B on it: the clip runs over B, A, D, C with the texture flipped.
-  const ReclipResult r = reclip(clipped_polygon({{-300, 0}, {0, -50}, {50, 50}, {-50, 50}}));
-  ASSERT_EQ(r.units, 8u);
-  EXPECT_EQ(corners_at(r.buffer, 0), (std::vector<Point>{{0, -50}, {-176, -20}, {-50, 50}, {50, 50}}));
-  EXPECT_EQ(corners_at(r.buffer, 32), (std::vector<Point>{{-176, -20}, {-176, 24}, {-50, 50}, {-50, 50}}));
-  EXPECT_EQ(r.buffer[1], 0x04 ^ 0x10);
-  EXPECT_EQ(r.buffer[33], 0x04 ^ 0x10);
+TEST_F(ClipTest, OnlyTheSecondWindowsClipStartsFromTheFirstCornerOnTheWindow) {
+  // A off the window, B on it: the second window's clip runs over B, A, D, C with the texture
+  // flipped; the screen's clip keeps A first, as the game's screen clip driver does.
+  const ReclipResult second = reclip(clipped_polygon({{-300, 0}, {0, -50}, {50, 50}, {-50, 50}}, kSecondWindow),
+                                     kGameWindowX, kGameWindowY, kGameWindowX, kGameWindowY);
+  ASSERT_EQ(second.units, 8u);
+  EXPECT_EQ(corners_at(second.buffer, 0), (std::vector<Point>{{0, -50}, {-176, -20}, {-50, 50}, {50, 50}}));
+  EXPECT_EQ(corners_at(second.buffer, 32), (std::vector<Point>{{-176, -20}, {-176, 24}, {-50, 50}, {-50, 50}}));
+  EXPECT_EQ(second.buffer[1], 0x04 ^ 0x10);
+  EXPECT_EQ(second.buffer[33], 0x04 ^ 0x10);
+
+  const ReclipResult screen = reclip(clipped_polygon({{-300, 0}, {0, -50}, {50, 50}, {-50, 50}}));
+  ASSERT_EQ(screen.units, 8u);
+  EXPECT_EQ(corners_at(screen.buffer, 0), (std::vector<Point>{{-176, -20}, {0, -50}, {50, 50}, {-176, 24}}));
+  EXPECT_EQ(corners_at(screen.buffer, 32), (std::vector<Point>{{50, 50}, {-50, 50}, {-176, 24}, {-176, 24}}));
+  EXPECT_EQ(screen.buffer[1], 0x04);
+  EXPECT_EQ(screen.buffer[33], 0x04);
 }
 
 TEST_F(ClipTest, SecondWindowTakesWholeCommandsWithAChosenFirstCorner) {
