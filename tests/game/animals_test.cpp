@@ -10,7 +10,6 @@
 #include "game/frame_words.h"
 #include "game/geometry_fixture.h"
 #include "game/geometry_records.h"
-#include "game/port/page_06018000.h"
 #include "game/port/page_0601b000.h"
 #include "game/port/page_0601c000.h"
 #include "game/port/page_0601d000.h"
@@ -272,7 +271,6 @@ TEST_F(AnimalsTest, TheMovementStepCarriesTheSpeedsAlongTheHeadingInHalves) {
 
 TEST_F(AnimalsTest, TheBobbingSpriteRisesByATenthOfItsPhasesSine) {
   m.write32(E + SceneryEntry::kY, uint32_t(fx(2)));
-  m.write16(kPointSignInstruction, 0x6863);  // the point objects' sign as the drawing's reset leaves it
   test::write_model(0x060FCC24, {.vertices = {{-2, -3, 0}, {2, -3, 0}, {2, 3, 0}, {-2, 3, 0}},
                                  .polygons = {{0x0000, 0x4444, {0, 16, 32, 48}}}});
   m.write16(0x060FCC24, 4);

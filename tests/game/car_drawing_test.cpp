@@ -250,7 +250,13 @@ TEST_F(CarDrawingTest, CountOnlyDrawingRaisesTheMastersBudgetByTheSecondColumnsM
   }
 }
 
-TEST_F(CarDrawingTest, ADrawKindOutsideTheTableIsFatal) {
+TEST_F(CarDrawingTest, TheDrawKindMapsToItsRoutineOrIsFatal) {
+  const uint32_t routines[4] = {kDrawOnSecondCpu, kDrawAtOnce, kDrawCountOnly, kDrawOnSecondCpu};
+  for (uint32_t kind = 0; kind < 4; ++kind) {
+    f_060101e8(kView, kind, kCar);
+    EXPECT_EQ(m.read32(kCar + CarRecord::kDrawKindRoutine), routines[kind]) << kind;
+    EXPECT_EQ(m.read32(kCar + CarRecord::kDrawKind), kind);
+  }
   EXPECT_EQ(fatal_text([&] { f_060101e8(kView, 4, kCar); }), "0x060101e8: draw kind outside its table");
 }
 

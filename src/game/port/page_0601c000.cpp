@@ -279,7 +279,7 @@ void set_frame(uint32_t entry, int32_t frame, int32_t step) {
 int32_t random_and(uint32_t mask) { return int32_t(f_0601d6cc() & mask); }
 bool animals_held() { return s16(kPlayerCar1 + CarRecord::kLapMarks) != 0; }
 bool no_animals_in_this_mode() { return orv::Machine::instance().read16(kGameMode) == kModeNoAnimals; }
-void stop_speeds(uint32_t entry) {
+void clear_side_and_rise_speeds(uint32_t entry) {
   put32(entry + SceneryEntry::kSpeedX, 0);
   put32(entry + SceneryEntry::kSpeedY, 0);
 }
@@ -362,7 +362,7 @@ void f_0601c96c(uint32_t matrix, uint32_t entry) {
   if (no_animals_in_this_mode()) return set_handler(entry, 0);
   put16(entry + SceneryEntry::kSecond, 0);
   put16(entry + kPauseB, 0);
-  stop_speeds(entry);
+  clear_side_and_rise_speeds(entry);
   put32(entry + SceneryEntry::kSpeedZ, 0);
   set_frame(entry, 0, 1);
   put32(entry + SceneryEntry::kHeading, random_and(0xFFFF));
@@ -440,7 +440,7 @@ void f_0601cabe(uint32_t entry) {
 void f_0601cb14(uint32_t matrix, uint32_t entry) {
   if (no_animals_in_this_mode()) return set_handler(entry, 0);
   set_handler(entry, 0x0601CB52);
-  stop_speeds(entry);
+  clear_side_and_rise_speeds(entry);
   put32(entry + SceneryEntry::kSpeedZ, random_and(0x1FF) | 0x8000);
   set_frame(entry, random_and(0x1F), 1);
   put16(entry + kAnimationB, 0);
@@ -468,7 +468,7 @@ void f_0601cb52(uint32_t matrix, uint32_t entry) {
 void f_0601cc2c(uint32_t matrix, uint32_t entry) {
   set_frame(entry, 0, 1);
   set_handler(entry, 0x0601CC46);
-  stop_speeds(entry);
+  clear_side_and_rise_speeds(entry);
   put32(entry + SceneryEntry::kSpeedZ, 1440);
   put16(entry + kAnimationB, 1800);
   f_0601cc46(matrix, entry);
@@ -490,7 +490,7 @@ void f_0601cc46(uint32_t matrix, uint32_t entry) {
 
 void f_0601ccac(uint32_t matrix, uint32_t entry) {
   set_handler(entry, 0x0601CCCC);
-  stop_speeds(entry);
+  clear_side_and_rise_speeds(entry);
   put32(entry + SceneryEntry::kSpeedZ, 153);
   put32(entry + kBobPhase, random_and(0x7FFF));
   f_0601cccc(matrix, entry);
