@@ -1,7 +1,9 @@
 // A typical field's whole 3D path on one view, against a memcpy of the 0xD000-byte command table
 // (BM_CommandTableCopy, same run): the per-frame resets, a 16-model course list split between the
 // CPUs, four lit gouraud models on the second CPU, 40 point objects and the one-view finish, with
-// the do-nothing sink.
+// the do-nothing sink. The race field adds what stands and moves on a course: four cars at the near
+// and middle levels with their dust, a scenery run of 60 objects, both dust lists full and the
+// flying helicopter.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,9 +11,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "game/car_record.h"
+#include "game/geometry_records.h"
+#include "game/port/page_06010000.h"
 #include "game/port/page_06018000.h"
 #include "game/port/page_06019000.h"
 #include "game/port/page_0601b000.h"
+#include "game/port/page_0601d000.h"
 #include "game/port_registry.h"
 #include "game/slave_jobs.h"
 #include "machine/devices.h"
@@ -176,5 +182,161 @@ void BM_Field(benchmark::State& state) {
   for (auto _ : state) draw_field();
 }
 BENCHMARK(BM_Field)->Name("field 3D path");
+
+// ----- the race field: cars, scenery, dust and the helicopter -----
+
+constexpr uint32_t kCarSet = 0x06090000, kCarModels = 0x06091000, kSceneryModel = 0x06094000;
+constexpr uint32_t kDustModel = 0x06095000, kChopperPath = 0x06096000, kChopperParams = 0x06096800;
+constexpr uint32_t kSections = 0x06097000;
+constexpr uint32_t kSceneryEntries = 60, kCars = 4;
+constexpr uint32_t kPlainObject = 0x0601C2AE, kBillboard = 0x0601C4F8;
+constexpr int32_t kFlightProgress = 0x20000;
+
+constexpr int32_t fx(double v) { return int32_t(v * 65536); }
+uint32_t car(uint32_t k) { return game::cpu_car(k); }
+
+// A box of six flat rectangles about the origin, half extents (w, h, d) in model units of 1/1024.
+void write_box(uint32_t at, double w, double h, double d) {
+  test::ModelData model;
+  for (double side : {-1.0, 1.0}) {
+    add_rectangle(model, 0, 0, side * d, w, h, 1024, kCourseAttribute, side > 0);
+    add_rectangle(model, side * w, 0, 0, 0.2, h, 1024, kCourseAttribute);
+    add_rectangle(model, 0, side * h, 0, w, 0.2, 1024, kCourseAttribute);
+  }
+  test::write_model(at, model);
+}
+
+// The cars' one model set (body, extra part, four wheels, shadow), draw kind 0 and the limits.
+void write_cars() {
+  Machine& m = Machine::instance();
+  const uint32_t body = kCarModels, wheel = kCarModels + 0x400, shadow = kCarModels + 0x800;
+  write_box(body, 0.8, 0.4, 1.8);
+  write_box(wheel, 0.15, 0.3, 0.3);
+  write_box(shadow, 0.9, 0.05, 1.9);
+  m.write32(kCarSet + game::CarModelSet::kWheelPositions, kCarSet + 0x40);
+  m.write32(kCarSet + game::CarModelSet::kShadow, shadow);
+  m.write32(kCarSet + game::CarModelSet::kWheels, kCarSet + 0x80);
+  m.write32(kCarSet + game::CarModelSet::kBody, body);
+  m.write32(kCarSet + game::CarModelSet::kExtra, wheel);
+  for (uint32_t i = 0; i < 4; ++i) {
+    m.write32(kCarSet + 0x40 + 12 * i, uint32_t(i & 1 ? fx(0.8) : fx(-0.8)));
+    m.write32(kCarSet + 0x48 + 12 * i, uint32_t(i < 2 ? fx(1.3) : fx(-1.3)));
+    m.write32(kCarSet + 0x80 + 4 * i, wheel);
+  }
+  for (uint32_t column = 0; column < 4; ++column) m.write32(0x06010874 + 4 * column, kCarSet);
+  m.write32(0x060101F8, 0x06010208);  // draw kind 0: on the second CPU
+  m.write32(game::kCarDistanceLimits, uint32_t(fx(20)));
+  m.write32(game::kCarDistanceLimits + 4, uint32_t(fx(40)));
+  m.write32(game::kCarDistanceLimits + 8, uint32_t(fx(80)));
+  // Two near cars and two at the middle level, on sprays and puffs.
+  const double places[kCars][2] = {{-2, 8}, {2, 14}, {-3, 26}, {3, 34}};
+  for (uint32_t k = 0; k < kCars; ++k) {
+    const uint32_t c = car(k);
+    m.write32(c + game::CarRecord::kX, uint32_t(fx(places[k][0])));
+    m.write32(c + game::CarRecord::kY, uint32_t(fx(-1)));
+    m.write32(c + game::CarRecord::kZ, uint32_t(fx(places[k][1])));
+    m.write32(c + game::CarRecord::kVz, uint32_t(fx(0.5)));
+    m.write32(c + game::CarRecord::kWheelAngle, uint32_t(fx(0.1)));
+    m.write32(c + game::CarRecord::kWheelSpin, uint32_t(fx(0.7 * k)));
+    m.write32(c + game::CarRecord::kSpeedCopy, uint32_t(fx(0.5)));
+    m.write16(c + game::CarRecord::kWheelKinds, k % 2 ? 0x5555 : 0x1111);
+    for (uint32_t i = 0; i < 4; ++i) {
+      m.write32(c + game::CarRecord::kCompression + 4 * i, 0x320);
+      m.write32(c + game::CarRecord::kGroundHeight + 4 * i, uint32_t(fx(-1.4)));
+    }
+  }
+}
+
+// The dust: sprays on ground 1, puffs on ground 5, the wheels' points, both point sprites.
+void write_dust() {
+  Machine& m = Machine::instance();
+  m.write16(0x0601D328 + 2, 20);
+  m.write16(0x0601D328 + 10, 192);
+  m.write32(0x0601D340, kCarSet + 0x40);
+  test::write_model(kDustModel, {.vertices = {{-2, -3, 0}, {2, -3, 0}, {2, 3, 0}, {-2, 3, 0}},
+                                 .polygons = {{0x0000, 0x4444, {0, 16, 32, 48}}}});
+  m.write16(kDustModel, 4);
+  for (uint32_t sprite : {0x060F91D8u, 0x060F9210u})  // puff and spray share the point data
+    for (uint32_t i = 0; i < 20; i += 4) m.write32(sprite + i, m.read32(kDustModel + i));
+  game::f_0601d074(0x01010101);
+}
+
+// Sixty objects of one section, plain ones and billboards, from depth 10 to 70.
+void write_scenery() {
+  Machine& m = Machine::instance();
+  write_box(kSceneryModel, 0.5, 1.0, 0.5);
+  for (uint32_t k = 0; k < kSceneryEntries; ++k) {
+    const uint32_t e = game::kSceneryView1.area + game::SceneryEntry::kSize * k;
+    const bool billboard = k % 4 == 3;
+    m.write32(e + game::SceneryEntry::kHandler, billboard ? kBillboard : kPlainObject);
+    m.write16(e + game::SceneryEntry::kParity, (k + 1) & 1);
+    m.write32(e + game::SceneryEntry::kX, uint32_t(fx((k % 2 ? 1 : -1) * (4.0 + k % 5))));
+    m.write32(e + game::SceneryEntry::kZ, uint32_t(fx(10 + k)));
+    m.write32(e + game::SceneryEntry::kHeading, 0x1000 * k);
+    m.write32(e + game::SceneryEntry::kModel, billboard ? kDustModel : kSceneryModel);
+  }
+  m.write16(game::kSceneryView1.heads, 0);
+  m.write16(game::kSceneryView1.heads + 2, kSceneryEntries);
+  m.write8(kSections, 0);  // the one visible section: number 0
+}
+
+// The helicopter flying ahead along ten points at height 6.0.
+void write_chopper() {
+  Machine& m = Machine::instance();
+  for (uint32_t k = 0; k < 10; ++k) {
+    const int32_t p[4] = {fx(-5), fx(6), fx(10 + 8.0 * k), 102943};
+    for (uint32_t i = 0; i < 4; ++i) m.write32(kChopperPath + 16 * k + 4 * i, uint32_t(p[i]));
+  }
+  m.write16(kChopperParams + game::ChopperParams::kSegments, 6);
+  m.write32(kChopperParams + game::ChopperParams::kSpeed, uint32_t(fx(0.25)));
+  m.write32(kChopperParams + game::ChopperParams::kPath, kChopperPath);
+  const uint32_t r = game::ChopperRecord::kBase;
+  m.write32(r + game::ChopperRecord::kParams, kChopperParams);
+  m.write32(r + game::ChopperRecord::kPath, kChopperPath);
+  m.write32(r + game::ChopperRecord::kBank, 0xA0000);
+  m.write32(r + game::ChopperRecord::kHandler, game::kChopperFlying);
+}
+
+void set_up_race_field() {
+  set_up_field();
+  test::plant_sine_table();
+  test::plant_atan_table();
+  for (uint32_t stack : {game::kMasterMatrixStack, game::kSlaveMatrixStack})
+    test::write_matrix(stack, {{{0x10000, 0, 0, 0}, {0, 0x10000, 0, 0}, {0, 0, 0x10000, 0}}});
+  write_cars();
+  write_dust();
+  write_scenery();
+  write_chopper();
+}
+
+// The field with both dust lists drawn and moved, the cars (their dust made on both CPUs, which
+// fills the lists again for the next field) and the scenery run with the helicopter at the same
+// place of its path every field.
+void draw_race_field() {
+  draw_field();
+  game::f_0601d410();
+  for (uint32_t k = 0; k < kCars; ++k) game::f_060101e8(game::kMasterMatrixStack, 0, car(k));
+  {
+    const game::SlaveScope slave;
+    for (uint32_t k = 0; k < kCars; ++k) game::f_0601d0e6(game::kSlaveMatrixStack, car(k));
+  }
+  Machine::instance().write32(game::ChopperRecord::kBase + game::ChopperRecord::kProgress, kFlightProgress);
+  game::f_0601bcb8(kSections, 1);
+}
+
+uint32_t active_dust(uint32_t list) { return Machine::instance().read32(list + game::DustList::kActiveCount); }
+
+void BM_RaceField(benchmark::State& state) {
+  set_up_race_field();
+  for (int warm = 0; warm < 4; ++warm) draw_race_field();
+  if (active_dust(game::DustList::kMaster) != game::DustList::kCapacity ||
+      active_dust(game::DustList::kSlave) != game::DustList::kCapacity)
+    state.SkipWithError("the dust lists are not full");
+  if (Machine::instance().read32(game::ChopperRecord::kBase) != game::kChopperFlying)
+    state.SkipWithError("the helicopter is not flying");
+  state.counters["commands"] = commands_made();
+  for (auto _ : state) draw_race_field();
+}
+BENCHMARK(BM_RaceField)->Name("race field 3D path");
 
 }  // namespace

@@ -123,7 +123,10 @@ struct CarRecord {
   static constexpr uint32_t kFinalDrive = 0x374;
   static constexpr uint32_t kRatioScale = 0x378;  // 3.0 (the final-drive factor to the sound code)
   static constexpr uint32_t kDrawKindRoutine = 0x380;  // u32
+  static constexpr uint32_t kDrawKind = 0x384;         // u32: the draw kind the routine came from
   static constexpr uint32_t kGearRatios = 0x388;       // u32: gear ratio table
+  // u32 each: the in-car rev needle's colour word and scale (the dust's work words share them).
+  static constexpr uint32_t kNeedleColour = 0x3C0, kNeedleScale = 0x3C4;
   static constexpr uint32_t kRaceTimes = 0x500;        // RaceTimes, 256 bytes
 };
 

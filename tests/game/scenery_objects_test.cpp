@@ -228,5 +228,27 @@ TEST_F(SceneryObjectsTest, BillboardsOutOfViewGoToTheHost) {
   EXPECT_EQ(hooks.calls, (std::vector<test::HookCall>{{"host_draw_anim_node", {kView + 48, E, 0x0601C4F8, 0x10000}}}));
 }
 
+TEST_F(SceneryObjectsTest, ABillboardIsMirroredWhenItsBitDiffersFromTheMirrorFlag) {
+  // A point model of four points about the origin; a mirrored one draws its first point at +x.
+  test::write_model(kBannerModel, {.vertices = {{-2, -3, 0}, {2, -3, 0}, {2, 3, 0}, {-2, 3, 0}},
+                                   .polygons = {{0x0000, 0x4444, {0, 16, 32, 48}}}});
+  m.write16(kBannerModel, 4);
+  m.write32(E + SceneryEntry::kModel, kBannerModel);
+  struct Case {
+    uint16_t bit;
+    uint8_t mirror_flag;
+    int64_t first_x;
+  };
+  for (const Case& c : {Case{0, 0, -128}, Case{1, 1, -128}, Case{1, 0, 128}, Case{2, 1, 128}}) {
+    m.write16(E + SceneryEntry::kSecond, c.bit);
+    m.write8(kMirrorBillboards, c.mirror_flag);
+    test::RecordingHooks hooks;
+    const RenderHooksScope scope(hooks);
+    f_0601c4f8(kView, E);
+    ASSERT_FALSE(hooks.named("capture_vertex").empty());
+    EXPECT_EQ(hooks.named("capture_vertex")[0].args[1], c.first_x) << c.bit << " " << int(c.mirror_flag);
+  }
+}
+
 }  // namespace
 }  // namespace kelvarn::game

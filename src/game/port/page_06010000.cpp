@@ -1,13 +1,20 @@
 // page_06010000.cpp: routines at 0x06010000-0x06010fff (the view-matrix builders of the race cameras and the
-// car drawing's distance limits).
+// car drawing).
 #include "game/port/page_06010000.h"
 
+#include <algorithm>
+
+#include "game/call_guest.h"
 #include "game/camera_records.h"
 #include "game/camera_view.h"
+#include "game/car_record.h"
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
 #include "game/port/page_06017000.h"
 #include "game/port/page_06018000.h"
+#include "game/port/page_0601d000.h"
+#include "game/port_stop.h"
+#include "game/render_hooks.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -77,6 +84,244 @@ void f_0601016c(uint32_t matrix, uint32_t state) {
 void f_060101b8() {
   orv::Machine& m = machine();
   for (uint32_t i = 0; i < 12; i += 4) m.write32(kCarDistanceLimits + i, m.read32(kCarDistanceDefaults + i));
+}
+
+// ----- car drawing -----
+
+namespace {
+
+constexpr uint32_t kDrawKinds = 0x060101F8;  // u32 by draw kind: one of the three stubs below
+constexpr uint32_t kKindSecondCpu = 0x06010208, kKindAtOnce = 0x0601020E, kKindCountOnly = 0x06010214;
+constexpr uint32_t kNearSets = 0x06010874, kFarSets = 0x0601087C;  // the race table and its middle-far half
+constexpr uint32_t kMenuSets = 0x06010E64;
+constexpr uint32_t kViewSecondColumn = 0x5E;  // u8 of a menu car view: its variant's column
+constexpr uint32_t kMenuShadowOffset = 0x06010618, kMenuShadowOffsetFirstModel = 0x0601060C;  // Vector3
+constexpr uint32_t kMenuWheelHeights = 0x06010624;  // s32 by model byte (model 10 takes entry 2)
+constexpr uint32_t kNeedleOffset = 0x06010704, kNeedleModel = 0x060F0890;
+constexpr uint32_t kScaledOffset = 0x060107A8, kScaledFactors = 0x060107B4, kScaledModels = 0x060107D4;
+constexpr uint32_t kCarRadius = 0x30000, kWheelRadius = 0x4000;
+constexpr int32_t kShadowLift = 1310;  // 0.02 above the mean ground height
+constexpr int32_t kNeedleLeast = 0x3200000, kNeedleBend = 0x0FA00000;  // 800 rpm; the bend at 4000 rpm x 0.909
+
+uint32_t u32(uint32_t at) { return machine().read32(at); }
+int32_t s32(uint32_t at) { return int32_t(machine().read32(at)); }
+uint32_t next_slot(uint32_t matrix) { return matrix + Matrix34::kSize; }
+int32_t mul_high(int32_t a, int32_t b) { return int32_t(int64_t(a) * b >> 32); }
+
+// Draws one model through the car's draw routine; the three known ones natively.
+void call_draw_routine(uint32_t car, uint32_t matrix, uint32_t model) {
+  switch (const uint32_t routine = u32(car + CarRecord::kDrawKindRoutine)) {
+    case kDrawCountOnly: return f_06010654(matrix, model);
+    case kDrawOnSecondCpu: return f_060186fc(matrix, model);
+    case kDrawAtOnce: return f_06018908(matrix, model);
+    default: call_guest(routine, matrix, model);
+  }
+}
+
+uint32_t wheel_model(uint32_t set, uint32_t wheel) { return u32(u32(set + CarModelSet::kWheels) + 4 * wheel); }
+
+// The matrix pushed and the copy moved to wheel i's position, its y raised by lift; returns the copy.
+uint32_t place_wheel(uint32_t matrix, uint32_t set, uint32_t wheel, int32_t lift) {
+  f_06017d4c(matrix);
+  const uint32_t w = next_slot(matrix);
+  const uint32_t at = u32(set + CarModelSet::kWheelPositions) + 12 * wheel;
+  f_06017dbc(w, u32(at), uint32_t(wrap_add(s32(at + 4), lift)), u32(at + 8));
+  return w;
+}
+
+int32_t wheel_lift(uint32_t car, uint32_t wheel) { return s32(car + CarRecord::kCompression + 4 * wheel) >> 4; }
+
+// The front wheels turned by the steering angle.
+void steer(uint32_t w, uint32_t car, uint32_t wheel) {
+  if (wheel < 2) f_06017fbc(w, u32(car + CarRecord::kWheelAngle));
+}
+
+// The shadow: the view matrix below the car's slot copied back into it, laid on the mean ground
+// height and tilted by the differences of the four ground heights.
+void draw_shadow(uint32_t matrix, uint32_t set, uint32_t car) {
+  int32_t g[4];
+  for (uint32_t i = 0; i < 4; ++i) g[i] = s32(car + CarRecord::kGroundHeight + 4 * i);
+  const int32_t sum = wrap_add(wrap_add(g[0], g[1]), wrap_add(g[2], g[3]));
+  f_06017d4c(matrix - Matrix34::kSize);
+  f_06017dbc(matrix, u32(car + CarRecord::kX), uint32_t(wrap_sub(sum >> 2, kShadowLift)), u32(car + CarRecord::kZ));
+  f_06017fbc(matrix, u32(car + CarRecord::kYaw));
+  const int32_t pitch = wrap_sub(wrap_add(g[0], g[1]), wrap_add(g[3], g[2]));
+  const int32_t roll = wrap_sub(wrap_add(g[0], g[2]), wrap_add(g[3], g[1]));
+  f_06017f70(matrix, uint32_t(mul_high(pitch, 0x3CED9168)));
+  f_0601800c(matrix, uint32_t(mul_high(roll, 0x553F7CEE)));
+  if (f_0601d8d4(matrix, kCarRadius)) call_draw_routine(car, matrix, u32(set + CarModelSet::kShadow));
+  else render_hooks().host_draw_car_edge(matrix, car, 4, set);
+}
+
+void draw_body(uint32_t matrix, uint32_t set, uint32_t car) {
+  render_hooks().note_car_models(set, car);
+  call_draw_routine(car, matrix, u32(set + CarModelSet::kBody));
+}
+
+// A menu car model view (laid out like a car record) with its model set from table T.
+void draw_car_parts(uint32_t matrix, uint32_t kind, uint32_t view, uint32_t table) {
+  orv::Machine& m = machine();
+  m.write32(view + CarRecord::kDrawKind, kind);
+  const int32_t model_byte = orv::sext8(m.read8(view + CarRecord::kCarModel));
+  const uint32_t set =
+      u32(table + 16 * uint32_t(model_byte) + (m.read8(view + kViewSecondColumn) != 0 ? 4 : 0));
+  const uint32_t identity = next_slot(matrix);
+  f_06017d24(identity);
+  f_06017d4c(identity);
+  const uint32_t g = next_slot(identity);
+  f_06017dd0(g, view + CarRecord::kX);
+  f_06017f76(g, u32(view + CarRecord::kPitch));
+  f_06017fc2(g, u32(view + CarRecord::kYaw));
+  f_06018012(g, u32(view + CarRecord::kRoll));
+  f_060189b8(g, u32(set + CarModelSet::kBody));
+  if (const uint32_t extra = u32(set + CarModelSet::kExtra); extra != 0) f_060189b8(g, extra);
+  if (kind == 0 && u32(set + CarModelSet::kShadow) != 0) {
+    f_06017d4c(g);
+    const uint32_t shadow = next_slot(g);
+    f_06017dd0(shadow, model_byte != 0 ? kMenuShadowOffset : kMenuShadowOffsetFirstModel);
+    f_060189b8(shadow, u32(set + CarModelSet::kShadow));
+  }
+  const int32_t lift = s32(kMenuWheelHeights + 4 * uint32_t(model_byte == 10 ? 2 : model_byte));
+  for (uint32_t i = 0; i < 4; ++i) f_060189b8(place_wheel(g, set, i, lift), wheel_model(set, i));
+}
+
+// The needle in view space, turned by the engine speed: 45 degrees at 4000 x 0.909, four times as
+// steep above.
+void draw_rev_needle(uint32_t car, uint32_t matrix) {
+  f_060186e4(u32(car + CarRecord::kNeedleColour));
+  const uint32_t needle = next_slot(matrix);
+  f_06017d24(needle);
+  f_06017dd0(needle, kNeedleOffset);
+  const int32_t rpm = std::max(s32(car + CarRecord::kRpm), kNeedleLeast);
+  const auto d = int32_t(int64_t(rpm) * 0xE8BA >> 16);
+  const int32_t angle =
+      d < kNeedleBend ? mul_high(d, 0x20C49) : wrap_add(mul_high(wrap_sub(d, kNeedleBend), 0x83127), 0x2000);
+  f_06018012(needle, uint32_t(angle));
+  const uint32_t scale = u32(car + CarRecord::kNeedleScale);
+  f_06017ebc(needle, scale, scale, scale);
+  f_060189b8(needle, kNeedleModel);
+  f_060186e4(0);
+}
+
+void needle(uint32_t car, uint32_t matrix, uint32_t colour, uint32_t scale) {
+  machine().write32(car + CarRecord::kNeedleColour, colour);
+  machine().write32(car + CarRecord::kNeedleScale, scale);
+  draw_rev_needle(car, matrix);
+}
+
+}  // namespace
+
+void f_060101e8(uint32_t matrix, uint32_t kind, uint32_t car) {
+  orv::Machine& m = machine();
+  m.write32(car + CarRecord::kDrawKind, kind);
+  uint32_t routine = 0;
+  switch (u32(kDrawKinds + 4 * kind)) {
+    case kKindSecondCpu: routine = kDrawOnSecondCpu; break;
+    case kKindAtOnce: routine = kDrawAtOnce; break;
+    case kKindCountOnly: routine = kDrawCountOnly; break;
+    default: raise_port_fatal(0x060101e8, "draw kind outside its table");
+  }
+  m.write32(car + CarRecord::kDrawKindRoutine, routine);
+  f_06017d4c(matrix);
+  const uint32_t q = next_slot(matrix);
+  f_06017dd0(q, car + CarRecord::kX);
+  if (!f_0601d8d4(q, kCarRadius)) {
+    render_hooks().host_draw_car_edge(q, car, -1, 0);
+    return;
+  }
+  f_06017fbc(q, u32(car + CarRecord::kYaw));
+  f_06017f70(q, u32(car + CarRecord::kPitch));
+  f_0601800c(q, u32(car + CarRecord::kRoll));
+  render_hooks().check_car_part(q, car);
+  render_hooks().host_draw_car_part(q, car);
+  const int32_t z = s32(q + Matrix34::translation(2));
+  if (z > s32(kCarDistanceLimits + 8)) return;
+  if (z > s32(kCarDistanceLimits + 4)) {
+    f_0601042c(q, f_06010630(car, kFarSets), car);
+    render_hooks().clear_car_part_flag();
+    return;
+  }
+  if (z < s32(kCarDistanceLimits)) f_0601029e(q, f_06010630(car, kNearSets), car);
+  else f_060103be(q, f_06010630(car, kFarSets), car);
+  render_hooks().clear_car_part_flag();
+  f_0601d0e6(matrix, car);
+}
+
+// Near level: body, extra part, the four wheels turning and spinning (each tested alone), the shadow.
+void f_0601029e(uint32_t matrix, uint32_t set, uint32_t car) {
+  draw_body(matrix, set, car);
+  f_0601039c(matrix, set, car);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t w = place_wheel(matrix, set, i, wheel_lift(car, i));
+    if (!f_0601d8d4(w, kWheelRadius)) {
+      render_hooks().host_draw_car_edge(w, car, int32_t(i), set);
+      continue;
+    }
+    steer(w, car, i);
+    f_06017f70(w, uint32_t(wrap_neg(s32(car + CarRecord::kWheelSpin))));
+    call_draw_routine(car, w, wheel_model(set, i));
+  }
+  draw_shadow(matrix, set, car);
+}
+
+void f_0601039c(uint32_t matrix, uint32_t set, uint32_t car) {
+  const bool second = machine().read8(car + CarRecord::kBrakeLight) != 0;
+  const uint32_t extra = u32(set + (second ? CarModelSet::kSecondExtra : CarModelSet::kExtra));
+  if (extra != 0) call_draw_routine(car, matrix, extra);
+}
+
+// Middle level: body and the four wheels, the front ones steered.
+void f_060103be(uint32_t matrix, uint32_t set, uint32_t car) {
+  draw_body(matrix, set, car);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t w = place_wheel(matrix, set, i, wheel_lift(car, i));
+    steer(w, car, i);
+    call_draw_routine(car, w, wheel_model(set, i));
+  }
+}
+
+// Far level: body and the four wheels at one height, not turned.
+void f_0601042c(uint32_t matrix, uint32_t set, uint32_t car) {
+  draw_body(matrix, set, car);
+  int32_t sum = 0;
+  for (uint32_t i = 0; i < 4; ++i) sum = wrap_add(sum, s32(car + CarRecord::kCompression + 4 * i));
+  for (uint32_t i = 0; i < 4; ++i) call_draw_routine(car, place_wheel(matrix, set, i, sum >> 6), wheel_model(set, i));
+}
+
+void f_060104f4(uint32_t matrix, uint32_t kind, uint32_t view) { draw_car_parts(matrix, kind, view, kMenuSets); }
+
+void f_060104fc(uint32_t matrix, uint32_t kind, uint32_t view) { draw_car_parts(matrix, kind, view, kNearSets); }
+
+// The second column when the car is counted only, or when a wheel's ground nibble is 0 or above 8.
+uint32_t f_06010630(uint32_t car, uint32_t base) {
+  orv::Machine& m = machine();
+  const bool second =
+      m.read32(car + CarRecord::kDrawKind) == 2 || ((m.read16(car + CarRecord::kWheelKinds) - 0x1111u) & 0x8888u) != 0;
+  return u32(base + 16 * uint32_t(m.read8(car + CarRecord::kCarModel)) + (second ? 4 : 0));
+}
+
+void f_06010654(uint32_t, uint32_t model) {
+  orv::Machine& m = machine();
+  for (uint32_t half = 0; half < 4; half += 2) {
+    const uint32_t counter = kMasterGeometryArea + GeometryArea::kVerticesBegun + half;
+    m.write16(counter, uint16_t(m.read16(counter) + m.read16(model + half)));
+  }
+}
+
+void f_06010674(uint32_t car, uint32_t matrix) { needle(car, matrix, 0xFF840010, 0x2000); }
+
+void f_06010680(uint32_t car, uint32_t matrix) { needle(car, matrix, 0xFF840048, 0x1000); }
+
+// Scaled model n: in view space at a fixed place, scaled by size x factor + base.
+void f_06010710(uint32_t matrix, uint32_t kind, uint32_t size) {
+  if (size == 0) return;
+  const uint32_t slot = next_slot(matrix);
+  f_06017d24(slot);
+  f_06017dd0(slot, kScaledOffset);
+  const uint32_t factor = kScaledFactors + 8 * kind;
+  const auto scale = uint32_t((uint64_t(size) * u32(factor) >> 16) + u32(factor + 4));
+  f_06017ebc(slot, scale, scale, scale);
+  f_06018908(slot, u32(kScaledModels + 4 * kind));
 }
 
 }  // namespace kelvarn::game

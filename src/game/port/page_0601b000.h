@@ -60,6 +60,8 @@ struct SceneryEntry {
   static constexpr uint32_t kHeading = 36;  // s32: turn units
   static constexpr uint32_t kModel = 44;    // u32
   static constexpr uint32_t kPhase = 48;    // s16 or s32
+  // s32 x 3: an animal's speed along its own x (not used), y and z, 16.16 a 30 Hz step.
+  static constexpr uint32_t kSpeedX = 52, kSpeedY = 56, kSpeedZ = 60;
 };
 
 // Mirror the billboards: 1 while player car 1's byte +0xC5 is 0.

@@ -1,6 +1,8 @@
 // page_0601c000.cpp: routines at 0x0601c000-0x0601cfff.
 #include "game/port/page_0601c000.h"
 
+#include <cstdlib>
+
 #include "game/car_record.h"
 #include "game/fixed_point.h"
 #include "game/half_step.h"
@@ -11,6 +13,7 @@
 #include "game/port/page_0601a000.h"
 #include "game/port/page_0601b000.h"
 #include "game/port/page_0601d000.h"
+#include "game/port_stack.h"
 #include "game/port_stop.h"
 #include "game/render_hooks.h"
 #include "machine/machine.h"
@@ -245,6 +248,317 @@ uint32_t f_0601c7d8() {
       orv::sext8(m.read8(kSecondCar + CarRecord::kPlace)) < orv::sext8(m.read8(kPlayerCar1 + CarRecord::kPlace)))
     return kSecondCar;
   return kPlayerCar1;
+}
+
+// ----- animals and part animations -----
+
+namespace {
+
+constexpr uint32_t kAnimalStates = 0x0601CB08;  // u32 by state byte offset: walk, graze, fly off
+constexpr uint32_t kWalk = 0x0601C9E4, kGraze = 0x0601CA58, kFlyOff = 0x0601CA84;
+constexpr uint32_t kStandingA = 0x0601CE64, kStandingB = 0x0601CE78;  // animation tables
+constexpr uint32_t kWalking = 0x0601CDA8, kGrazing = 0x0601CDB4, kFlyingOff = 0x0601CDC0;
+constexpr uint32_t kFlying = 0x0601CDDC, kTimed = 0x0601CDF8;
+constexpr uint32_t kFlyingVariants = 0x0601CC1C;  // u8 by variant: 0 not allowed
+constexpr uint32_t kSpriteModel = 0x060FCC24;
+constexpr uint32_t kBobPhase = SceneryEntry::kModel;  // s32: the bobbing sprite's phase, turn units
+constexpr uint32_t kAnimationB = SceneryEntry::kFirst;  // s16: animation B's frame and step bytes; a timer
+constexpr uint32_t kPauseB = SceneryEntry::kPhase;  // s16: animation B's pause; the fly-off steps
+constexpr int32_t kFlyOffReach = 0x400000;  // 64.0 by |dx| + |dz|
+constexpr uint16_t kModeNoAnimals = 6;
+
+int32_t s32(uint32_t at) { return int32_t(u32(at)); }
+void put32(uint32_t at, int32_t v) { orv::Machine::instance().write32(at, uint32_t(v)); }
+void put16(uint32_t at, int32_t v) { orv::Machine::instance().write16(at, uint16_t(v)); }
+void add32(uint32_t at, int32_t v) { put32(at, wrap_add(s32(at), v)); }
+int32_t frame_byte(uint32_t entry) { return orv::sext8(orv::Machine::instance().read8(entry + SceneryEntry::kFrame)); }
+void set_frame(uint32_t entry, int32_t frame, int32_t step) {
+  orv::Machine::instance().write8(entry + SceneryEntry::kFrame, uint8_t(frame));
+  orv::Machine::instance().write8(entry + SceneryEntry::kFrameStep, uint8_t(step));
+}
+int32_t random_and(uint32_t mask) { return int32_t(f_0601d6cc() & mask); }
+bool animals_held() { return s16(kPlayerCar1 + CarRecord::kLapMarks) != 0; }
+bool no_animals_in_this_mode() { return orv::Machine::instance().read16(kGameMode) == kModeNoAnimals; }
+void clear_side_and_rise_speeds(uint32_t entry) {
+  put32(entry + SceneryEntry::kSpeedX, 0);
+  put32(entry + SceneryEntry::kSpeedY, 0);
+}
+
+// Part k's transform in frame f.
+uint32_t part_transform(uint32_t table, int32_t frame, int32_t part) {
+  const auto first = uint16_t(s16(table + AnimationTable::kParts) * frame);
+  return u32(table + AnimationTable::kTransforms) + PartTransform::kSize * (uint32_t(first) + uint32_t(part));
+}
+
+// The matrix pushed, its copy moved to the part's place and turned about Z, Y and X.
+uint32_t place_part(uint32_t matrix, uint32_t offset, int32_t z, int32_t y, int32_t x) {
+  f_06017d4c(matrix);
+  const uint32_t copy = matrix + 48;
+  f_06017dd0(copy, offset);
+  f_06018012(copy, uint32_t(z));
+  f_06017fc2(copy, uint32_t(y));
+  f_06017f76(copy, uint32_t(x));
+  return copy;
+}
+
+// The copy of a visible animal drawn by body between the animation hooks; true when visible.
+template <typename Body>
+bool draw_animal(uint32_t copy, uint32_t entry, uint32_t handler, int32_t radius, Body&& body) {
+  if (!visible_or_hook(copy, entry, handler, radius)) return false;
+  render_hooks().substitute_anim_node(copy, entry, handler);
+  body();
+  render_hooks().clear_anim_flags();
+  return true;
+}
+
+// Animation with pauses: each time the frame comes back to 0 (or reaches the trigger e when not
+// 0) a pause of base + (random AND mask) steps follows, the frame held.
+void step_animal_animation(uint32_t matrix, uint32_t entry, uint32_t table, uint32_t pause_at, int32_t trigger,
+                           uint32_t mask, int32_t base) {
+  if (second_half() != 0) {
+    f_0601ce8c(matrix, entry, table, 1);
+    return;
+  }
+  orv::Machine& m = orv::Machine::instance();
+  if (const int32_t pause = s16(entry + pause_at); pause != 0) {
+    put16(entry + pause_at, pause - 1);
+    m.write8(entry + SceneryEntry::kFrameStep, 0);
+    f_0601ce8c(matrix, entry, table, 1);
+    return;
+  }
+  m.write8(entry + SceneryEntry::kFrameStep, 1);
+  const auto shown = int32_t(f_0601ce8c(matrix, entry, table, 1));
+  if (shown == 0 || (trigger != 0 && shown == trigger)) put16(entry + pause_at, base + random_and(mask));
+}
+
+}  // namespace
+
+// Standing animal start: random pauses for both animations.
+void f_0601c814(uint32_t matrix, uint32_t entry) {
+  put16(entry + kAnimationB, 0);
+  put16(entry + SceneryEntry::kSecond, random_and(0xFF));
+  put16(entry + kPauseB, random_and(0xFF));
+  set_frame(entry, 0, 1);
+  set_handler(entry, 0x0601C83C);
+  f_0601c83c(matrix, entry);
+}
+
+// Standing animal: two animations paced on their own, B's frame bytes kept at +16 while A's run.
+void f_0601c83c(uint32_t matrix, uint32_t entry) {
+  const uint32_t copy = place(matrix, entry, false);
+  draw_animal(copy, entry, 0x0601C83C, 0x20000, [&] {
+    f_06017fc2(copy, u32(entry + SceneryEntry::kHeading));
+    step_animal_animation(copy, entry, kStandingA, SceneryEntry::kSecond, 29, 127, 64);
+    const int32_t saved = s16(entry + SceneryEntry::kFrame);
+    put16(entry + SceneryEntry::kFrame, s16(entry + kAnimationB));
+    step_animal_animation(copy, entry, kStandingB, kPauseB, 0, 127, 0);
+    put16(entry + kAnimationB, s16(entry + SceneryEntry::kFrame));
+    put16(entry + SceneryEntry::kFrame, saved);
+  });
+}
+
+// Grazing animal start (none in game mode 6): walking, a random heading.
+void f_0601c96c(uint32_t matrix, uint32_t entry) {
+  if (no_animals_in_this_mode()) return set_handler(entry, 0);
+  put16(entry + SceneryEntry::kSecond, 0);
+  put16(entry + kPauseB, 0);
+  clear_side_and_rise_speeds(entry);
+  put32(entry + SceneryEntry::kSpeedZ, 0);
+  set_frame(entry, 0, 1);
+  put32(entry + SceneryEntry::kHeading, random_and(0xFFFF));
+  set_handler(entry, 0x0601C9A2);
+  f_0601c9a2(matrix, entry);
+}
+
+// Grazing animal: its state's step while visible, then the movement step; all held while player
+// car 1's +0xCA word is set.
+void f_0601c9a2(uint32_t matrix, uint32_t entry) {
+  if (animals_held()) return;
+  const uint32_t copy = place(matrix, entry, false);
+  draw_animal(copy, entry, 0x0601C9A2, 0x10000, [&] {
+    f_06017fc2(copy, uint32_t(wrap_add(s32(entry + SceneryEntry::kHeading), 0x8000)));
+    switch (u32(kAnimalStates + uint32_t(s16(entry + SceneryEntry::kSecond)))) {
+      case kWalk: return f_0601c9e4(copy, entry);
+      case kGraze: return f_0601ca58(copy, entry);
+      case kFlyOff: return f_0601ca84(copy, entry);
+      default: raise_port_fatal(0x0601c9a2, "animal state outside its table");
+    }
+  });
+  f_0601cd40(copy, entry);
+}
+
+// Walk: a step forward each frame but the loop's last, mostly turning 40 degrees, sometimes
+// going over to grazing.
+void f_0601c9e4(uint32_t matrix, uint32_t entry) {
+  if (second_half() != 0) {
+    f_0601ce8c(matrix, entry, kWalking, 0);
+    return;
+  }
+  put32(entry + SceneryEntry::kSpeedZ, 0);
+  if (f_0601ce8c(matrix, entry, kWalking, 0) != 0) {
+    put32(entry + SceneryEntry::kSpeedZ, 14417);
+    if (random_and(3) != 0) add32(entry + SceneryEntry::kHeading, 7281);
+    else put16(entry + SceneryEntry::kSecond, s16(entry + SceneryEntry::kSecond) + 4);
+  }
+  f_0601cabe(entry);
+}
+
+// Graze: standing still, now and then back to walking at frame 20.
+void f_0601ca58(uint32_t matrix, uint32_t entry) {
+  if (second_half() != 0) {
+    f_0601ce8c(matrix, entry, kGrazing, 0);
+    return;
+  }
+  put32(entry + SceneryEntry::kSpeedZ, 0);
+  if (f_0601ce8c(matrix, entry, kGrazing, 0) == 20 && random_and(3) == 0)
+    put16(entry + SceneryEntry::kSecond, s16(entry + SceneryEntry::kSecond) - 4);
+  f_0601cabe(entry);
+}
+
+// Fly off: rising and speeding up for 91 steps, then no longer drawn.
+void f_0601ca84(uint32_t matrix, uint32_t entry) {
+  if (s16(entry + kPauseB) > 90) return;
+  f_0601ce8c(matrix, entry, kFlyingOff, 0);
+  if (second_half() != 0) return;
+  if (s32(entry + SceneryEntry::kSpeedY) < 17476) add32(entry + SceneryEntry::kSpeedY, 546);
+  if (s32(entry + SceneryEntry::kSpeedZ) < 69905) add32(entry + SceneryEntry::kSpeedZ, 3058);
+  put16(entry + kPauseB, s16(entry + kPauseB) + 1);
+}
+
+// Fly-off check: player car 1 within 64.0 (|dx| + |dz|) sends the animal off its way, within 45
+// degrees either side.
+void f_0601cabe(uint32_t entry) {
+  const int32_t dx = abs32(wrap_sub(s32(entry + SceneryEntry::kX), s32(kPlayerCar1 + CarRecord::kX)));
+  const int32_t dz = abs32(wrap_sub(s32(entry + SceneryEntry::kZ), s32(kPlayerCar1 + CarRecord::kZ)));
+  if (wrap_add(dx, dz) > kFlyOffReach) return;
+  put16(entry + SceneryEntry::kSecond, 8);
+  const auto heading = int32_t(int64_t(s32(kPlayerCar1 + CarRecord::kYaw)) * 0x28BE60DC >> 32);
+  put32(entry + SceneryEntry::kHeading, wrap_add(wrap_sub(heading, random_and(0x3FFF)), 8192));
+}
+
+// Flying animal start (none in game mode 6): a random speed and frame.
+void f_0601cb14(uint32_t matrix, uint32_t entry) {
+  if (no_animals_in_this_mode()) return set_handler(entry, 0);
+  set_handler(entry, 0x0601CB52);
+  clear_side_and_rise_speeds(entry);
+  put32(entry + SceneryEntry::kSpeedZ, random_and(0x1FF) | 0x8000);
+  set_frame(entry, random_and(0x1F), 1);
+  put16(entry + kAnimationB, 0);
+  f_0601cb52(matrix, entry);
+}
+
+// Flying animal: 600 steps of 30 Hz for an allowed variant, drawn at 0.3 while not held.
+void f_0601cb52(uint32_t matrix, uint32_t entry) {
+  const int32_t w = second_half() != 0 ? 0 : 1;
+  const int32_t timer = s16(entry + kAnimationB) + w;
+  if (orv::Machine::instance().read8(kFlyingVariants + uint32_t(s16(entry + SceneryEntry::kSecond))) == 0 ||
+      timer > 600)
+    return set_handler(entry, 0);
+  put16(entry + kAnimationB, timer);
+  if (animals_held()) return;
+  const uint32_t copy = place(matrix, entry, false);
+  draw_animal(copy, entry, 0x0601CB52, 0x10000, [&] {
+    f_06017fc2(copy, u32(entry + SceneryEntry::kHeading));
+    f_06017ebc(copy, 19660, 19660, 19660);
+    f_0601ce8c(copy, entry, kFlying, 0);
+  });
+  f_0601cd40(copy, entry);
+}
+
+void f_0601cc2c(uint32_t matrix, uint32_t entry) {
+  set_frame(entry, 0, 1);
+  set_handler(entry, 0x0601CC46);
+  clear_side_and_rise_speeds(entry);
+  put32(entry + SceneryEntry::kSpeedZ, 1440);
+  put16(entry + kAnimationB, 1800);
+  f_0601cc46(matrix, entry);
+}
+
+// Timed animal: walks its heading for 1800 steps of 30 Hz, then removes itself.
+void f_0601cc46(uint32_t matrix, uint32_t entry) {
+  const uint32_t copy = place(matrix, entry, false);
+  draw_animal(copy, entry, 0x0601CC46, 0x20000, [&] {
+    f_06017fc2(copy, u32(entry + SceneryEntry::kHeading));
+    f_0601ce8c(copy, entry, kTimed, 0);
+  });
+  f_0601cd40(copy, entry);
+  const int32_t timer = s16(entry + kAnimationB);
+  const bool whole = second_half() == 0;
+  if (whole) put16(entry + kAnimationB, timer - 1);
+  if (timer <= (whole ? 1 : 0)) set_handler(entry, 0);
+}
+
+void f_0601ccac(uint32_t matrix, uint32_t entry) {
+  set_handler(entry, 0x0601CCCC);
+  clear_side_and_rise_speeds(entry);
+  put32(entry + SceneryEntry::kSpeedZ, 153);
+  put32(entry + kBobPhase, random_and(0x7FFF));
+  f_0601cccc(matrix, entry);
+}
+
+// Bobbing sprite: a mirrored point object 0.1 up and down along its phase's sine.
+void f_0601cccc(uint32_t matrix, uint32_t entry) {
+  f_06017d4c(matrix);
+  const uint32_t copy = matrix + 48;
+  const auto bob = int32_t(int64_t(int32_t(f_0601b76c(u32(entry + kBobPhase)))) * 0x19999999 >> 32);
+  f_06017dbc(copy, u32(entry + SceneryEntry::kX), uint32_t(wrap_add(s32(entry + SceneryEntry::kY), bob)),
+             u32(entry + SceneryEntry::kZ));
+  draw_animal(copy, entry, 0x0601CCCC, 0x10000, [&] { f_06019870(copy, kSpriteModel, 0xFFFFFFFF); });
+  f_0601cd40(copy, entry);
+  add32(entry + kBobPhase, half_step(91));
+}
+
+// The slot turned by the heading carries (0, y speed, z speed) into the world, this field's share.
+void f_0601cd40(uint32_t slot, uint32_t entry) {
+  f_06017d24(slot);
+  f_06017fc2(slot, u32(entry + SceneryEntry::kHeading));
+  const int64_t up = s32(entry + SceneryEntry::kSpeedY), forward = s32(entry + SceneryEntry::kSpeedZ);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const auto d = int32_t(uint32_t(uint64_t(forward * s32(slot + 16 * i + 8) + up * s32(slot + 16 * i + 4)) >> 16));
+    add32(entry + SceneryEntry::kX + 4 * i, half_step(d));
+  }
+}
+
+uint32_t f_0601ce8c(uint32_t matrix, uint32_t entry, uint32_t table, uint32_t rule) {
+  orv::Machine& m = orv::Machine::instance();
+  const int32_t h = frame_byte(entry);
+  const int32_t shown = std::abs(h);
+  for (int32_t k = 0; k < s16(table + AnimationTable::kParts); ++k) {
+    const uint32_t t = part_transform(table, shown, k);
+    const uint32_t copy = place_part(matrix, t, s16(t + PartTransform::kAngleZ), s16(t + PartTransform::kAngleY),
+                                     s16(t + PartTransform::kAngleX));
+    f_06018908(copy, u32(table + AnimationTable::kModels + 4 * uint32_t(k)));
+  }
+  if (second_half() != 0) return uint32_t(shown);
+  const int32_t s = h + orv::sext8(m.read8(entry + SceneryEntry::kFrameStep));
+  m.write8(entry + SceneryEntry::kFrame, uint8_t(s));
+  const int32_t last = s16(table + AnimationTable::kLastFrame);
+  if (std::abs(s) < last) return uint32_t(std::abs(s));
+  const int32_t reset = rule == 0 ? 0 : rule == 1 ? 1 - last : last - 1;
+  m.write8(entry + SceneryEntry::kFrame, uint8_t(reset));
+  return uint32_t(reset);
+}
+
+// Each part placed between its transforms in frames i and i + 1 by the fraction u; the angles
+// turn the shorter way.
+void f_0601cf44(uint32_t matrix, uint32_t table, uint32_t record) {
+  const int32_t frame = s16(record + 12);
+  const int64_t u = orv::Machine::instance().read16(record + 14);
+  const PortStackFrame position = port_stack_frame(3);
+  for (int32_t k = 0; k < s16(table + AnimationTable::kParts); ++k) {
+    const uint32_t a = part_transform(table, frame, k), b = part_transform(table, frame + 1, k);
+    for (uint32_t i = 0; i < 12; i += 4)
+      put32(position.address() + i, int32_t(uint32_t(uint64_t(u * s32(b + i) + (0x10000 - u) * s32(a + i)) >> 16)));
+    const auto angle = [&](uint32_t at) {
+      return wrap_add(s16(a + at), int32_t(u * int16_t(s16(b + at) - s16(a + at)) >> 16));
+    };
+    const uint32_t copy = place_part(matrix, position.address(), angle(PartTransform::kAngleZ),
+                                     angle(PartTransform::kAngleY), angle(PartTransform::kAngleX));
+    f_06018960(copy, u32(table + AnimationTable::kModels + 4 * uint32_t(k)));
+  }
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t time = m.read32(record + 12) + uint32_t(half_step(0x8000));
+  m.write32(record + 12, (time >> 16) >= uint32_t(uint16_t(s16(table + AnimationTable::kLastFrame))) ? 0 : time);
 }
 
 }  // namespace kelvarn::game
