@@ -9,7 +9,6 @@
 #include "support/kex1_reference.h"
 #include "support/kex1_table.h"
 #include "support/kex2_cases.h"
-#include "support/kex2_reference.h"
 
 namespace kelvarn::gfx {
 namespace {
@@ -35,8 +34,24 @@ TEST(Kex1Reference, HandWorkedTables) {
   }
 }
 
+// The KEX2 field the layer is composed under: the sprite layer on top of the case scene.
+test::Kex2State console_scene() {
+  test::Kex2State s = test::kex2_scene();
+  s.set("sprite.priority0", 7);
+  return s;
+}
+
+TEST(Kex1Reference, TheLayerShowsInTheConsolePicture) {
+  const test::Kex2State s = console_scene();
+  Kex1Table erased;
+  erased.put(0, test::kex1_end());
+  EXPECT_NE(test::reference_console_picture(s.picture(), Kex1Table::random(3).frame(0)).rgb,
+            test::reference_console_picture(s.picture(), erased.frame(0)).rgb);
+}
+
 struct Kex1Layer : LavapipeRenderer {
-  // The GPU words equal the reference's; a mismatch names the pixel, both words and the reference's command.
+  // The GPU words equal the reference's, and the console picture composed over them on the GPU equals the
+  // reference's; a mismatch names the pixel, both values and the command that drew the reference's word.
   void expect_reference(const Kex1Table& t, uint16_t erase, const std::string& what) {
     std::vector<uint8_t> out;
     std::string error;
@@ -58,6 +73,18 @@ struct Kex1Layer : LavapipeRenderer {
       }
       FAIL() << what << ": pixel (" << i % 512 << ", " << i / 512 << ") gpu 0x" << std::hex << gpu << ", reference 0x"
              << ref.words[i] << " from " << drawn.str();
+    }
+    static const test::Kex2State scene = console_scene();
+    OrvanePicture picture = scene.picture();
+    picture.kex1_picture = reinterpret_cast<const uint16_t*>(out.data());
+    RgbPicture composed;
+    ASSERT_TRUE(renderer->read_picture(picture, composed, error)) << what << ": " << error;
+    const RgbPicture cpu = test::reference_console_picture(picture, t.frame(erase));
+    ASSERT_EQ(composed.rgb.size(), cpu.rgb.size()) << what;
+    for (size_t i = 0; i < cpu.rgb.size(); ++i) {
+      const size_t pixel = i / 3;
+      ASSERT_EQ(composed.rgb[i], cpu.rgb[i]) << what << ": console pixel (" << pixel % size_t(cpu.width) << ", "
+                                             << pixel / size_t(cpu.width) << ")";
     }
   }
 };
@@ -91,8 +118,8 @@ TEST_F(Kex1Layer, ListsThatShrinkAndGrowBetweenCallsDrawTheirOwnTable) {
 }
 
 // 200 random tables, in shards that run side by side.
-constexpr uint32_t kShards = 4;
-constexpr uint32_t kSeedsPerShard = 50;
+constexpr uint32_t kShards = 8;
+constexpr uint32_t kSeedsPerShard = 25;
 
 struct RandomKex1Layer : Kex1Layer, ::testing::WithParamInterface<uint32_t> {};
 
@@ -106,39 +133,10 @@ TEST_P(RandomKex1Layer, EqualsTheReference) {
     for (int32_t by : test::reference_kex1_frame(t.image(), erase).drawn_by) drawn += by >= 0;
   }
   // The random tables draw, so the comparison covers drawn pixels and not only the erase colour.
-  EXPECT_GT(drawn, 50u * 200u);
+  EXPECT_GT(drawn, kSeedsPerShard * 200u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomKex1Layer, ::testing::Range(0u, kShards));
-
-// The whole console picture: the GPU's KEX1 words composed by the GPU equal the reference's composed by
-// the KEX2 reference.
-TEST_F(Kex1Layer, ConsolePictureEqualsTheReference) {
-  for (uint32_t seed : {3u, 4u, 5u}) {
-    const Kex1Table t = Kex1Table::random(seed);
-    test::Kex2State s = test::kex2_scene();
-    s.set("sprite.priority0", 7);
-    const Kex1Frame frame = t.frame(0);
-    std::vector<uint8_t> words;
-    std::string error;
-    ASSERT_TRUE(renderer->draw_kex1_frame(frame, words, error, nullptr)) << error;
-    OrvanePicture picture = s.picture();
-    picture.kex1_picture = reinterpret_cast<const uint16_t*>(words.data());
-    RgbPicture gpu;
-    ASSERT_TRUE(renderer->read_picture(picture, gpu, error)) << error;
-    const RgbPicture cpu = test::reference_console_picture(picture, frame);
-    Kex1Table erased;
-    erased.put(0, test::kex1_end());
-    EXPECT_NE(cpu.rgb, test::reference_console_picture(picture, erased.frame(0)).rgb) << "the KEX1 layer is not shown";
-    ASSERT_EQ(gpu.width, cpu.width);
-    ASSERT_EQ(gpu.height, cpu.height);
-    for (size_t i = 0; i < cpu.rgb.size(); ++i) {
-      const size_t pixel = i / 3;
-      ASSERT_EQ(gpu.rgb[i], cpu.rgb[i]) << "seed " << seed << ": pixel (" << pixel % size_t(cpu.width) << ", "
-                                        << pixel / size_t(cpu.width) << ")";
-    }
-  }
-}
 
 }  // namespace
 }  // namespace kelvarn::gfx
