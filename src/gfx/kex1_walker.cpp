@@ -32,6 +32,31 @@ int32_t zoom_shift(uint32_t zoom, int32_t size) {
   return 0;
 }
 
+// Corners A to D of a drawing command from its points A to D, before the local origin.
+void corners(uint32_t code, uint32_t control, const Prim& prim, Kex1Point (&v)[4]) {
+  const Kex1Point a = v[0], b = v[1], c = v[2];
+  if (code == Code::kNormalSprite) {
+    const int32_t right = a.x + int32_t(prim.tex_w) - 1, bottom = a.y + int32_t(prim.tex_h) - 1;
+    v[1] = {right, a.y};
+    v[2] = {right, bottom};
+    v[3] = {a.x, bottom};
+  } else if (code == Code::kScaledSprite) {
+    // Zoom point 0: corners A and C; else B is the displayed size and A is moved by the zoom point.
+    int32_t x0 = a.x, y0 = a.y, x1 = c.x, y1 = c.y;
+    const uint32_t zoom = (control >> 8) & 0xF;
+    if (zoom != 0) {
+      x0 = a.x - zoom_shift(zoom & 3, b.x);
+      y0 = a.y - zoom_shift(zoom >> 2, b.y);
+      x1 = x0 + b.x;
+      y1 = y0 + b.y;
+    }
+    v[0] = {x0, y0};
+    v[1] = {x1, y0};
+    v[2] = {x1, y1};
+    v[3] = {x0, y1};
+  }
+}
+
 }  // namespace
 
 void walk_kex1_commands(std::span<const uint8_t> vram, int32_t limit, Kex1Lists& lists, const Kex1Sink& sink) {
@@ -50,11 +75,10 @@ void walk_kex1_commands(std::span<const uint8_t> vram, int32_t limit, Kex1Lists&
       return;
     }
     const uint32_t code = control & 0xF;
-    const auto point = [&](uint32_t at) { return Kex1Point{r.coord(at), r.coord(at + 2)}; };
-    const Kex1Point a = point(position + Cmd::kPointA), b = point(position + Cmd::kPointB);
-    const Kex1Point c = point(position + Cmd::kPointC), d = point(position + Cmd::kPointD);
-    const bool drawing = code <= Code::kLineCommand && code != 3;
-    if ((control & 0x4000) == 0 && drawing) {
+    const bool skipped = (control & 0x4000) != 0;
+    const auto point = [&](uint32_t at) { return Kex1Point{r.coord(position + at), r.coord(position + at + 2)}; };
+    const Kex1Point a = point(Cmd::kPointA), c = point(Cmd::kPointC);
+    if (!skipped && code <= Code::kLineCommand && code != 3) {
       Prim prim;
       prim.kind = code <= Code::kDistortedSprite ? 0 : code == Code::kPolygon ? 1 : 2;
       prim.pmod = r.u16(position + Cmd::kDrawMode);
@@ -65,26 +89,8 @@ void walk_kex1_commands(std::span<const uint8_t> vram, int32_t limit, Kex1Lists&
       prim.flip = (control >> 4) & 3;
       std::copy(sys_clip, sys_clip + 4, prim.sys_clip);
       std::copy(user_clip, user_clip + 4, prim.user_clip);
-      Kex1Point v[4] = {a, b, c, d};
-      if (code == Code::kNormalSprite) {
-        const int32_t right = a.x + int32_t(prim.tex_w) - 1, bottom = a.y + int32_t(prim.tex_h) - 1;
-        v[1] = {right, a.y};
-        v[2] = {right, bottom};
-        v[3] = {a.x, bottom};
-      } else if (code == Code::kScaledSprite) {
-        int32_t x0 = a.x, y0 = a.y, x1 = c.x, y1 = c.y;
-        const uint32_t zoom = (control >> 8) & 0xF;
-        if (zoom != 0) {
-          x0 = a.x - zoom_shift(zoom & 3, b.x);
-          y0 = a.y - zoom_shift(zoom >> 2, b.y);
-          x1 = x0 + b.x;
-          y1 = y0 + b.y;
-        }
-        v[0] = {x0, y0};
-        v[1] = {x1, y0};
-        v[2] = {x1, y1};
-        v[3] = {x0, y1};
-      }
+      Kex1Point v[4] = {a, point(Cmd::kPointB), c, point(Cmd::kPointD)};
+      corners(code, control, prim, v);
       for (Kex1Point& p : v) p = {p.x + origin.x, p.y + origin.y};
       uint16_t gouraud[4];
       const bool shaded = (prim.pmod & 7) == 4;
@@ -94,19 +100,20 @@ void walk_kex1_commands(std::span<const uint8_t> vram, int32_t limit, Kex1Lists&
       }
       lists.primitives.push_back(prim);
       sink(lists, prim, code, v, shaded ? gouraud : nullptr);
-    } else if ((control & 0x4000) == 0 && code == Code::kUserClip) {
+    } else if (!skipped && code == Code::kUserClip) {
       user_clip[0] = a.x;
       user_clip[1] = a.y;
       user_clip[2] = c.x;
       user_clip[3] = c.y;
-    } else if ((control & 0x4000) == 0 && code == Code::kSystemClip) {
+    } else if (!skipped && code == Code::kSystemClip) {
       sys_clip[0] = 0;
       sys_clip[1] = 0;
       sys_clip[2] = c.x;
       sys_clip[3] = c.y;
-    } else if ((control & 0x4000) == 0 && code == Code::kLocalOrigin) {
+    } else if (!skipped && code == Code::kLocalOrigin) {
       origin = a;
     }
+    // The skip bit leaves the jump as it is; one return position is held, so a call inside a call replaces it.
     const uint32_t link = r.u16(position + Cmd::kLink) * 8;
     uint32_t next = position + 32;
     switch ((control >> 12) & 3) {
