@@ -5,59 +5,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "bench_fields.h"
 #include "bench_timing.h"
 #include "gfx/renderer.h"
 #include "support/kex2_reference.h"
-#include "support/kex2_state.h"
 
 namespace {
 
+using kelvarn::bench::race_like_field;
 using kelvarn::bench::seconds_each;
 using kelvarn::test::Kex2State;
-
-// A rotating cell road whose lower half takes parameter table B by window, a 256-colour HUD on NBG0, a
-// 16-colour sky on NBG1, a full sprite layer, colour calculation and offset; the character data random.
-Kex2State race_like_field() {
-  Kex2State s = Kex2State::random(7);
-  std::fill(s.regs.begin(), s.regs.end(), 0);
-  s.set("display_on", 1);
-  s.set("cram_mode", 1);
-  s.rotation_identity(0x40000);
-  s.rotation_word(true, 0x1C, 0x00020000);
-  s.set("rbg0.on", 1);
-  s.set("rbg0.priority", 2);
-  s.set("rbg0.pattern", 0x8000);
-  s.set("rbg0.table_select", 3);
-  s.set("rbg0.param_window", 2);
-  s.window(0, 0, 112, 639, 223);
-  s.set("nbg0.on", 1);
-  s.set("nbg0.priority", 6);
-  s.set("nbg0.colours", 1);
-  s.set("nbg0.pattern", 0x8000);
-  s.set("nbg0.zoom_x", 1);
-  s.set("nbg0.zoom_y", 1);
-  s.set("nbg1.on", 1);
-  s.set("nbg1.priority", 1);
-  s.set("nbg1.pattern", 0x8000);
-  s.set("nbg1.map01", 0x0404);
-  s.set("nbg1.zoom_x", 1);
-  s.set("nbg1.zoom_y", 1);
-  s.set("sprite.priority0", 4);
-  s.set("sprite.priority1", 5);
-  s.set("sprite.calc", 1);
-  s.set("sprite.calc_number", 4);
-  s.set("sprite.ratio0", 16);
-  s.set("nbg0.calc", 1);
-  s.set("nbg0.ratio", 8);
-  s.set("nbg0.offset", 1);
-  s.set("offset_a.r", 0x010);
-  s.set("back.address_high", 1);
-  s.set("back.address", 0xF800);
-  return s;
-}
 
 void BM_Kex2PictureRatio(benchmark::State& state) {
   static const Kex2State field = race_like_field();

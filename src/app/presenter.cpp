@@ -84,7 +84,7 @@ gfx::OrvanePicture make_orvane_picture(orv::Machine& machine, Kex1PictureCache& 
 bool kex1_command_list(orv::Machine& machine, gfx::Kex1Frame& frame, uint64_t& number) {
   orv::Kex1Device* device = find_kex1(machine);
   if (!device || device->displayed.vram.empty()) return false;
-  frame = {device->displayed.vram.data(), device->displayed.erase_colour};
+  frame = {device->displayed.vram, device->displayed.erase_colour};
   number = device->frame_changes;
   return true;
 }
@@ -227,13 +227,13 @@ bool Presenter::present_scaled(orv::Machine& machine, std::string& error) {
         p.covers == covers_scratch_) {
       result = p.result;
     } else {
-      result = hooks_.modern_polys(kex1.vram, picture, w, h, e, hud, frame3d, modern);
+      result = hooks_.modern_polys(kex1.vram.data(), picture, w, h, e, hud, frame3d, modern);
       polygons_ = {true, result, number, e, w, h, covers_scratch_};
     }
     if (result) present_aspect = double(w + 2 * e) / double(w) * 4.0 / 3.0;
   }
   if (modern && !result && has_kex1) {
-    hooks_.menu_polys(kex1.vram, menu_scratch_);
+    hooks_.menu_polys(kex1.vram.data(), menu_scratch_);
     renderer_->set_modern_polygons(menu_scratch_);
   }
   const bool ok = renderer_->present_scaled_picture(

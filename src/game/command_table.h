@@ -11,13 +11,23 @@ inline constexpr uint32_t kLastCommandNumber = 8188;  // the command at 0x060CFF
 
 constexpr uint32_t command_address(uint32_t number) { return kCommandTable + 8 * number; }
 
-// Kex1Command: the fields the table's head and lists set.
+// Kex1Command: one 32-byte KEX1 command, big-endian.
 struct Kex1Command {
   static constexpr uint32_t kSize = 32;
-  static constexpr uint32_t kControl = 0;  // u16: bit 15 end, bit 14 skip, bits 13-12 jump mode, bits 3-0 kind
-  static constexpr uint32_t kLink = 2;     // u16: command number of the jump target
-  static constexpr uint32_t kPointA = 12;  // s16 x, s16 y
+  // u16: bit 15 end, bit 14 skip, bits 13-12 jump mode (next, assign, call, return), bits 11-8 zoom point,
+  // bits 5-4 character direction (bit 4 horizontal flip, bit 5 vertical), bits 3-0 kind
+  static constexpr uint32_t kControl = 0;
+  static constexpr uint32_t kLink = 2;       // u16: command number of the jump target (8-byte units)
+  static constexpr uint32_t kDrawMode = 4;   // u16: bits 2-0 = 4 gouraud, 5-3 colour mode, 6 SPD, 7 ECD, 8 mesh,
+                                             // 9-10 user clip, 12 high-speed shrink
+  static constexpr uint32_t kColour = 6;     // u16: colour bank, or look-up table address in 8-byte units
+  static constexpr uint32_t kCharacter = 8;  // u16: character address in 8-byte units
+  static constexpr uint32_t kCharSize = 10;  // u8 width / 8 (bits 5-0), u8 height in lines
+  static constexpr uint32_t kPointA = 12;    // s16 x, s16 y: 13-bit signed coordinates
+  static constexpr uint32_t kPointB = 16;
   static constexpr uint32_t kPointC = 20;
+  static constexpr uint32_t kPointD = 24;
+  static constexpr uint32_t kGouraud = 28;   // u16: gouraud table address in 8-byte units (four colours)
 };
 
 // Control words of the head and the view lists.

@@ -6,6 +6,7 @@
 // by returning false with its text in the error string; the renderer stays usable.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,7 @@ struct OrvanePicture {
 
 // The input of every KEX1 drawing.
 struct Kex1Frame {
-  const uint8_t* vram = nullptr;  // 512 KB KEX1 video RAM image, command table at offset 0
+  std::span<const uint8_t> vram;  // 512 KB KEX1 video RAM image, command table at offset 0
   uint16_t erase_colour = 0;      // erase/write colour
 };
 

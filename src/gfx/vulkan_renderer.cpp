@@ -28,12 +28,21 @@ const rhi::Layout kKex2Layout = [] {
   return l;
 }();
 
+const rhi::Layout kKex1Layout = [] {
+  rhi::Layout l;
+  l.name = "kex1";
+  l.graphics = true;
+  l.count = 4;
+  for (uint8_t t = 0; t < 4; ++t) l.entries[t] = {rhi::EntryKind::ReadOnlyBuffer, t, 0, rhi::Visibility::All};
+  return l;
+}();
+
 rhi::Shader shader(const char* name) {
   const rhi::ShaderCode code = rhi::shader_code(name);
   return {name, code.entry, code.words, code.size};
 }
 
-// One row of the pipeline table: every pipeline here draws one full-screen triangle into one target.
+// One row of the pipeline table: one target, back faces culled, no blending.
 std::shared_ptr<rhi::Pipeline> screen_pipeline(rhi::Device& device, const rhi::Layout& layout, const char* vs,
                                                const char* ps, rhi::Format target) {
   rhi::GraphicsPipelineDesc desc;
@@ -72,6 +81,9 @@ VulkanRenderer::~VulkanRenderer() {
     // A lost device has nothing left to wait for; the members are released all the same.
   }
   // Members go in the reverse of their order, the device last.
+  kex1_chunks_ = {};
+  kex1_lines_ = {};
+  kex1_prims_ = {};
   kex1_framebuffer_readback_.reset();
   kex1_framebuffer_.reset();
   kex1_vram_upload_.reset();
@@ -92,6 +104,7 @@ VulkanRenderer::~VulkanRenderer() {
   kex2_cram_.reset();
   kex2_vram_.reset();
   depth_counters_readback_.reset();
+  kex1_.reset();
   kex2_.reset();
   device_.reset();
 }
@@ -104,6 +117,7 @@ bool VulkanRenderer::init_renderer(bool warp, std::string& error) {
     rov_available_ = device_->caps().rov;
     // The pipeline table, in order; the rasterizer-ordered pipelines are not among those built here.
     kex2_ = screen_pipeline(*device_, kKex2Layout, "kex2 vs", "kex2 ps", rhi::Format::RGBA8Unorm);
+    kex1_ = screen_pipeline(*device_, kKex1Layout, "kex1 vs", "kex1 ps", rhi::Format::R16Uint);
     depth_counters_readback_ = device_->createBuffer(
         {16, rhi::Memory::MemoryReadback, rhi::UseCopyDest, 0, 0, "depth fallback counters readback"}, nullptr, 0);
     const bool fallback = !rov_available_;
@@ -199,9 +213,6 @@ void VulkanRenderer::set_texture_filter(int32_t filter, int32_t anisotropy) {
   anisotropy_ = anisotropy;
 }
 
-bool VulkanRenderer::draw_kex1_frame(const Kex1Frame&, std::vector<uint8_t>&, std::string& error, int32_t*) {
-  return not_built(error, "draw_kex1_frame");
-}
 bool VulkanRenderer::present_picture(void*, const OrvanePicture&, const WindowArea&, std::string& error) {
   return not_built(error, "present_picture");
 }

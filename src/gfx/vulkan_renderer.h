@@ -1,7 +1,8 @@
 #pragma once
 // The renderer on the rendering interface's Vulkan back end: the device, the pipelines, the fixed GPU
-// resources and the descriptor set "renderer", and the console-exact KEX2 picture. Operations of the
-// KEX1 drawing, the scaled picture, presentation and the CRT pass are not built yet: they fail with
+// resources and the descriptor set "renderer", the console-exact KEX2 picture and the KEX1 layer drawn
+// from its command table. Operations of the scaled picture, presentation and the CRT pass are not built
+// yet: they fail with
 // "<operation>: not built yet", their setters store and their queries give the defaults.
 #include <memory>
 #include <string>
@@ -72,7 +73,7 @@ class VulkanRenderer final : public Renderer {
   void make_fixed_resources();
 
   std::unique_ptr<tovrel::rhi::Device> device_;
-  std::shared_ptr<tovrel::rhi::Pipeline> kex2_;
+  std::shared_ptr<tovrel::rhi::Pipeline> kex2_, kex1_;
   DisplayParams display_;
   bool present_deferred_ = false;
   BeamTiming beam_;
@@ -103,6 +104,7 @@ class VulkanRenderer final : public Renderer {
   std::shared_ptr<tovrel::rhi::Texture> kex1_framebuffer_;
   tovrel::rhi::CopyLayout kex1_framebuffer_layout_;
   std::shared_ptr<tovrel::rhi::Buffer> kex1_framebuffer_readback_;
+  BufferPair kex1_prims_, kex1_lines_, kex1_chunks_;
   uint64_t last_fence_ = 0;
 };
 

@@ -1,10 +1,7 @@
 // The console-exact picture on lavapipe, with the validation layer, against the CPU reference.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "gfx/vulkan_renderer.h"
-#include "rhi/lavapipe.h"
+#include "gfx/lavapipe_fixture.h"
 #include "support/kex2_cases.h"
 #include "support/kex2_reference.h"
 #include "support/kex2_state.h"
@@ -14,28 +11,7 @@ namespace {
 
 using test::Kex2State;
 
-struct Kex2Picture : ::testing::Test {
-  std::unique_ptr<VulkanRenderer> renderer;
-
-  void SetUp() override {
-    tovrel::rhi::test::useLavapipe();
-    setenv("KELVARN_GPU_CAPS", "debug", 1);
-    renderer = std::make_unique<VulkanRenderer>();
-    std::string error;
-    testing::internal::CaptureStderr();
-    const bool made = renderer->init_renderer(true, error);
-    const std::string line = testing::internal::GetCapturedStderr();
-    unsetenv("KELVARN_GPU_CAPS");
-    ASSERT_TRUE(made) << error;
-    ASSERT_TRUE(renderer->device().debugLayerOn()) << "the validation layer is not installed";
-    EXPECT_NE(line.find("gpu caps: shader model 0x"), std::string::npos) << line;
-    EXPECT_NE(line.find(", debug layer 1\n"), std::string::npos) << line;
-  }
-  void TearDown() override {
-    renderer->device().waitIdle();
-    for (const auto& m : renderer->device().debugMessages()) ADD_FAILURE() << m.text;
-  }
-
+struct Kex2Picture : LavapipeRenderer {
   // The GPU picture equals the reference byte for byte; a mismatch names the pixel and both layers.
   void expect_reference(const Kex2State& s, const std::string& what) {
     RgbPicture gpu;
@@ -65,8 +41,6 @@ TEST_F(Kex2Picture, SwitchesAndDefaults) {
   std::string error;
   EXPECT_TRUE(renderer->present_pending(error));
   for (const auto& [call, name] : std::vector<std::pair<std::function<bool(std::string&)>, std::string>>{
-           {[&](std::string& e) { std::vector<uint8_t> out; return renderer->draw_kex1_frame({}, out, e, nullptr); },
-            "draw_kex1_frame"},
            {[&](std::string& e) { return renderer->box_test({}, 1, 1, {}, *std::make_unique<RgbPicture>(), e); },
             "box_test"},
            {[&](std::string& e) { return renderer->redraw_beam({}, e); }, "redraw_beam"}}) {

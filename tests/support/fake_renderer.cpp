@@ -26,7 +26,7 @@ bool FakeRenderer::draw_kex1_frame(const gfx::Kex1Frame& frame, std::vector<uint
     error = "kex1 drawing failed";
     return false;
   }
-  out.assign(0x20000, 0);
+  out.assign(0x40000, 0);
   return true;
 }
 

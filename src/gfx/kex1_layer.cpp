@@ -1,0 +1,87 @@
+// The KEX1 layer at native resolution: the command table walked on the CPU, its lists and the video RAM
+// uploaded, the frame buffer cleared to the erase/write colour and one pass of "kex1 vs" over every chunk,
+// then the 512 x 256 words read back.
+#include <cstring>
+
+#include "gfx/kex1_lists.h"
+#include "gfx/vulkan_renderer.h"
+#include "rhi/rhi_error.h"
+
+namespace kelvarn::gfx {
+
+namespace rhi = tovrel::rhi;
+
+namespace {
+
+constexpr uint64_t kVramBytes = 0x80000;
+constexpr uint32_t kVerticesPerChunk = 48;  // 8 pixel steps of two one-pixel triangles
+
+template <typename T>
+void copy_list(const std::vector<T>& list, BufferPair& pair) {
+  if (!list.empty()) std::memcpy(pair.upload->mapped(), list.data(), list.size() * sizeof(T));
+}
+
+}  // namespace
+
+bool VulkanRenderer::draw_kex1_frame(const Kex1Frame& frame, std::vector<uint8_t>& out, std::string& error,
+                                     int32_t* primitives) {
+  if (frame.vram.size() != kVramBytes) {
+    error = "draw_kex1_frame: the KEX1 video RAM image is not 512 KB";
+    return false;
+  }
+  try {
+    const Kex1Lists lists = parse_kex1_commands(frame.vram, kKex1CommandLimit);
+    if (primitives != nullptr) *primitives = int32_t(lists.primitives.size());
+    prologue();
+    const bool chunks = !lists.chunks.empty();
+    if (chunks) {
+      grow(*device_, kex1_prims_, lists.primitives.size() * sizeof(Prim), "KEX1 primitives");
+      grow(*device_, kex1_lines_, lists.lines.size() * sizeof(Line), "KEX1 lines");
+      grow(*device_, kex1_chunks_, lists.chunks.size() * sizeof(Chunk), "KEX1 chunks");
+      copy_list(lists.primitives, kex1_prims_);
+      copy_list(lists.lines, kex1_lines_);
+      copy_list(lists.chunks, kex1_chunks_);
+    }
+    std::memcpy(kex1_vram_upload_->mapped(), frame.vram.data(), kVramBytes);
+    rhi::CommandList& list = device_->beginCommandList();
+    upload_copy(list, *kex1_vram_, *kex1_vram_upload_, kVramBytes);
+    if (chunks) {
+      upload_copy(list, *kex1_prims_.gpu, *kex1_prims_.upload, lists.primitives.size() * sizeof(Prim));
+      upload_copy(list, *kex1_lines_.gpu, *kex1_lines_.upload, lists.lines.size() * sizeof(Line));
+      upload_copy(list, *kex1_chunks_.gpu, *kex1_chunks_.upload, lists.chunks.size() * sizeof(Chunk));
+    }
+    list.use(*kex1_framebuffer_, rhi::UseRenderTarget, -1);
+    const float erase = float(frame.erase_colour);
+    const float clear[4] = {erase, erase, erase, erase};
+    list.clearColor(*kex1_framebuffer_, clear);
+    if (chunks) {
+      rhi::Attachment colours[4] = {};
+      colours[0].texture = kex1_framebuffer_.get();
+      list.beginPass(colours, {});
+      list.setViewport({0, 0, 512, 256, 0, 1});
+      list.setScissor({0, 0, 512, 256});
+      list.setPipeline(*kex1_);
+      list.setBuffer(0, kex1_vram_.get(), 0, false);
+      list.setBuffer(1, kex1_prims_.gpu.get(), 0, false);
+      list.setBuffer(2, kex1_lines_.gpu.get(), 0, false);
+      list.setBuffer(3, kex1_chunks_.gpu.get(), 0, false);
+      list.draw(kVerticesPerChunk, 0, uint32_t(lists.chunks.size()), 0);
+      list.endPass();
+    }
+    list.use(*kex1_framebuffer_, rhi::UseCopySource, -1);
+    list.copyTextureToBuffer(*kex1_framebuffer_readback_, kex1_framebuffer_layout_, *kex1_framebuffer_, 0);
+    last_fence_ = device_->submit(list);
+    device_->wait(last_fence_);
+    // 256 rows of 512 host-order words.
+    out.resize(0x40000);
+    const auto* rows = static_cast<const uint8_t*>(kex1_framebuffer_readback_->mapped()) + kex1_framebuffer_layout_.offset;
+    for (uint32_t row = 0; row < 256; ++row)
+      std::memcpy(out.data() + row * 1024, rows + uint64_t(row) * kex1_framebuffer_layout_.rowPitch, 1024);
+    return true;
+  } catch (const rhi::Error& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+}  // namespace kelvarn::gfx

@@ -1,0 +1,162 @@
+#include "support/kex1_reference.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "support/kex2_reference.h"
+
+namespace kelvarn::test {
+
+namespace {
+
+using gfx::Chunk;
+using gfx::Line;
+using gfx::Prim;
+
+constexpr int32_t kWidth = 512, kHeight = 256;
+
+struct Pixel {
+  int64_t x, y;
+};
+
+// The geometry of one line: its sign per axis, which axis is major, the major and minor lengths.
+struct Walk {
+  int64_t sx, sy;
+  bool x_major;
+  int64_t big, small;
+
+  explicit Walk(const Line& l) {
+    const int64_t dx = int64_t(l.x1) - l.x0, dy = int64_t(l.y1) - l.y0;
+    sx = dx < 0 ? -1 : 1;
+    sy = dy < 0 ? -1 : 1;
+    x_major = std::llabs(dx) >= std::llabs(dy);
+    big = std::max(std::llabs(dx), std::llabs(dy));
+    small = std::min(std::llabs(dx), std::llabs(dy));
+  }
+  int64_t minor(int64_t j) const { return big == 0 ? 0 : (2 * j * small + big - 1) / (2 * big); }
+  Pixel at(const Line& l, int64_t j) const {
+    if (x_major) return {l.x0 + sx * j, l.y0 + sy * minor(j)};
+    return {l.x0 + sx * minor(j), l.y0 + sy * j};
+  }
+};
+
+uint32_t be8(std::span<const uint8_t> vram, uint32_t a) { return vram[a & 0x7FFFF]; }
+uint32_t be16(std::span<const uint8_t> vram, uint32_t a) {
+  a &= 0x7FFFE;
+  return uint32_t(vram[a]) << 8 | vram[a + 1];
+}
+
+bool kept_by_clips(const Prim& p, Pixel px) {
+  if (px.x < std::max(p.sys_clip[0], 0) || px.y < std::max(p.sys_clip[1], 0) ||
+      px.x > std::min(p.sys_clip[2], kWidth - 1) || px.y > std::min(p.sys_clip[3], kHeight - 1))
+    return false;
+  if (p.pmod & 0x400) {
+    const bool inside = px.x >= p.user_clip[0] && px.x <= p.user_clip[2] && px.y >= p.user_clip[1] &&
+                        px.y <= p.user_clip[3];
+    const bool draw_outside = (p.pmod & 0x200) != 0;
+    if (inside == draw_outside) return false;
+  }
+  return (p.pmod & 0x100) == 0 || (px.x + px.y) % 2 == 0;
+}
+
+// Texture column u of pixel i of a sprite line of big + 1 pixels (unsigned, wrapping).
+uint32_t column(const Prim& p, uint32_t i, uint32_t big) {
+  const uint32_t n = big + 1, w = p.tex_w;
+  if ((p.pmod & 0x1000) && n < w) {
+    const uint32_t half = w / 2;
+    if (n < half) return 2 * ((2 * i + 1) * half / (2 * n));
+    if (big == 0) return 0;
+    return 2 * (((2 * half - 2) * i + big - 1) / (2 * big));
+  }
+  if (n < w) return (2 * i + 1) * w / (2 * n);
+  if (big == 0) return 0;
+  return ((2 * w - 2) * i + big - 1) / (2 * big);
+}
+
+// The word of a sprite's texel t, or nothing where the texel is not drawn.
+std::optional<uint32_t> texel_word(std::span<const uint8_t> vram, const Prim& p, uint32_t t) {
+  const uint32_t mode = (p.pmod >> 3) & 7;
+  const bool spd = p.pmod & 0x40, ecd = p.pmod & 0x80;
+  switch (mode) {
+    case 0:
+    case 1: {
+      const uint32_t b = be8(vram, p.srca + t / 2);
+      const uint32_t nibble = t % 2 == 0 ? b >> 4 : b & 0xF;
+      if ((nibble == 0 && !spd) || (nibble == 0xF && !ecd)) return std::nullopt;
+      if (mode == 0) return (p.colr & 0xFFF0) | nibble;
+      return be16(vram, p.colr * 8 + nibble * 2);
+    }
+    case 2:
+    case 3:
+    case 4: {
+      const uint32_t b = be8(vram, p.srca + t);
+      if ((b == 0 && !spd) || (b == 0xFF && !ecd)) return std::nullopt;
+      const uint32_t mask = mode == 2 ? 0x3F : mode == 3 ? 0x7F : 0xFF;
+      return (p.colr & ~mask & 0xFFFF) | (b & mask);
+    }
+    default: {
+      const uint32_t w = be16(vram, p.srca + 2 * t);
+      if ((!(w & 0x8000) && !spd) || (w == 0x7FFF && !ecd)) return std::nullopt;
+      return w;
+    }
+  }
+}
+
+// The word drawn at step `step` of the line, before gouraud, or nothing.
+std::optional<uint32_t> step_word(std::span<const uint8_t> vram, const Prim& p, const Line& l, const Walk& w,
+                                  int64_t step) {
+  if (p.kind != 0) return p.colr & 0xFFFF;
+  const auto i = uint32_t(p.flip & 1 ? w.big - step : step);
+  const uint32_t t = column(p, i, uint32_t(w.big)) + p.tex_w * l.ty;
+  return texel_word(vram, p, t);
+}
+
+uint32_t shaded(uint32_t word, const Line& l, int64_t step, int64_t big) {
+  uint32_t out = word & 0x8000;
+  const uint32_t g = gfx::kex1_gouraud(l.g0, l.g1, int32_t(step), int32_t(big));
+  for (uint32_t shift : {0u, 5u, 10u}) {
+    const int32_t c = int32_t((word >> shift) & 31) + int32_t((g >> shift) & 31) - 16;
+    out |= uint32_t(std::clamp(c, 0, 31)) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+Kex1Reference reference_kex1_frame(std::span<const uint8_t> vram, uint16_t erase) {
+  Kex1Reference ref;
+  ref.lists = gfx::parse_kex1_commands(vram, gfx::kKex1CommandLimit);
+  ref.words.assign(size_t(kWidth) * kHeight, erase);
+  ref.drawn_by.assign(size_t(kWidth) * kHeight, -1);
+  for (const Chunk& c : ref.lists.chunks) {
+    const Line& l = ref.lists.lines[c.line_index];
+    const Prim& p = ref.lists.primitives[l.prim];
+    const Walk w(l);
+    auto plot = [&](Pixel px, int64_t step) {
+      if (!kept_by_clips(p, px)) return;
+      std::optional<uint32_t> word = step_word(vram, p, l, w, step);
+      if (!word) return;
+      if ((p.pmod & 7) == 4 && (*word & 0x8000)) word = shaded(*word, l, step, w.big);
+      const size_t at = size_t(px.y) * kWidth + size_t(px.x);
+      ref.words[at] = uint16_t(*word);
+      ref.drawn_by[at] = int32_t(l.prim);
+    };
+    for (int64_t step = c.first_step; step < int64_t(c.first_step) + 8 && step <= w.big; ++step) {
+      const Pixel here = w.at(l, step);
+      if (step > 0 && p.kind != 2 && w.minor(step - 1) != w.minor(step)) {
+        const Pixel before = w.at(l, step - 1);
+        plot(w.sx == w.sy ? Pixel{here.x, before.y} : Pixel{before.x, here.y}, step);
+      }
+      plot(here, step);
+    }
+  }
+  return ref;
+}
+
+gfx::RgbPicture reference_console_picture(const gfx::OrvanePicture& kex2, const gfx::Kex1Frame& kex1) {
+  const Kex1Reference layer = reference_kex1_frame(kex1.vram, kex1.erase_colour);
+  return reference_kex2_picture(kex2.kex2_regs, kex2.kex2_vram, kex2.kex2_cram, layer.words.data());
+}
+
+}  // namespace kelvarn::test
