@@ -96,6 +96,13 @@ bool past_limit(uint32_t timer, uint32_t limit) {
   return timer > limit + kSignalStep - uint32_t(half_step(int32_t(kSignalStep)));
 }
 
+// One of the signal's counted waits: past the limit the next state with a new timer.
+bool wait_to(Signal s, uint32_t next_state) {
+  if (!past_limit(advance_signal(s), kSignalLimit)) return false;
+  s.set(next_state, 0);
+  return true;
+}
+
 void draw_signal(uint32_t position, uint32_t kind, uint32_t value) { call_guest(kSignalModel, position, kind, value); }
 
 // A car routine word replaced, keeping its bit 0 (the second CPU).
@@ -280,20 +287,12 @@ void f_06013158(uint32_t block) {
 }
 
 uint32_t f_06013184(uint32_t block) {
-  const Signal s{block};
-  if (past_limit(advance_signal(s), kSignalLimit)) {
-    s.set(6, 0);
-    machine().write8(kStreamRequest, 33);
-  }
+  if (wait_to(Signal{block}, 6)) machine().write8(kStreamRequest, 33);
   return 3;
 }
 
 uint32_t f_060131a4(uint32_t block) {
-  const Signal s{block};
-  if (past_limit(advance_signal(s), kSignalLimit)) {
-    s.set(8, 0);
-    machine().write8(kStreamRequest, 34);
-  }
+  if (wait_to(Signal{block}, 8)) machine().write8(kStreamRequest, 34);
   return 2;
 }
 
@@ -684,7 +683,7 @@ void f_06013f30(uint32_t car, uint32_t block, uint32_t signal) {
       return draw_signal(signal, 3, 0);
     case 200:
     case 228:
-      if (past_limit(advance_signal(s), kSignalLimit)) s.set(entry == 200 ? 6 : 8, 0);
+      wait_to(s, entry == 200 ? 6 : 8);
       return draw_signal(signal, entry == 200 ? 3 : 2, s.timer());
     case 256:
       if (past_limit(advance_signal(s), kSignalLimit)) {
