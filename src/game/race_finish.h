@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "game/frame_words.h"
+#include "machine/machine.h"
+
 namespace kelvarn::game {
 
 struct FinishScript {
@@ -24,6 +27,13 @@ inline constexpr uint32_t kNbg0ScrollX = 0x060AA864, kNbg0ScrollY = 0x060AA868, 
 inline constexpr uint32_t kWindowControl01 = 0x25F800D0;  // u16: the NBG0/NBG1 window control
 
 inline constexpr uint8_t kScenePauseAllowed = 0x40;  // scene_flags: Start may pause the race
+inline constexpr uint8_t kFinishSound = 36;  // the sound request of a finished race
 inline constexpr uint8_t kCarFinishedState = 8, kCarTimeOver = 10;  // car race states
+
+// The KEX2 screen display enable and its shadow.
+inline void set_display_enable(uint16_t value) {
+  orv::Machine::instance().write16(kKex2PlaneEnable, value);
+  orv::Machine::instance().write16(kPlaneEnableShadow, value);
+}
 
 }  // namespace kelvarn::game

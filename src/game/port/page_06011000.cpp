@@ -13,6 +13,7 @@
 #include "game/port/page_06013000.h"
 #include "game/quirks.h"
 #include "game/port_stop.h"
+#include "game/race_finish.h"
 #include "game/race_pause.h"
 #include "game/sound_requests.h"
 #include "machine/machine.h"
@@ -75,11 +76,10 @@ constexpr uint16_t kEnableOnePlayer = 28, kEnableTwoWord = 29;
 constexpr uint8_t kRacePlayback = 2;
 constexpr uint32_t kUnitLabel = 0x25E3C498;    // the second unit's label; the first's 12 cells on
 constexpr uint32_t kUnitLabelCells = 0x4002;
-constexpr uint32_t kClassLabelBase = 0x0030046A;
+constexpr uint32_t kLabelGlyphs = 0x0030046A;  // label glyphs of the 2-word tables
 constexpr uint32_t kLapFrame = 0x06011D70;       // guest bytes of a 7 x 2 lap row frame
 constexpr uint32_t kLapRowBytes = 256;           // a lap row is two HUD rows
 constexpr uint32_t kBestLapCells = 0x25E3A2C2;
-constexpr uint32_t kTwoPlayerMode = 0x060AA80E;  // byte: not 0 a lap-count or gap race
 constexpr uint32_t kChosenLaps = 0x060AA827;     // byte: the race set-up's choice
 constexpr uint32_t kResultsTotal = 0x060AFE14, kResultsLaps = 0x060AFE18;  // 20 bytes a course
 constexpr uint32_t kLastRaceTotal = 0x060B058C;  // the lap times follow
@@ -126,11 +126,11 @@ void one_player_pieces() {
 // The course's HudBlockList, each entry through the cell writer its selector names.
 void draw_course_blocks() {
   orv::Machine& m = machine();
-  uint32_t entry = m.read32(kHudBlockLists + uint16_t(m.read16(kCourseOffset4)));
-  const uint32_t count = m.read32(entry);
+  const uint32_t list = m.read32(kHudBlockLists + uint16_t(m.read16(kCourseOffset4)));
+  const uint32_t count = m.read32(list);
   require_loop_count(0x0601151C, count, "HudBlockList count");
   for (uint32_t i = 0; i < count; ++i) {
-    entry += i == 0 ? 4 : 20;
+    const uint32_t entry = list + 4 + 20 * i;
     const uint32_t source = m.read32(entry), destination = m.read32(entry + 4);
     const uint32_t w = uint16_t(m.read16(entry + 8)), h = uint16_t(m.read16(entry + 10));
     const uint32_t base = m.read32(entry + 12);
@@ -252,8 +252,7 @@ void f_0601151c() {
       break;
     default: raise_unported(0x06011532 + kind);
   }
-  m.write16(kKex2PlaneEnable, enable);
-  m.write16(kPlaneEnableShadow, enable);
+  set_display_enable(enable);
 }
 
 void f_060117dc() {
@@ -292,8 +291,8 @@ void f_060118b4() {
 void f_060118fc(uint32_t destination) {
   const uint8_t record_class = machine().read8(kPlayerCar1 + CarRecord::kRaceTimes + RaceTimes::kCourseBest);
   if (record_class == 0) f_06005704(0x00300478, destination, 10, 2, 0);
-  else if (record_class == 0x40) f_060056c4(0x0029877C, destination, 10, 2, kClassLabelBase);
-  else f_060056c4(0x00298790, destination, 8, 2, kClassLabelBase);
+  else if (record_class == 0x40) f_060056c4(0x0029877C, destination, 10, 2, kLabelGlyphs);
+  else f_060056c4(0x00298790, destination, 8, 2, kLabelGlyphs);
 }
 
 void f_0601192c() {
@@ -317,7 +316,7 @@ void f_06011960(uint32_t destination) {
 
 void f_06011988() {
   f_060118a4(0x25E3A088, 6, 0x32E8);
-  f_06005704(kClassLabelBase, 0x25E28410, 7, 1, 0);
+  f_06005704(kLabelGlyphs, 0x25E28410, 7, 1, 0);
   f_0601192c();
   draw_frames();
 }

@@ -33,7 +33,6 @@ constexpr uint32_t kRedrawLapRows = 0x06011D4C;
 constexpr uint32_t kSplitRows = 0x25E3A4A0, kSplitSign = 0x25E3A4A2, kSplitSignLower = 0x25E3A522;
 constexpr uint32_t kLastShownTime = 0x95998;  // 9'59"98
 constexpr uint32_t kClampedSplit = 0x95999;   // a split clamped at its limit
-constexpr uint32_t kTwoPlayerMode = 0x060AA80E;  // byte: 2 time-attack splits
 constexpr uint32_t kRecordCountdown = 0x060AA303;
 constexpr uint32_t kBestLapCells = 0x25E3A2C2, kRaceTimeCells = 0x25E3A442, kCourseRecordCells = 0x25E3A5C2;
 constexpr uint32_t kRecordClassLabel = 0x060118FC, kRecordClassCells = 0x25E2C984;
@@ -54,7 +53,6 @@ constexpr uint16_t kCourseRecordStep = 680;
 constexpr uint16_t kEnableResults = 16, kEnablePlace = 17, kEnableFinished = 21;
 constexpr uint32_t kStripCourse = 2;  // the third course: its window depends on the car leading
 constexpr uint16_t kWindowLit = 130;
-constexpr uint8_t kFinishSound = 36;
 
 uint32_t hud_mode_entry() {
   orv::Machine& m = machine();
@@ -89,10 +87,6 @@ bool count_down() {
   machine().write32(FinishScript::kTimer, left);
   return left == 0;
 }
-void display_enable(uint16_t value) {
-  machine().write16(kKex2PlaneEnable, value);
-  machine().write16(kPlaneEnableShadow, value);
-}
 
 // The first step of a finish: pausing ends, the driver's template 16, the script's next position
 // and timer, the result screen (a finished race scrolls NBG0 and sounds 36) and its CD track.
@@ -106,7 +100,7 @@ void start_finish(uint32_t position, uint32_t timer, bool finished_race, uint16_
   }
   set_position(position);
   m.write32(FinishScript::kTimer, timer);
-  display_enable(enable);
+  set_display_enable(enable);
   call_guest(0x0600F756, track, 0);
   f_06016fa4(192);
 }
@@ -692,7 +686,7 @@ void f_06012d18(uint32_t script, uint32_t car) {
     case 132:
       set_position(m.read16(kGameMode) != 0 ? 10 : 4);
       f_06012a88(car);
-      return display_enable(kEnablePlace);
+      return set_display_enable(kEnablePlace);
     case 188:
       if (m.read16(kGameMode) == 0) {
         set_position(18);
@@ -701,7 +695,7 @@ void f_06012d18(uint32_t script, uint32_t car) {
         set_position(22);
         f_06012a8e(car);
       }
-      return display_enable(kEnablePlace);
+      return set_display_enable(kEnablePlace);
     case 244:
       f_06012aa8(car);
       return result_rows_wait(false);

@@ -53,7 +53,6 @@ constexpr uint32_t kBadgeFrame = 30, kBadgeLastFrame = 450;
 constexpr uint32_t kPlaneSequence = 0x060AAAC4, kPlaneActive = 0x060AAAC5, kPlaneCount = 0x060AAAC6;
 constexpr uint32_t kPlaneSequenceBase = 0x06013C70;
 constexpr uint32_t kPlaneMessage = 0x25E3AC9C;
-constexpr uint32_t kTwoPlayerMode = 0x060AA80E;  // byte: not 0 a lap-count race
 constexpr uint32_t kRecordBlink2 = 0x060AA304;
 constexpr uint32_t kSpeedUpper1 = 0x25E3A598, kSpeedLower1 = 0x25E3A618, kGearCells1 = 0x25E3A510;
 
@@ -72,7 +71,6 @@ constexpr uint32_t kReplayMusic = 0x060AFE00;  // byte: the replay music script'
 constexpr uint32_t kReplayTracks = 0x060140A8;  // byte per course: its CD track
 constexpr uint32_t kLongerWait1 = 0x060AA01A;
 constexpr uint16_t kEnableFinish = 17;
-constexpr uint8_t kFinishSound = 36;
 
 struct Signal {
   uint32_t state() const { return machine().read32(block); }
@@ -136,10 +134,6 @@ void play_music(uint32_t track) {
   f_06016f24(0);
 }
 
-void display_enable(uint16_t value) {
-  machine().write16(kKex2PlaneEnable, value);
-  machine().write16(kPlaneEnableShadow, value);
-}
 
 // The first step of a two-player finish: pausing ends and the result screen and its CD track.
 void start_two_player_finish(uint32_t timer, uint32_t track) {
@@ -148,7 +142,7 @@ void start_two_player_finish(uint32_t timer, uint32_t track) {
   f_06016f10(16);
   m.write32(FinishScript::kPosition, 2);
   m.write32(FinishScript::kTimer, timer);
-  display_enable(kEnableFinish);
+  set_display_enable(kEnableFinish);
   call_guest(kCdPlay, track, 0);
   f_06016fa4(192);
 }
@@ -191,7 +185,6 @@ uint32_t plane_phase(uint16_t passes) {
   m.write8(kPlaneSequence, 0);
   return 2;
 }
-
 
 }  // namespace
 
@@ -579,8 +572,8 @@ void f_06013c64(uint32_t x) {
       return;
     case 2:
       switch (plane_phase(150)) {
-        case 0: return display_enable(24);
-        case 2: return display_enable(20);
+        case 0: return set_display_enable(24);
+        case 2: return set_display_enable(20);
         default: return;
       }
     case 4:
@@ -606,11 +599,11 @@ void f_06013c64(uint32_t x) {
         case 0:
           m.write16(kNbg0ScrollX, 512);
           m.write32(kNbg0ScrollY, 0);
-          return display_enable(17);
+          return set_display_enable(17);
         case 2:
           m.write16(kNbg0ScrollX, 512);
           m.write32(kNbg0ScrollY, 768);
-          return display_enable(20);
+          return set_display_enable(20);
         default: return;
       }
     default:
