@@ -23,17 +23,14 @@ class StartSignalTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    for (uint32_t a : {0x06010710u, 0x0600F756u, 0x0600F804u}) calls_for(a);
+    stub(0x06010710, &keeping_stub<0x06010710>);
+    stub(0x0600F756, &keeping_stub<0x0600F756>);
+    stub(0x0600F804, &keeping_stub<0x0600F804>);
     m.write32(kCar + CarRecord::kController, 0x06001231);  // bit 0: runs on the second CPU
     m.write32(kCar + CarRecord::kDrawRoutine, 0x06004561);
     m.write16(kCourseNumber, 2);
     m.write8(0x06013274 + 2, 9);  // the course's music track
     m.write8(0x0604000C, 200);    // the music level
-  }
-  void calls_for(uint32_t address) {
-    static constexpr orv::GuestFunction kStubs[] = {&keeping_stub<0x06010710>, &keeping_stub<0x0600F756>,
-                                                    &keeping_stub<0x0600F804>};
-    stub(address, kStubs[address == 0x06010710 ? 0 : address == 0x0600F756 ? 1 : 2]);
   }
   void rate(bool one_field) {
     m.one_field = one_field, m.full_step = false, m.whole_step = false, m.sub = false;
@@ -48,11 +45,6 @@ class StartSignalTest : public ScreenTest {
   uint32_t state() { return m.read32(kBlock); }
   uint32_t timer() { return timer_of(kBlock); }
   uint32_t timer_of(uint32_t block) { return m.read32(block + 4); }
-  std::vector<uint32_t> templates() {
-    std::vector<uint32_t> out;
-    for (uint32_t i = 0; i < m.read8(SoundQueues::kTemplateCount); ++i) out.push_back(m.read8(SoundQueues::kTemplateCount + 1 + i));
-    return out;
-  }
   void one_player_table() { write_words(0x06013120, {20, 64, 108, 140, 172, 232}); }
 };
 
