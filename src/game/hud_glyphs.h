@@ -29,8 +29,11 @@ inline constexpr uint32_t kLapCount = 0x060AA006;        // s16
 inline constexpr uint32_t kHudBlink = 0x060AA87A;        // u16: the NBG3 vertical scroll shadow
 inline constexpr uint32_t kRecordBlink = 0x060AA301;     // byte: player 1's new-record blink state
 inline constexpr uint32_t kRecordBits = 0x060AA302;      // byte: bit 0 best lap, 1 race time, 2 course record
+inline constexpr uint32_t kTwoPlayerMode = 0x060AA80E;    // byte: 1 a lap-count race, 2 time-attack splits
 inline constexpr uint32_t kLapRows = 0x00298570;         // two longs a lap: upper and lower row
 inline constexpr uint32_t kWindowControl = 0x25F800D2;  // u16: the NBG2/NBG3 window control
+// The car record's HUD addresses of its lap message (10 x 2) and second message line (8 x 2).
+inline constexpr uint32_t kLapMessageCells = 0x5C8, kSecondLineCells = 0x5CC;
 inline constexpr uint32_t kTopUpper = 0x25E3A106, kTopLower = 0x25E3A186;
 inline constexpr uint32_t kTopUpper2 = 0x25E3A806, kTopLower2 = 0x25E3A886;
 

@@ -12,11 +12,59 @@ void f_060114b4();
 // Ends the race screen once no fade runs.
 void f_060114d4();
 
+// ----- HUD set-up and its pieces -----
+// The race's HUD by the game mode's HUD kind (guest table 0x06011534), then the display enable.
+void f_0601151c();
+// Unless the race is a pad playback: the speed unit's label; the HUD blink word lit.
+void f_060117dc();
+// The speed unit's label at the four places of the two-player HUD; the HUD blink word dark.
+void f_06011818();
+// The one-player HUD's fixed labels.
+void f_0601187c();
+// n consecutive cells v, v + 2, ... from an address.
+void f_060118a4(uint32_t address, uint32_t n, uint32_t first);
+// The time-attack HUD's labels, frames, indicators and record class labels.
+void f_060118b4();
+// The course record's class label (the top byte of player 1's course record) at a destination.
+void f_060118fc(uint32_t destination);
+// The car's indicators (transmission and set-up, model) in both 2-word tables.
+void f_0601192c();
+// The model indicator (3 x 2) at a destination.
+void f_06011946(uint32_t destination);
+// The transmission and set-up indicator (3 x 2) at a destination.
+void f_06011960(uint32_t destination);
+// Labels, indicators and frames of the lap HUD.
+void f_06011988();
+// Both halves of the two-player HUD: lap counters or the chosen lap count, labels, frames, best laps.
+void f_060119c0();
+// The 9 x 8 panel and its label in the lower place.
+void f_06011bd8();
+// The same panel and label in the upper place.
+void f_06011bf8();
+// The lap label and the lap total of the one-player HUD.
+void f_06011c18();
+// When the race has laps: the lap label down a column and the lap total at a number's cells.
+void f_06011c54(uint32_t label, uint32_t number);
+// The place labels with the three best times beside them.
+void f_06011c98();
+// Small times: best lap, best time and course record.
+void f_06011cbc();
+
 // ----- new records and the HUD blink -----
 // A new best lap in the times block (car + 0x500): player 1's record blink starts.
 void f_06011cdc(uint32_t times);
 // The same with the blink state at an address and its record bits after it.
 void f_06011cde(uint32_t times, uint32_t blink_state);
+// The lap table's frame: the top row, a row per lap and the lap numbers.
+void f_06011cf8();
+// Redraws the lap rows after the first.
+void f_06011d4c();
+// The lap table's frame; in a pad playback also the recorded race and lap times.
+void f_06011de8();
+// The course blocks (the name and banner only outside a pad playback).
+void f_06011e60();
+// Loads the picture archive named at 0x06011EC0 and draws its course map block.
+void f_06011ea4();
 // The one-player HUD blink word: steady while the car is off the first quadrant, else toggled one
 // field in 32 with sound 30 when it goes dark.
 void f_06011ecc(uint32_t car);

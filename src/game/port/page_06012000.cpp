@@ -5,11 +5,16 @@
 #include "game/car_record.h"
 #include "game/frame_words.h"
 #include "game/hud_glyphs.h"
+#include "game/menu_work.h"
 #include "game/port/page_06005000.h"
 #include "game/port/page_06011000.h"
+#include "game/port/page_06013000.h"
 #include "game/port/page_06016000.h"
+#include "game/port/page_06017000.h"
 #include "game/port_stop.h"
 #include "game/quirks.h"
+#include "game/race_finish.h"
+#include "game/sound_requests.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -28,7 +33,6 @@ constexpr uint32_t kRedrawLapRows = 0x06011D4C;
 constexpr uint32_t kSplitRows = 0x25E3A4A0, kSplitSign = 0x25E3A4A2, kSplitSignLower = 0x25E3A522;
 constexpr uint32_t kLastShownTime = 0x95998;  // 9'59"98
 constexpr uint32_t kClampedSplit = 0x95999;   // a split clamped at its limit
-constexpr uint32_t kTwoPlayerMode = 0x060AA80E;  // byte: 2 time-attack splits
 constexpr uint32_t kRecordCountdown = 0x060AA303;
 constexpr uint32_t kBestLapCells = 0x25E3A2C2, kRaceTimeCells = 0x25E3A442, kCourseRecordCells = 0x25E3A5C2;
 constexpr uint32_t kRecordClassLabel = 0x060118FC, kRecordClassCells = 0x25E2C984;
@@ -38,6 +42,82 @@ constexpr uint32_t kPlaceGraphics = 0x002987DC;  // the source of each place's g
 constexpr uint32_t kPlaceGraphicBase = 0x00100062;
 constexpr uint32_t kLabelCourse = 3;  // the championship's fourth course shows a label at the top
 constexpr uint32_t kLabelCells = 0x25E3A104, kLabelFirstCell = 0x333C, kLabelWidth = 11;
+
+constexpr uint32_t kSplitRowPairs = 0x00298560;  // two longs a split point: upper and lower row
+constexpr uint32_t kHudModes = 0x06012408;       // u16 per game mode
+constexpr uint32_t kTwoPlayerSpeedUpper = 0x25E3A598, kTwoPlayerSpeedLower = 0x25E3A618;
+constexpr uint32_t kCoursePlaceCells = 0x06012A78;  // u32 per course: where its place graphic goes
+constexpr uint8_t kTableDone = 255;                 // the result table's row counter once complete
+constexpr uint32_t kResultRowsShort = 0x00298714, kResultRowsLong = 0x0029872C;  // row pairs
+constexpr uint16_t kCourseRecordStep = 680;
+constexpr uint16_t kEnableResults = 16, kEnablePlace = 17, kEnableFinished = 21;
+constexpr uint32_t kStripCourse = 2;  // the third course: its window depends on the car leading
+constexpr uint16_t kWindowLit = 130;
+
+uint32_t hud_mode_entry() {
+  orv::Machine& m = machine();
+  return uint16_t(m.read16(kHudModes + uint16_t(m.read16(kGameMode))));
+}
+bool replaying(uint32_t car) { return int16_t(machine().read16(car + CarRecord::kState)) == 2; }
+bool finished(uint32_t car) { return machine().read8(car + CarRecord::kRaceState) > 7; }
+
+void gear_and_speed(uint32_t car) {
+  f_06011ef8(car);
+  f_06012084(car);
+}
+
+// The replay HUD: the window by lap, then the end-of-race sequence once finished, else the gear,
+// the place (one-player kind) and the speed.
+void replay_hud(uint32_t car, bool with_place) {
+  f_06013a84(car);
+  if (finished(car)) {
+    call_guest(0x06014138);
+    return;
+  }
+  f_06011ef8(car);
+  if (with_place) f_06011f2c(car);
+  f_06012084(car);
+}
+
+void set_position(uint32_t position) { machine().write32(FinishScript::kPosition, position); }
+void next_step() { set_position(machine().read32(FinishScript::kPosition) + 2); }
+// The timer one lower: true when it reached 0.
+bool count_down() {
+  const uint32_t left = machine().read32(FinishScript::kTimer) - 1;
+  machine().write32(FinishScript::kTimer, left);
+  return left == 0;
+}
+
+// The first step of a finish: pausing ends, the driver's template 16, the script's next position
+// and timer, the result screen (a finished race scrolls NBG0 and sounds 36) and its CD track.
+void start_finish(uint32_t position, uint32_t timer, bool finished_race, uint16_t enable, uint32_t track) {
+  orv::Machine& m = machine();
+  m.write8(kSceneFlags, uint8_t(m.read8(kSceneFlags) & ~kScenePauseAllowed));
+  f_06016f10(16);
+  if (finished_race) {
+    m.write16(kNbg0ScrollX, 1024);
+    m.write8(kStreamRequest, kFinishSound);
+  }
+  set_position(position);
+  m.write32(FinishScript::kTimer, timer);
+  set_display_enable(enable);
+  call_guest(0x0600F756, track, 0);
+  f_06016fa4(192);
+}
+
+// A result table's step: at the end of its timer the next step, NBG0 scrolled and a new timer.
+void result_rows_wait(bool engines_idle) {
+  if (!count_down()) return;
+  next_step();
+  machine().write16(kNbg0ScrollY, 256);
+  machine().write32(FinishScript::kTimer, 120);
+  if (engines_idle) f_06017548();
+}
+
+void close_finish(uint32_t position) {
+  set_position(position);
+  f_0600585c(2);
+}
 
 // One tall digit: its upper and lower cells.
 void tall_digit(uint32_t digit, uint32_t upper, uint32_t lower) {
@@ -214,6 +294,14 @@ void f_06012318(uint32_t car, uint32_t time) {
   else draw_big_time(time, kTopUpper2, kTopLower2);
 }
 
+void f_06012334(uint32_t car) {
+  orv::Machine& m = machine();
+  const uint32_t times = car + CarRecord::kRaceTimes;
+  const uint32_t time = m.read32(m.read32(times + RaceTimes::kLapSplitNext) - 4);
+  const uint32_t rows = kSplitRowPairs + 8 * m.read8(times + RaceTimes::kLapRow);
+  f_0601220a((time >> 16) & 0xFF, time, kTallDigits, kTallTensMask, m.read32(rows), m.read32(rows + 4));
+}
+
 uint32_t f_06012354(uint32_t time, uint32_t destination) {
   orv::Machine& m = machine();
   const uint32_t minutes = m.read8(time + 1);
@@ -231,6 +319,69 @@ uint32_t f_06012384(uint32_t separator, uint32_t bcd_address, uint32_t destinati
   m.write16(destination + 2, uint16_t(base + 2 * (bcd >> 4)));
   m.write16(destination + 4, uint16_t(base + 2 * (bcd & 15)));
   return bcd_address + 1;
+}
+
+void f_060123f8() {
+  orv::Machine& m = machine();
+  const uint32_t car = kPlayerCar1;
+  const uint32_t entry = hud_mode_entry();
+  switch (entry) {
+    case 14:
+      if (replaying(car)) return replay_hud(car, true);
+      if (finished(car)) return f_06012d18(FinishScript::kOnePlayer, car);
+      f_06011ecc(car);
+      f_06011ef8(car);
+      f_06011f2c(car);
+      f_06012084(car);
+      f_060120f0(car);
+      f_060121bc(car);
+      f_0601308c(car);
+      return f_06012664(car);
+    case 106: {
+      if (replaying(car)) return replay_hud(car, false);
+      if (!finished(car)) {
+        f_06011ecc(car);
+        gear_and_speed(car);
+        f_060121bc(car);
+        f_0601308c(car);
+        f_06012664(car);
+        return blink_new_records(car);
+      }
+      gear_and_speed(car);
+      const uint16_t noted = uint16_t(m.read16(FinishScript::kRecords + m.read32(FinishScript::kPosition)));
+      f_06012d18(FinishScript::kRecords, car);
+      blink_new_records(car);
+      if (noted == kCourseRecordStep) blink_new_records(car);
+      return;
+    }
+    case 202:
+      f_06011ecc(car);
+      gear_and_speed(car);
+      f_06012278(car);
+      f_0601308c(car);
+      f_0601269c(car);
+      return blink_new_records(car);
+    case 234: return update_two_player_hud();
+    default: raise_unported(0x06012406 + uint32_t(int16_t(entry)));
+  }
+}
+
+void draw_speed_by_mode() {
+  const uint32_t car = kPlayerCar1;
+  switch (hud_mode_entry()) {
+    case 14:
+      if (!finished(car)) f_06012084(car);
+      return;
+    case 106:
+      if (!(replaying(car) && finished(car))) f_06012084(car);
+      return;
+    case 202: return f_06012084(car);
+    case 234:
+      if (finished(car) || finished(kSecondCar)) return;
+      f_06012088(car, kTwoPlayerSpeedUpper, kTwoPlayerSpeedLower);
+      return f_06012084(kSecondCar);
+    default: return;
+  }
 }
 
 void f_06012664(uint32_t car) {
@@ -412,6 +563,11 @@ void blink_new_records(uint32_t car) {
   }
 }
 
+void f_06012a6c(uint32_t car) {
+  orv::Machine& m = machine();
+  f_06012a96(car, m.read32(kCoursePlaceCells + uint16_t(m.read16(kCourseOffset4))));
+}
+
 void f_06012a88(uint32_t car) { f_06012a96(car, 0x25E2A550); }
 
 void f_06012a8e(uint32_t car) { f_06012a96(car, 0x25E2E550); }
@@ -420,6 +576,180 @@ void f_06012a96(uint32_t car, uint32_t destination) {
   orv::Machine& m = machine();
   const uint32_t source = m.read32(kPlaceGraphics + 4 * m.read8(car + CarRecord::kPlace));
   f_060056b4(source, destination, 10, 5, kPlaceGraphicBase);
+}
+
+void f_06012aa8(uint32_t car) {
+  orv::Machine& m = machine();
+  const uint32_t times = car + CarRecord::kRaceTimes;
+  const uint32_t row = m.read8(times + RaceTimes::kResultRow);
+  const uint32_t course = uint16_t(m.read16(kCourseNumber));
+  if (row == kTableDone) return;
+  if (row == course) return m.write8(times + RaceTimes::kResultRow, kTableDone);
+  m.write8(times + RaceTimes::kResultRow, uint8_t(row + 1));
+  f_06012c44(m.read32(times + RaceTimes::kCourseTotals + 4 * row), m.read32(0x002986D4 + 4 * course) + 8 * row, 0);
+}
+
+void f_06012ae4(uint32_t car) {
+  orv::Machine& m = machine();
+  const uint32_t times = car + CarRecord::kRaceTimes;
+  const uint32_t row = m.read8(times + RaceTimes::kResultRow);
+  const uint32_t course = uint16_t(m.read16(kCourseNumber));
+  if (row == kTableDone) return;
+  if (row == course + 1) {
+    m.write8(times + RaceTimes::kResultRow, kTableDone);
+    return f_06012c44(m.read32(times + RaceTimes::kRaceTime), 0x002986BC + 8 * course, 0);
+  }
+  const uint32_t kind = uint16_t(m.read16(0x06012B24 + 2 * course));
+  switch (kind) {
+    case 38:
+      m.write8(times + RaceTimes::kResultRow, uint8_t(row + 1));
+      return f_06012c44(m.read32(times + RaceTimes::kCourseTotals + 4 * row), m.read32(0x00298684 + 4 * course) + 8 * row, 0);
+    case 66:
+      m.write8(times + RaceTimes::kResultRow, 2);
+      return f_06012c44(m.read32(times + 0x3C), m.read32(0x00298688), 0);
+    case 82:
+      m.write8(times + RaceTimes::kResultRow, kTableDone);
+      return f_06012c44(m.read32(times + 0x44), m.read32(0x00298690), 0);
+    default: raise_unported(0x06012B06 + uint32_t(int16_t(kind)));
+  }
+}
+
+void f_06012b68(uint32_t car) {
+  orv::Machine& m = machine();
+  constexpr uint32_t kRaised = 0x4000;  // these rows sit a 16 KB table lower
+  const uint32_t times = car + CarRecord::kRaceTimes;
+  const uint32_t row = m.read8(times + RaceTimes::kResultRow);
+  const uint32_t lap = current_lap(car);
+  const uint32_t rows = lap < 3 ? kResultRowsShort : kResultRowsLong;
+  if (row == kTableDone) return;
+  if (row == lap) {
+    m.write8(times + RaceTimes::kResultRow, kTableDone);
+    f_06005704(0x00100386, m.read32(rows + 8 * lap) - kRaised, 14, 2, 0);
+  } else {
+    m.write8(times + RaceTimes::kResultRow, uint8_t(row + 1));
+    f_06012c44(lap_time(car, row), rows + 8 * row, 0u - kRaised);
+  }
+  const uint32_t label = m.read32(0x00298598 + 4 * lap) + 8 * row;
+  f_060056bc(m.read32(label), m.read32(label + 4) - kRaised, 15, 2, 0x001003BE);
+}
+
+void f_06012bf4(uint32_t car) {
+  orv::Machine& m = machine();
+  const uint32_t times = car + CarRecord::kRaceTimes;
+  const uint32_t row = m.read8(times + RaceTimes::kResultRow);
+  const uint32_t laps = uint16_t(m.read16(kLapCount));
+  if (row == kTableDone) return;
+  if (row == laps) {
+    m.write8(times + RaceTimes::kResultRow, kTableDone);
+    return f_06012c44(race_time(car), 0x0029874C + 8 * laps, 0);
+  }
+  m.write8(times + RaceTimes::kResultRow, uint8_t(row + 1));
+  f_06012c44(lap_time(car, row), (laps < 4 ? kResultRowsShort : kResultRowsLong) + 8 * row, 0);
+}
+
+void f_06012c44(uint32_t time, uint32_t pair, uint32_t offset) {
+  orv::Machine& m = machine();
+  const uint32_t upper = m.read32(pair) + offset, lower = m.read32(pair + 4) + offset;
+  auto digit = [&](uint32_t d, uint32_t at) {
+    m.write32(upper + at, 0x100002 + 8 * d);
+    m.write32(upper + at + 4, 0x100004 + 8 * d);
+    m.write32(lower + at, 0x100006 + 8 * d);
+    m.write32(lower + at + 4, 0x100008 + 8 * d);
+  };
+  auto mark = [&](uint32_t first, uint32_t at) {
+    m.write32(upper + at, first);
+    m.write32(upper + at + 4, first + 2);
+    m.write32(lower + at, first + 4);
+    m.write32(lower + at + 4, first + 6);
+  };
+  const uint32_t minutes = (time >> 16) & 0xFF, seconds = (time >> 8) & 0xFF, hundredths = time & 0xFF;
+  if (minutes > 15) digit(minutes >> 4, 0u - 8);
+  digit(minutes & 15, 0);
+  mark(0x00100052, 8);
+  digit(seconds >> 4, 16);
+  digit(seconds & 15, 24);
+  mark(0x0010005A, 32);
+  digit(hundredths >> 4, 40);
+  digit(hundredths & 15, 48);
+}
+
+void f_06012d18(uint32_t script, uint32_t car) {
+  orv::Machine& m = machine();
+  const uint32_t position = m.read32(FinishScript::kPosition);
+  const uint32_t step = uint16_t(m.read16(script + position));
+  const uint32_t course = uint16_t(m.read16(kCourseNumber));
+  const bool leading = m.read8(car + CarRecord::kPlace) == 1;
+  switch (step) {
+    case 28:
+      if (m.read8(car + CarRecord::kRaceState) == kCarTimeOver) return start_finish(2, 90, false, kEnableResults, 7);
+      return start_finish(16, 90, true, kEnableResults, 6);
+    case 132:
+      set_position(m.read16(kGameMode) != 0 ? 10 : 4);
+      f_06012a88(car);
+      return set_display_enable(kEnablePlace);
+    case 188:
+      if (m.read16(kGameMode) == 0) {
+        set_position(18);
+        f_06012a6c(car);
+      } else {
+        set_position(22);
+        f_06012a8e(car);
+      }
+      return set_display_enable(kEnablePlace);
+    case 244:
+      f_06012aa8(car);
+      return result_rows_wait(false);
+    case 266:
+      f_06012b68(car);
+      return result_rows_wait(false);
+    case 312:
+      if (course == kStripCourse && !leading) m.write16(kWindowControl01, kWindowLit);
+      f_06012ae4(car);
+      return result_rows_wait(true);
+    case 354:
+      f_06012bf4(car);
+      return result_rows_wait(true);
+    case 404:
+    case 584:
+      if (count_down()) close_finish(26);
+      return;
+    case 504: return;
+    case 508: {
+      const uint32_t timer = m.read32(FinishScript::kTimer);
+      if (course != kLabelCourse) {
+        if (timer & 0x10) m.write16(kWindowControl01, 0);
+        else if (course != kStripCourse || leading) m.write16(kWindowControl01, kWindowLit);
+      }
+      if (count_down()) close_finish(26);
+      return;
+    }
+    case 564:
+      if (!(m.read8(kSceneFlags) & kSceneFade)) m.write8(kSceneFlags, uint8_t(m.read8(kSceneFlags) | kSceneEnd));
+      return;
+    case 616: return start_finish(2, 210, true, kEnableFinished, 6);
+    case kCourseRecordStep: return check_course_record(car, position);
+    case 784:
+      if (count_down()) close_finish(position + 2);
+      return;
+    default: raise_unported(FinishScript::kOnePlayer + uint32_t(int16_t(step)));
+  }
+}
+
+void check_course_record(uint32_t car, uint32_t position) {
+  orv::Machine& m = machine();
+  const uint32_t times = car + CarRecord::kRaceTimes;
+  set_position(position + 2);
+  count_down();
+  const int32_t time = int32_t(race_time(car));
+  if (time >= int32_t(m.read32(times + RaceTimes::kBestTimes)) || m.read8(kMirrorFlag) != 0) return;
+  m.write8(kRecordBlink, 2);
+  m.write8(kRecordBits, uint8_t(m.read8(kRecordBits) | 2));
+  uint32_t record_class = 0;
+  if (time >= int32_t(m.read32(kRecordLast))) return;
+  if (time >= int32_t(m.read32(kRecordSecond))) record_class = 0x40000000;
+  else if (time >= int32_t(m.read32(kRecordFirst))) record_class = 0x80000000;
+  m.write32(times + RaceTimes::kCourseBest, uint32_t(time) | record_class);
+  m.write8(kRecordBits, uint8_t(m.read8(kRecordBits) | 4));
 }
 
 void draw_big_time(uint32_t time, uint32_t upper, uint32_t lower) {

@@ -36,10 +36,18 @@ void f_060122dc();
 void f_06012304(uint32_t time);
 // A time big in the car's half of the two-player HUD.
 void f_06012318(uint32_t car, uint32_t time);
+// The time before the car's lap-split pointer in tall digits into the split row of +0x57C.
+void f_06012334(uint32_t car);
 // The small time at an address (a BcdTime) drawn at a destination; the address of the next time.
 uint32_t f_06012354(uint32_t time, uint32_t destination);
 // A separator cell (base + index) and the two small digits of a BCD byte; the byte's address + 1.
 uint32_t f_06012384(uint32_t separator, uint32_t bcd_address, uint32_t destination, uint32_t base);
+
+// ----- the HUD of one step -----
+// The HUD of one step by the game mode (guest table 0x06012408): the pieces, or the finish script.
+void f_060123f8();
+// The speed alone by the same table: the second field of a 60 Hz step.
+void draw_speed_by_mode();
 
 // ----- lap messages: split times and their blinking -----
 // The lap message of the one-player HUD, by the guest table 0x06012680.
@@ -71,12 +79,30 @@ void f_060129c4(uint32_t car, uint32_t blink_state, uint32_t destination);
 void blink_new_records(uint32_t car);
 
 // ----- the place graphic -----
+// The car's place graphic at the course's address (guest table 0x06012A78).
+void f_06012a6c(uint32_t car);
 // The car's place graphic at 0x25E2A550. Also registered at 0x06012a94.
 void f_06012a88(uint32_t car);
 // The car's place graphic at 0x25E2E550.
 void f_06012a8e(uint32_t car);
 // The car's place graphic (10 x 5 cells) at a destination.
 void f_06012a96(uint32_t car, uint32_t destination);
+
+// ----- the finish script and its result tables -----
+// One result row of the course layout (the course number of rows).
+void f_06012aa8(uint32_t car);
+// One result row by the course's row kind (guest table 0x06012B24).
+void f_06012ae4(uint32_t car);
+// One result row by lap, with its label.
+void f_06012b68(uint32_t car);
+// One result row by the lap count, ending with the race time.
+void f_06012bf4(uint32_t car);
+// A time in 2 x 2-cell digits into a 2-word name table at a row pair, both rows offset.
+void f_06012c44(uint32_t time, uint32_t pair, uint32_t offset);
+// One step of a finish script: the step at the script's position.
+void f_06012d18(uint32_t script, uint32_t car);
+// The script's course-record step: a new race time and the course record's class.
+void check_course_record(uint32_t car, uint32_t position);
 
 // A BcdTime in tall digits: both minute digits from 10 minutes, else a blank cell and one digit.
 void draw_big_time(uint32_t time, uint32_t upper, uint32_t lower);
