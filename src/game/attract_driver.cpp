@@ -339,19 +339,24 @@ AttractSample attract_sample(uint32_t car, double t) {
   return s;
 }
 
-void apply_attract_frame(uint32_t car, int32_t i) {
+void copy_recorded_frame(uint32_t car, uint32_t f) {
   orv::Machine& m = machine();
-  const uint32_t f = frames_base(car) + kRecordedFrameBytes * uint32_t(std::max(i, 0));
-  const uint32_t next = f + kRecordedFrameBytes;
   for (uint32_t k = 0; k < 24; k += 4) m.write32(car + CarRecord::kPitch + k, m.read32(f + k));
   m.write32(car + CarRecord::kWheelAngle, m.read32(f + 24));
   m.write32(car + CarRecord::kWheelSpin, m.read32(f + 28));
   for (uint32_t k = 0; k < 36; k += 4) m.write32(car + CarRecord::kCompression + k, m.read32(f + 32 + k));
   m.write16(car + CarRecord::kWheelKinds, m.read32(f + 68) & 0xFFFF);
   m.write32(car + CarRecord::kSpeedCopy, m.read32(f + 72));
-  m.write32(car + CarRecord::kSpeed, m.read32(f + 72));
   m.write32(car + CarRecord::kVx, uint32_t(orv::sext16(m.read16(f + 76))) << 4);
   m.write32(car + CarRecord::kVz, uint32_t(orv::sext16(m.read16(f + 78))) << 4);
+}
+
+void apply_attract_frame(uint32_t car, int32_t i) {
+  orv::Machine& m = machine();
+  const uint32_t f = frames_base(car) + kRecordedFrameBytes * uint32_t(std::max(i, 0));
+  const uint32_t next = f + kRecordedFrameBytes;
+  copy_recorded_frame(car, f);
+  m.write32(car + CarRecord::kSpeed, m.read32(f + 72));
   m.write32(car + CarRecord::kVy, m.read32(next + 16) - m.read32(f + 16));
   for (uint32_t k = 0; k < 12; k += 4)
     m.write32(car + CarRecord::kPitchRate + k, angle_rate(s32_at(f + k), s32_at(next + k)));

@@ -49,6 +49,8 @@ bool attract_active();
 void attract_start(uint32_t car);
 // One field of the car under the driver.
 void attract_step(uint32_t car);
+// The recorded frame at an address into the car record, as the demo's controller takes it.
+void copy_recorded_frame(uint32_t car, uint32_t frame);
 // Puts the car exactly onto its recorded frame i (below 0 counts as 0).
 void apply_attract_frame(uint32_t car, int32_t i);
 // The car's recording at a time t in frames, interpolated between whole frames.

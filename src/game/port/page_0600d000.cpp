@@ -25,6 +25,7 @@
 #include "game/port_stack.h"
 #include "game/port_stop.h"
 #include "game/race_pause.h"
+#include "game/scene_loop.h"
 #include "game/sh2_onchip.h"
 #include "machine/machine.h"
 
@@ -170,19 +171,6 @@ void set_flag_bits(uint32_t address, uint32_t bits) { machine().write8(address, 
 void clear_flag_bits(uint32_t address, uint32_t bits) { machine().write8(address, machine().read8(address) & ~bits); }
 bool fade_running() { return (machine().read8(kSceneFlags) & kSceneFade) != 0; }
 
-// The demo car's recorded frame at the given address into the car record.
-void copy_recorded_frame(uint32_t car, uint32_t f) {
-  orv::Machine& m = machine();
-  for (uint32_t k = 0; k < 24; k += 4) m.write32(car + CarRecord::kPitch + k, m.read32(f + k));
-  m.write32(car + CarRecord::kWheelAngle, m.read32(f + 24));
-  m.write32(car + CarRecord::kWheelSpin, m.read32(f + 28));
-  for (uint32_t k = 0; k < 36; k += 4) m.write32(car + CarRecord::kCompression + k, m.read32(f + 32 + k));
-  m.write16(car + CarRecord::kWheelKinds, m.read32(f + 68) & 0xFFFF);
-  m.write32(car + CarRecord::kSpeedCopy, m.read32(f + 72));
-  m.write32(car + CarRecord::kVx, uint32_t(orv::sext16(m.read16(f + 76))) << 4);
-  m.write32(car + CarRecord::kVz, uint32_t(orv::sext16(m.read16(f + 78))) << 4);
-}
-
 // The demo car draws while bit 0 (car 1) or bit 1 (car 2) of the current shot's flags is set.
 void draw_demo_car(uint32_t view, uint32_t car, uint32_t shown_bit) {
   if (machine().read8(current_shot() + CourseCamera::kFlags) & shown_bit) call_guest(kDrawCar, view, 0, car);
@@ -289,7 +277,7 @@ void f_0600d3f0() {
   call_guest(kHandlingRecords);
 }
 
-void race_display_tail() {
+void race_display_tail(uint32_t routine) {
   orv::Machine& m = machine();
   f_06004b74();
   f_06004bc0();
@@ -297,7 +285,7 @@ void race_display_tail() {
   call_guest(kRaceKex2SetUp);
   program_jov_level(kJovLevel1, kColourBuffer, kColourRam, 0);
   start_colour_copy();
-  wait_jov_idle(0x0600d490, kJovLevel1Busy);
+  wait_jov_idle(routine, kJovLevel1Busy);
   m.write16(kCommandTable, kEndCommand);
   m.write16(kKex1Vram, kEndCommand);
   f_060054b0();
@@ -306,7 +294,7 @@ void race_display_tail() {
 void f_0600d490() {
   f_06005474(0);
   f_06005480(0);
-  race_display_tail();
+  race_display_tail(0x0600d490);
 }
 
 void f_0600d5d4(uint32_t view, uint32_t car) { draw_demo_car(view, car, 1); }
@@ -372,10 +360,8 @@ void f_0600d710() {
     }
     if (!halved || !plain_frame) f_0600521c(kSceneWait);
   } while (!(m.read8(kSceneFlags) & kSceneEnd));
-  m.one_field = false;
-  m.sub = false;
+  leave_scene_loop();
   call_guest(kStreamReset);
-  clear_flag_bits(kSceneFlags, kSceneEnd);
   set_flag_bits(kSoundFlags, 1);
   set_scene_state(uint32_t(kTitleStart));
   set_flag_bits(kSoundFlags, 2);

@@ -36,7 +36,7 @@ void f_0600d7bc();
 // Shared with the fly-through (not registered): the race words and car areas cleared, and the
 // display set-up after the video RAM clears.
 void clear_scene_race_words();
-void race_display_tail();
+void race_display_tail(uint32_t routine);
 
 // ----- the race's pause menu -----
 // Opens the pause: the pause sound, the block drawn, race state 4. Also registered at 0x0600e9c8
