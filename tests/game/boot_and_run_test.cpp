@@ -91,8 +91,9 @@ TEST_F(BootAndRunTest, RealEntryRunsUntilTheFirstRoutineWithoutAPort) {
     boot_and_run(m, *disc, *files, error);
     ADD_FAILURE() << "the run ended: " << error;
   } catch (const orv::FatalError& e) {
-    // Past the sound stream reset and the first blank-out wait, the replay cameras' data set-up.
-    EXPECT_EQ(e.message, "reached unported function f_0601f3ac (field 1)");
+    // Past the sound stream reset, the first blank-out wait and the replay cameras' data load,
+    // the power-on defaults of the front-end choices.
+    EXPECT_EQ(e.message, "reached unported function f_0601f844 (field 1)");
   }
   EXPECT_EQ(m.read32(0x06040008), 0u);  // the first start had not got as far as "pwon"
 }

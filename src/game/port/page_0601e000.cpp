@@ -3,13 +3,17 @@
 
 #include <algorithm>
 
+#include "game/call_guest.h"
+#include "game/car_record.h"
 #include "game/fixed_point.h"
+#include "game/frame_words.h"
 #include "game/geometry_records.h"
 #include "game/half_step.h"
 #include "game/port/page_06017000.h"
 #include "game/port/page_06019000.h"
 #include "game/port/page_0601b000.h"
 #include "game/port/page_0601d000.h"
+#include "game/port/page_06022000.h"
 #include "game/render_hooks.h"
 #include "machine/machine.h"
 
@@ -78,6 +82,77 @@ void f_0601e228(uint32_t record) {
   }
   m.write32(record + ChopperRecord::kViewY, request);
   f_0601704c(request);
+}
+
+// ----- the ending -----
+
+namespace {
+
+constexpr uint32_t kEndingFrame = 0x060D0118;  // 16.16 key frames of the articulated model
+constexpr uint32_t kEndingTimer = 0x060D009C;
+constexpr uint32_t kObjectModels = 0x0601EB74;  // u32 by kind
+constexpr uint32_t kSoundLevels = 0x06016F3C;
+constexpr int32_t kFadeFrame = 92, kTimerFrame = 103;
+constexpr uint32_t kTimerEnd = 1800;
+constexpr int32_t kQuarterTurn = 0x4000;
+
+int32_t key_frame() { return int16_t(orv::Machine::instance().read32(kEndingFrame) >> 16); }
+// An offset of -8.0 to just under 8.0.
+uint32_t random_offset() { return (f_0601d6cc() & 0xFFFFF) - 0x80000; }
+
+}  // namespace
+
+void f_0601e6da() {
+  if (key_frame() < kFadeFrame) return;
+  orv::Machine::instance().write32(kFrameHook, 0x0601E708);
+  f_0602253c(0, 255, 12);
+  call_guest(kSoundLevels, 0, 0, 48);
+}
+
+void f_0601e708() {
+  if (key_frame() < kTimerFrame) return;
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(kEndingTimer, 0);
+  m.write32(kFrameHook, 0x0601E726);
+}
+
+void f_0601e726() {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t timer = m.read32(kEndingTimer) - 1;
+  m.write32(kEndingTimer, timer);
+  if (timer >= kTimerEnd) m.write8(kSceneFlags, m.read8(kSceneFlags) | kSceneEnd);
+}
+
+uint32_t f_0601e970(uint32_t from, uint32_t to, uint32_t out) {
+  orv::Machine& m = orv::Machine::instance();
+  const uint32_t dx = m.read32(to) - m.read32(from);
+  const uint32_t dy = m.read32(to + 4) - m.read32(from + 4);
+  const uint32_t dz = m.read32(to + 8) - m.read32(from + 8);
+  m.write32(out, f_0601b7c0(dx, dz) - kQuarterTurn);
+  return f_0601b7c0(dz, dy);
+}
+
+void f_0601eab2() {
+  orv::Machine& m = orv::Machine::instance();
+  for (uint32_t o = EndingObject::kBase; o < EndingObject::kBase + EndingObject::kCount * EndingObject::kSize;
+       o += EndingObject::kSize) {
+    f_0601eade(o);
+    const int32_t lift = (int32_t(int16_t(f_0601d6cc())) * 53687) >> 13;
+    m.write32(o + EndingObject::kHeight, uint32_t(lift + 0x10000));
+  }
+}
+
+void f_0601eade(uint32_t object) {
+  orv::Machine& m = orv::Machine::instance();
+  m.write32(object + EndingObject::kX, m.read32(kPlayerCar1 + CarRecord::kX) + random_offset());
+  m.write32(object + EndingObject::kZ, m.read32(kPlayerCar1 + CarRecord::kZ) + random_offset());
+  for (uint32_t k = 0; k < 12; k += 4)
+    m.write32(object + EndingObject::kSpins + k, uint32_t((uint64_t(f_0601d6cc() & 0x7FFFFFFF) * 103078) >> 32));
+  for (uint32_t k = 0; k < 12; k += 4)
+    m.write32(object + EndingObject::kAngles + k, uint32_t(orv::dmuls_hi(int32_t(f_0601d6cc()), 429496)));
+  const uint32_t kind = f_0601d6cc() & 7;
+  m.write32(object + EndingObject::kKind, kind);
+  m.write32(object + EndingObject::kModel, m.read32(kObjectModels + 4 * kind));
 }
 
 }  // namespace kelvarn::game
