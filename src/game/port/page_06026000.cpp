@@ -2,9 +2,12 @@
 #include "game/port/page_06026000.h"
 
 #include "game/call_guest.h"
+#include "game/frame_words.h"
 #include "game/half_step.h"
 #include "game/menu_work.h"
 #include "game/port/page_06017000.h"
+#include "game/port/page_06022000.h"
+#include "game/port/page_06023000.h"
 #include "game/port_stop.h"
 #include "game/sh2_onchip.h"
 #include "machine/guest_math.h"
@@ -108,6 +111,21 @@ uint32_t active_rows() { return machine().read16(MenuWork::kActiveRows); }
 int32_t panel_step() { return orv::sext16(machine().read16(MenuWork::kPanelStep)); }
 
 }  // namespace
+
+// The result and menu background layouts: the name tables cleared, the NBG0 and NBG1 scroll
+// shadows at 0, the preloaded graphics unpacked unless they come from disc files, then five lists
+// (tile map, long copy, tile map with one displacement; 16-bit tile map, long copy with another).
+void f_06026162() {
+  orv::Machine& m = machine();
+  f_060233ec();
+  m.write16(0x060AA864, 0);
+  m.write16(0x060AA868, 0);
+  const bool disc = m.read8(kSceneFlags) & kSceneDiscFiles;
+  if (!disc) f_060227c8(f_060227c8(f_060227c8(0x06026204, 0), 0), 0);
+  const uint32_t first = disc ? 0xFDA44000 : 0, second = disc ? 0xFDA38200 : 0;
+  uint32_t list = f_06022816(f_06022832(f_06022816(0x06026234, first), first), first);
+  f_06022832(f_060227e4(list, second), second);
+}
 
 uint32_t f_06026510() {
   reset_view(CarModelView::kMenuPlayer1, 3840, 0);

@@ -21,6 +21,7 @@ struct CarModelView {
 // Line-scroll tables of the menu panels: one long per line, the high half written.
 inline constexpr uint32_t kNbg0LineScroll = 0x25E7FC00, kNbg1LineScroll = 0x25E7FE00;
 
+void f_06026162();      // the result and menu background layouts
 uint32_t f_06026510();  // both menu car views to their start values
 void f_06026574();      // the main menu's car models
 void f_060265ba();      // second-CPU job: the main menu's second car model
