@@ -29,6 +29,18 @@ struct RaceChoices {
   static constexpr uint32_t kTransmission = 0x060AA809;  // 0 or 1
   static constexpr uint32_t kCar = 0x060AA80A;           // 0, 1, or 2 the extra car
   static constexpr uint32_t kSavedSetup = 0x060AA811;    // 1 racing with a saved setup
+  static constexpr uint32_t kSavedSetup2 = 0x060AA816;   // player 2's
+  static constexpr uint32_t kSetupValues = 0x060AA817;   // five bytes: CarSetup +0 to +3, +6
+  static constexpr uint32_t kFifthValue2 = 0x060AA820;   // player 2's fifth setup value
+};
+
+// CarSetup: the saved car setups, four slots of 8 bytes; a mask byte says which are used and
+// the count byte is its bit length.
+struct CarSetup {
+  static constexpr uint32_t kFirst = 0x06040065, kSize = 8;
+  static constexpr uint32_t kTransmission = 4, kCar = 5, kFifthValue = 6;  // bytes +0 to +3: values
+  static constexpr uint32_t kMask = 0x06040063, kCount = 0x0604002A;
+  static constexpr uint32_t slot(uint32_t s) { return kFirst + kSize * s; }
 };
 
 }  // namespace kelvarn::game

@@ -4,10 +4,17 @@
 #include "game/call_guest.h"
 #include "game/frame_words.h"
 #include "game/half_step.h"
+#include "game/menu_memory.h"
 #include "game/menu_work.h"
+#include "game/one_player_menu.h"
+#include "game/port/page_06004000.h"
+#include "game/port/page_06005000.h"
+#include "game/port/page_06015000.h"
 #include "game/port/page_06017000.h"
 #include "game/port/page_06022000.h"
 #include "game/port/page_06023000.h"
+#include "game/port/page_06024000.h"
+#include "game/port/page_06025000.h"
 #include "game/port_stop.h"
 #include "game/sh2_onchip.h"
 #include "machine/guest_math.h"
@@ -112,6 +119,25 @@ int32_t panel_step() { return orv::sext16(machine().read16(MenuWork::kPanelStep)
 
 }  // namespace
 
+// The race-kind text, the saved-setup marker, the empty setup rows and the extra-course marker
+// cleared.
+void f_0602608c() { clear_menu_cells(0x25E38AE8, 9, 4); }
+
+void f_060260b4() {
+  if (f_06024ba0() == 0) clear_menu_cells(0x25E3883E + (f_06024b7c() ? 256 : 0), 13, 3);
+}
+
+// Each slot from the count on is empty; the table holds each slot's row.
+void f_060260f6() {
+  f_06024ba0();
+  for (uint32_t slot = machine().read8(CarSetup::kCount); slot < 4; ++slot)
+    clear_menu_cells(machine().read32(0x06026134 + 4 * slot), 13, 3);
+}
+
+void f_06026144() {
+  if (f_06024b8e() == 0) clear_menu_cells(0x25E3893E, 13, 3);
+}
+
 // The result and menu background layouts: the name tables cleared, the NBG0 and NBG1 scroll
 // shadows at 0, the preloaded graphics unpacked unless they come from disc files, then five lists
 // (tile map, long copy, tile map with one displacement; 16-bit tile map, long copy with another).
@@ -125,6 +151,61 @@ void f_06026162() {
   const uint32_t first = disc ? 0xFDA44000 : 0, second = disc ? 0xFDA38200 : 0;
   uint32_t list = f_06022816(f_06022832(f_06022816(0x06026234, first), first), first);
   f_06022832(f_060227e4(list, second), second);
+}
+
+// Back from a one-player race: the display rebuilt, the music, the menu's graphics, then a fade
+// in from white with the car turning before the menu's own loop takes over.
+void f_060262a4() {
+  orv::Machine& m = machine();
+  f_06005560();
+  const bool rebuild = m.read16(MenuWork::kExit) == 0;
+  if (rebuild) {
+    f_06005310();
+    f_06004600();
+    f_06015e40();
+    f_060233ec();
+    m.write16(kPadPressed1, 0);
+  }
+  call_guest(0x0601ABA2);
+  call_guest(0x0601ADD8);
+  call_guest(0x060183D4);
+  f_06026510();
+  f_0602672c(CarModelView::kMenuPlayer1);
+  m.write16(kKex2PlaneEnable, 31);
+  m.write16(kPlaneEnableShadow, 31);
+  m.write16(0x25F800F8, 0x0406);
+  m.write16(0x25F800FA, 0x0604);
+  m.write16(0x25F800FC, 2);
+  m.write16(0x25F80038, 0);
+  for (uint32_t i = 0; i < 4; ++i) m.write16(0x25F800F0 + 2 * i, 0x0404);
+  for (uint32_t i = 0; i < 8; ++i) m.write16(0x25F80050 + 2 * i, m.read16(0x06026500 + 2 * i));
+  m.write16(0x060B9048, 224);
+  for (uint32_t a : {0x060AA864u, 0x060AA868u, 0x060AA86Cu, 0x060AA870u, 0x060AA874u, 0x060AA876u, 0x060AA878u,
+                     0x060AA87Au})
+    m.write16(a, 0);
+  call_guest(0x060173AC, 3, 71);
+  call_guest(0x06017580);
+  if (rebuild) f_0602358c();
+  f_0602552c();
+  m.write16(MenuWork::kExit, 0);
+  m.write32(MenuWork::kModelSprite, 0xFFC40016);
+  m.write32(MenuWork::kNameSprite, 0xFF80003C);
+  f_0602253c(255, 0, uint16_t(-18));
+  f_0600553c();
+  do {
+    call_guest(0x06018634);
+    f_060225dc();
+    call_guest(0x06017580);
+    if (!(m.read8(kSceneFlags) & kSceneFade)) m.write8(kSceneFlags, m.read8(kSceneFlags) | kSceneEnd);
+    call_guest(0x0601A750, 40960, 0, 0);
+    f_060266fc(CarModelView::kMenuPlayer1, 128, MenuWork::kModelSprite);
+    f_06023cc0();
+    call_guest(0x0601B284);
+    f_0600521c(46);
+  } while (!(m.read8(kSceneFlags) & kSceneEnd));
+  m.write8(kSceneFlags, m.read8(kSceneFlags) & ~kSceneEnd);
+  m.write16(MenuWork::kConfirm, 0);
+  m.write32(kModePointer, 0x0602425C);
 }
 
 uint32_t f_06026510() {

@@ -21,7 +21,14 @@ struct CarModelView {
 // Line-scroll tables of the menu panels: one long per line, the high half written.
 inline constexpr uint32_t kNbg0LineScroll = 0x25E7FC00, kNbg1LineScroll = 0x25E7FE00;
 
+// The one-player menu's clears: the race-kind text, the saved-setup marker, the empty setup rows,
+// the extra-course marker.
+void f_0602608c();
+void f_060260b4();
+void f_060260f6();
+void f_06026144();
 void f_06026162();      // the result and menu background layouts
+void f_060262a4();      // the one-player menu again after a race
 uint32_t f_06026510();  // both menu car views to their start values
 void f_06026574();      // the main menu's car models
 void f_060265ba();      // second-CPU job: the main menu's second car model
