@@ -23,6 +23,19 @@ void start_menu_animation(uint32_t routine) {
   m.write16(MenuWork::kAnimating, m.read16(MenuWork::kAnimating) + 1);
 }
 
+void set_menu_colour_cycle(uint32_t first, uint32_t second, uint32_t third) {
+  orv::Machine& m = orv::Machine::instance();
+  constexpr uint32_t kCycle = 0x060E5980;
+  m.write32(kCycle + 0, 0);
+  m.write32(kCycle + 4, first);
+  m.write32(kCycle + 8, second);
+  m.write32(kCycle + 24, third);
+  m.write32(kCycle + 12, 0x060B8E00);
+  m.write32(kCycle + 16, 256);
+  m.write32(kCycle + 20, 0);
+  m.write32(kCycle + 28, 0);
+}
+
 void turn_panel_slide(uint32_t state) {
   orv::Machine& m = orv::Machine::instance();
   m.write32(MenuWork::kState, state);

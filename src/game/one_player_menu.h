@@ -1,7 +1,7 @@
 #pragma once
-// What the one-player menu's routines on pages 0x06024 to 0x06026 share: its stage word, the
-// displacement of its lists, the cell clears of its texts and the starts of its animations and
-// panel slides.
+// What the one-player menu's routines on pages 0x06024 to 0x06026 share (and, for the clears,
+// the colour cycle and the slides, the car-setting screen's): its stage word, the displacement of
+// its lists, the cell clears of its texts and the starts of its animations and panel slides.
 
 #include <cstdint>
 
@@ -18,6 +18,9 @@ uint32_t write_one_player_list(uint32_t list);
 void clear_menu_cells(uint32_t at, uint32_t w, uint32_t h);
 // An animation routine started: the routine word set and one more animation pending.
 void start_menu_animation(uint32_t routine);
+// The menus' ColourCycle record at 0x060E5980: three palettes blended in turn into the colour
+// buffer's last 256 colours, from the first phase and weight.
+void set_menu_colour_cycle(uint32_t first, uint32_t second, uint32_t third);
 // The way back of a panel slide: the state, the step 1 - step and one row moving.
 void turn_panel_slide(uint32_t state);
 

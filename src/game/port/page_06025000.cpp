@@ -135,20 +135,7 @@ void f_0602552c() {
   f_06022832(f_060227e4(0x060256EC, base), base);
 }
 
-// The menus' colour cycle: three palettes blended in turn into the colour buffer's last 256
-// colours, from the first phase and weight.
-void f_06025718() {
-  orv::Machine& m = machine();
-  constexpr uint32_t kCycle = 0x060E5980;
-  m.write32(kCycle + 0, 0);
-  m.write32(kCycle + 4, 0x060B8400);
-  m.write32(kCycle + 8, 0x060B8800);
-  m.write32(kCycle + 24, 0x060B8A00);
-  m.write32(kCycle + 12, 0x060B8E00);
-  m.write32(kCycle + 16, 256);
-  m.write32(kCycle + 20, 0);
-  m.write32(kCycle + 28, 0);
-}
+void f_06025718() { set_menu_colour_cycle(0x060B8400, 0x060B8800, 0x060B8A00); }
 
 // The pointer tables are indexed by the stage; the car choice with the extra car has its own.
 void f_0602573a() {

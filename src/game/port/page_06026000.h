@@ -52,6 +52,21 @@ uint8_t f_06026818(uint32_t first, uint32_t count, uint32_t step, uint32_t limit
 uint8_t f_06026848(uint32_t step, uint32_t sprite_word, uint32_t limit);
 uint8_t f_0602686e(uint32_t step, uint32_t sprite_word, uint32_t limit);
 
+// ----- the car-setting screen -----
+void f_06026894();  // set-up, the loop's first state
+void f_06026a30();  // loop
+void f_06026b54();  // state: slot list
+void f_06026c8a();  // state: the new car's texts, then its choice
+void f_06026c9e();  // state: the car of a new setup
+void f_06026d6e();  // state: editor
+void f_06026ee8();  // state set-up: the store's confirmation blink
+void f_06026f22();  // state: after the blink, the exit row
+void f_06026f54();  // state: leave from the exit row, saving
+void f_06026f8e();  // slide states from the slot list to the editor
+void f_06026fa4();  // from the editor back to the slot list
+void f_06026fd2();  // animation: the value column out, first frame
+void f_06026ff2();
+
 // ----- panel row steppers (player 1's panel words) -----
 // Each returns 16 bits: the high byte 1 when some row reached its limit, the low byte 1 when the
 // last row stepped did.
