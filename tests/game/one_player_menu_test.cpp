@@ -115,6 +115,25 @@ TEST_F(OnePlayerMenuTest, VisitsWriteTheRaceChoicesAndLeave) {
   EXPECT_EQ(m.read32(kModePointer), 0x06015408u);
   EXPECT_EQ(sounds(), (std::vector<uint32_t>{72, 73, 72, 73, 73, 78}));
 
+  // With the extra car and setups the extra car is entry 2 (before the setups' entry 3), and it
+  // takes the transmission kept for the cars other than entry 0.
+  SetUp();
+  m.write8(kProgressFlags, kExtraCarFlag);
+  m.write8(CarSetup::kMask, 0x01);
+  keep(0, 0, 0, 0, 0);
+  m.write16(MenuMemory::kTransmissionOther, 1);
+  ASSERT_TRUE(visit({kPadDown, kPadDown, 0x0400, 0x0400, 0x0400, 0x0400}));
+  EXPECT_EQ(m.read8(MenuWork::kLastCarEntry), 3u);
+  EXPECT_EQ(m.read16(MenuMemory::kCar), 2u);
+  EXPECT_EQ(m.read16(MenuMemory::kSetupChosen), 0u);
+  EXPECT_EQ(m.read8(RaceChoices::kCar), 2u);
+  EXPECT_EQ(m.read8(RaceChoices::kTransmission), 1u);
+  EXPECT_EQ(m.read8(RaceChoices::kSavedSetup), 0u);
+  EXPECT_EQ(m.read16(kGameMode), 4u);
+  EXPECT_EQ(m.read16(kCourseNumber), 0u);
+  EXPECT_EQ(m.read32(kModePointer), 0x06015408u);
+  EXPECT_EQ(sounds(), (std::vector<uint32_t>{72, 72, 73, 73, 73, 78}));
+
   // Cancel on the car choice: the main menu.
   SetUp();
   m.write8(CarSetup::kMask, 0);

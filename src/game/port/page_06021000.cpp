@@ -56,11 +56,22 @@ void choose_course(int32_t c) {
   call_guest(machine().read32(kCourseHandlers + 4 * uint32_t(c)));
 }
 
-// The course kept, and its frame: the list's first entry as a tile map, the rest long copies.
-void keep_course(uint32_t course, uint32_t list) {
-  machine().write16(MenuMemory::kCourse, course);
+// A course handler: two other courses' frames cleared (a border, then a border or the whole
+// rectangle), the course kept, and its frame: the list's first entry as a tile map, the rest
+// long copies.
+struct CourseFrames {
+  uint32_t course, border, second;
+  bool second_whole;
+  uint32_t list;
+};
+uint32_t keep_course(const CourseFrames& c) {
+  f_06022740(0, c.border, kFrameSize);
+  if (c.second_whole) f_0601d986(0, c.second, kFrameSize);
+  else f_06022740(0, c.second, kFrameSize);
+  machine().write16(MenuMemory::kCourse, c.course);
   const uint32_t base = select_cell_offset();
-  f_06022832(f_06022800(list, base), base);
+  f_06022832(f_06022800(c.list, base), base);
+  return 0;
 }
 
 // Lists run one after another from an address, each through its runner.
@@ -122,33 +133,10 @@ void f_0602117c(int32_t entry, int32_t offset) {
   choose_course(existing_course(c < 1 ? 0 : c));
 }
 
-uint32_t f_060211bc() {
-  f_06022740(0, 0x25E383A0, kFrameSize);
-  f_0601d986(0, 0x25E383B8, kFrameSize);
-  keep_course(0, 0x0602122C);
-  return 0;
-}
-
-uint32_t f_06021260() {
-  f_06022740(0, 0x25E38388, kFrameSize);
-  f_06022740(0, 0x25E383B8, kFrameSize);
-  keep_course(1, 0x060212CC);
-  return 0;
-}
-
-uint32_t f_06021300() {
-  f_06022740(0, 0x25E38388, kFrameSize);
-  f_06022740(0, 0x25E383A0, kFrameSize);
-  keep_course(2, 0x0602136C);
-  return 0;
-}
-
-uint32_t f_060213a0() {
-  f_06022740(0, 0x25E38388, kFrameSize);
-  f_06022740(0, 0x25E383A0, kFrameSize);
-  keep_course(3, 0x0602140C);
-  return 0;
-}
+uint32_t f_060211bc() { return keep_course({0, 0x25E383A0, 0x25E383B8, true, 0x0602122C}); }
+uint32_t f_06021260() { return keep_course({1, 0x25E38388, 0x25E383B8, false, 0x060212CC}); }
+uint32_t f_06021300() { return keep_course({2, 0x25E38388, 0x25E383A0, false, 0x0602136C}); }
+uint32_t f_060213a0() { return keep_course({3, 0x25E38388, 0x25E383A0, false, 0x0602140C}); }
 
 // Past the third course the list slides to the fourth when it is unlocked; back from the fourth
 // it slides home.
