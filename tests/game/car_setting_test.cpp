@@ -178,6 +178,39 @@ TEST_F(CarSettingTest, CancelFromTheSlotListLeavesWithoutSaving) {
   EXPECT_EQ(m.read16(MenuWork::kExit), 1u);
 }
 
+// A whole visit: a slot chosen, the slides into the editor, down to the slot row with the value
+// column sliding at each row, the store with its blink, the exit row, and the save on leaving.
+TEST_F(CarSettingTest, AWholeVisitStoresAndLeavesFromTheExitRow) {
+  setups(0x07);
+  const uint8_t slot0[7] = {1, 2, 3, 0, 1, 1, 2};  // values within their rows' bounds
+  for (uint32_t i = 0; i < 7; ++i) m.write8(CarSetup::slot(0) + i, slot0[i]);
+  for (uint32_t list : {0x060279CCu, 0x060279DCu, 0x06027AC8u, 0x06027BF8u, 0x06027CB8u, 0x0602848Cu, 0x060283A8u})
+    placement_list(list, {{0x06078080, 0x25E70000, 0}});
+  mark_chain(0x06027A10, {ListKind::copy});
+  for (uint32_t i = 0; i < 2; ++i) write_longs(0x06027940 + 8 * i, {0x06078080, 0x25E70040 + 4 * i});
+  std::vector<uint16_t> presses = {kPadDown, 0x0400};
+  presses.insert(presses.end(), 6, kPadDown);
+  presses.insert(presses.end(), {0x0400, 0x0400});
+  std::vector<std::pair<uint16_t, uint16_t>> fields(10, {0, 0});
+  for (uint16_t p : presses) {
+    fields.push_back({p, 0});
+    fields.insert(fields.end(), 40, {0, 0});
+  }
+  pad_script(fields);
+  f_06005310();
+  ASSERT_TRUE(run_screen(1200, f_06026a30)) << std::hex << m.read32(MenuWork::kState);
+  std::vector<uint32_t> expected = {72, 73};
+  expected.insert(expected.end(), 6, 72);
+  expected.insert(expected.end(), {73, 78});
+  EXPECT_EQ(sounds(), expected);
+  ASSERT_EQ(saves().size(), 2u);  // the store and the exit row
+  for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(m.read8(CarSetup::slot(0) + i), slot0[i]) << i;
+  EXPECT_EQ(m.read8(CarSetup::kCount), 3u);
+  EXPECT_EQ(m.read8(CarSetup::kMask), 0x07u);
+  EXPECT_EQ(m.read32(kModePointer), 0x06022894u);
+  EXPECT_EQ(m.read16(MenuWork::kCursor), CarSetting::kExitRow);
+}
+
 // On the slot row the model is the pointed slot's car; on the new-slot value none is drawn.
 // A first state that puts the screen in the editor on the slot row for one frame.
 uint32_t editor_on_slot_row(uint32_t, uint32_t, uint32_t, uint32_t) {

@@ -218,9 +218,11 @@ void f_06020336() {
       pad = take_pressed();
       if (pad & kPadRight) return f_0602064c(1);
       if (pad & kPadLeft) return f_0602064c(-1);
-      const int32_t* moves = kVerticalMoves[item() + 1];
-      if ((pad & kPadUp) && moves[0] != 0) return f_0602064c(moves[0]);
-      if ((pad & kPadDown) && moves[1] != 0) return f_0602064c(moves[1]);
+      const int32_t v = item();
+      const int32_t up = v >= -1 && v <= 4 ? kVerticalMoves[v + 1][0] : 0;
+      const int32_t down = v >= -1 && v <= 4 ? kVerticalMoves[v + 1][1] : 0;
+      if ((pad & kPadUp) && up != 0) return f_0602064c(up);
+      if ((pad & kPadDown) && down != 0) return f_0602064c(down);
     }
     if (cancel_pressed(pad)) return;
   }
