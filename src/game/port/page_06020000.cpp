@@ -310,7 +310,8 @@ void f_06020cb6() { machine().write16(MenuMemory::kCarItem, machine().read16(kep
 void f_06020d04() { machine().write16(kept_item_word(), machine().read16(MenuMemory::kCarItem)); }
 
 // Course select set-up: display, pictures, countdown, the opening fade, window 0, and the list
-// scrolled to show the kept course.
+// scrolled to show the kept course. A slide that a restart cut short is dropped first, so this
+// visit never takes its done flag.
 uint32_t f_06020d34() {
   orv::Machine& m = machine();
   reset_course_slide();
