@@ -39,6 +39,7 @@ void run_menu_loop(const MenuLoop& loop) {
       f_06017b90(kSlaveGeometryReset);
     }
     if (loop.colour_cycle != 0 && m.read16(MenuWork::kAnimating) == 0) call_guest(kColourCycleStep, loop.colour_cycle);
+    run(loop.before_state);
     call_guest(m.read32(MenuWork::kState));
     if (loop.two_players) call_guest(m.read32(MenuWork::kState2));
     call_guest(kSoundFlush);

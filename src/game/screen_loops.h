@@ -18,6 +18,7 @@ struct MenuLoop {
   bool two_players = false;         // player 2's state and animation, both pressed words cleared
   bool animations = false;          // the animation routines run while pending
   bool exit_on_any = false;         // any exit request ends the loop, else only 1
+  ScreenStep before_state = nullptr;  // right before the state routine
   ScreenStep after_sounds = nullptr;  // right after the sound flush
   ScreenStep draw = nullptr;          // after the pressed words are cleared
   ScreenStep after_table = nullptr;   // after the command table is finished

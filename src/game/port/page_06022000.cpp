@@ -5,6 +5,7 @@
 #include "game/frame_words.h"
 #include "game/half_step.h"
 #include "game/held_codes.h"
+#include "game/menu_memory.h"
 #include "game/menu_work.h"
 #include "game/port/page_06004000.h"
 #include "game/port/page_06005000.h"
@@ -127,7 +128,41 @@ int32_t wrap_cursor(uint32_t cursor, uint32_t step, uint32_t high, uint32_t low)
   return orv::sext16(m.read16(cursor));
 }
 
+// The car select's four views: record, turn step, position word and matrix stack; a view is the
+// current choice for the items of its car.
+struct SelectView {
+  uint32_t view;
+  int32_t step;
+  uint32_t position, matrix_stack;
+};
+constexpr SelectView kSelectViews[4] = {
+    {0x060E4000, -182, 0xFFA1FFE7, 0x060D1000},
+    {0x060E4400, +182, 0xFFC9FFA1, 0x060D1000},
+    {0x060E4800, -182, 0x0038FFA1, 0x060D1800},
+    {0x060E4C00, +182, 0x0057FFE7, 0x060D1800},
+};
+
+int32_t car_select_item() { return orv::sext16(machine().read16(MenuMemory::kCarItem)); }
+
+void turn_select_view(uint32_t k, bool current) {
+  const SelectView& v = kSelectViews[k];
+  turn_model_view(v.view, current, v.step, v.position, v.matrix_stack);
+}
+
 }  // namespace
+
+void f_06022198() {
+  const int32_t item = car_select_item();
+  init_model_view(kSelectViews[0].view, item == -1 ? 10 : 0, 0);
+  init_model_view(kSelectViews[1].view, 0, 0x8000);
+  init_model_view(kSelectViews[2].view, 1, 0);
+  init_model_view(kSelectViews[3].view, item == 4 ? 10 : 1, 0x8000);
+}
+
+void f_06022250() { turn_select_view(0, car_select_item() < 1); }
+void f_060222b0() { turn_select_view(1, car_select_item() == 1); }
+void f_06022310() { turn_select_view(2, car_select_item() == 2); }
+void f_06022370() { turn_select_view(3, car_select_item() > 2); }
 
 // The channel moves by this field's share of its step and stops exactly at its target.
 uint32_t step_fade_channel(uint32_t k, uint32_t offset_register) {

@@ -5,6 +5,14 @@
 
 namespace kelvarn::game {
 
+// ----- car select model views -----
+void f_06022198();  // the four views to their start values by the item
+// One pass of views 0 to 3: turned by a degree and drawn, shown as chosen when the item is theirs.
+void f_06022250();
+void f_060222b0();
+void f_06022310();
+void f_06022370();
+
 // ----- fades -----
 // One fade step of channel k (0 red, 1 green, 2 blue) into its offset register: nonzero while it
 // moved, 0 when it was already at its target.

@@ -21,6 +21,14 @@ struct CarModelView {
 // Line-scroll tables of the menu panels: one long per line, the high half written.
 inline constexpr uint32_t kNbg0LineScroll = 0x25E7FC00, kNbg1LineScroll = 0x25E7FE00;
 
+// The one-player menu's clears: the race-kind text, the saved-setup marker, the empty setup rows,
+// the extra-course marker.
+void f_0602608c();
+void f_060260b4();
+void f_060260f6();
+void f_06026144();
+void f_06026162();      // the result and menu background layouts
+void f_060262a4();      // the one-player menu again after a race
 uint32_t f_06026510();  // both menu car views to their start values
 void f_06026574();      // the main menu's car models
 void f_060265ba();      // second-CPU job: the main menu's second car model
@@ -43,6 +51,21 @@ uint8_t f_06026818(uint32_t first, uint32_t count, uint32_t step, uint32_t limit
 // A sprite word's x moved by d up (f_06026848) or down (f_0602686e) toward a limit; 1 when clamped.
 uint8_t f_06026848(uint32_t step, uint32_t sprite_word, uint32_t limit);
 uint8_t f_0602686e(uint32_t step, uint32_t sprite_word, uint32_t limit);
+
+// ----- the car-setting screen -----
+void f_06026894();  // set-up, the loop's first state
+void f_06026a30();  // loop
+void f_06026b54();  // state: slot list
+void f_06026c8a();  // state: the new car's texts, then its choice
+void f_06026c9e();  // state: the car of a new setup
+void f_06026d6e();  // state: editor
+void f_06026ee8();  // state set-up: the store's confirmation blink
+void f_06026f22();  // state: after the blink, the exit row
+void f_06026f54();  // state: leave from the exit row, saving
+void f_06026f8e();  // slide states from the slot list to the editor
+void f_06026fa4();  // from the editor back to the slot list
+void f_06026fd2();  // animation: the value column out, first frame
+void f_06026ff2();
 
 // ----- panel row steppers (player 1's panel words) -----
 // Each returns 16 bits: the high byte 1 when some row reached its limit, the low byte 1 when the
