@@ -23,4 +23,12 @@ void f_06010148(uint32_t matrix, uint32_t state);
 void f_0601016c(uint32_t matrix, uint32_t state);
 void f_060101b8();
 
+// ----- race start sequence -----
+// Builds the race (cars, screen, sound), takes the start kind's step and hands the main loop to
+// the race loop of the game mode.
+void f_06010f0c();
+// The start kind of the game mode: the cars' and cameras' first steps, the 3D set-up, the
+// mirrored-drawing choice and the second CPU's cache job.
+void f_06010fe0();
+
 }  // namespace kelvarn::game
