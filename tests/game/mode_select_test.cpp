@@ -62,7 +62,9 @@ TEST_F(ModeSelectTest, TheCountdownShowsElevenToZeroThenExpiresOnceAPeriod) {
     const int before = countdown_shown();
     if (f_0601f714() == 0xFFFFFFFF) expiries.push_back(field);
     if (countdown_shown() != before) steps_shown.push_back(countdown_shown());
-    if (field % 60 == 0 && field <= 660) EXPECT_EQ(countdown_shown(), 11 - field / 60) << field;
+    if (field % 60 == 0 && field <= 660) {
+      EXPECT_EQ(countdown_shown(), 11 - field / 60) << field;
+    }
   }
   EXPECT_EQ(steps_shown, (std::vector<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
   EXPECT_EQ(expiries, (std::vector<int>{720, 780}));
@@ -150,7 +152,9 @@ TEST_F(ModeSelectTest, OnTheDigitalPadLeftOrRightHidesAConfirmOfTheSameFrame) {
     EXPECT_EQ(effects(), c.effects);
     EXPECT_EQ(m.read8(kTemplateCount), c.templates);
     EXPECT_EQ(int16_t(m.read16(MenuWork::kExit)), c.templates ? -1 : 0);
-    if (c.templates) EXPECT_EQ(m.read8(0x060A1268 + 6 * 8 + 4), 48u);
+    if (c.templates) {
+      EXPECT_EQ(m.read8(0x060A1268 + 6 * 8 + 4), 48u);
+    }
   }
 }
 
@@ -203,7 +207,9 @@ TEST_F(ModeSelectTest, TheBlinkAlternatesItsStepsEveryTwoFieldsForTwelveSteps) {
     f_0601ff0c();
     first.push_back(m.read32(0x060B8800));
     last.push_back(m.read32(0x060B8800 + 4 * 47));
-    if (field < 24) EXPECT_EQ(m.read32(MenuWork::kState), kBlink) << field;
+    if (field < 24) {
+      EXPECT_EQ(m.read32(MenuWork::kState), kBlink) << field;
+    }
   }
   constexpr uint32_t A = 0x11111111, B = 0x22222222;
   const std::vector<uint32_t> expected = {0, B, B, A, A, B, B, A, A, B, B, A, A, B, B, A, A, B, B, A, A, B, B, A};
@@ -231,6 +237,26 @@ TEST_F(ModeSelectTest, KeptDigitsUnknownBlinkRecordsAndStepsStopOrStay) {
   m.write16(0x060A88C0, 0);
   m.write32(0x0601FF7C, 0x0601FF90);
   EXPECT_EQ(fatal_text([] { f_0601ff0c(); }), "reached unported function f_0601ff90 (field 0)");
+}
+
+TEST_F(ModeSelectTest, ThePowerOnDefaultsOfTheFrontEndChoices) {
+  for (uint32_t a = 0x06040010; a < 0x06040040; ++a) m.write8(a, 0x5A);
+  for (uint32_t a = 0x060A8870; a < 0x060A8900; ++a) m.write8(a, 0x5A);
+  f_0601f844();
+  struct Cell {
+    uint32_t address, bytes, value;
+  };
+  const Cell cells[] = {
+      {0x060A88C0, 2, 0}, {0x06040012, 2, 1}, {0x06040014, 2, 1}, {0x06040016, 2, 1}, {0x060A887A, 2, 0},
+      {0x0604001A, 2, 0}, {0x06040020, 2, 0}, {0x06040026, 2, 0}, {0x06040028, 2, 0}, {0x060A88EE, 1, 127},
+      {0x060A88EF, 1, 127}, {0x060A88F0, 1, 127}, {0x0604002A, 1, 0}, {0x0604002D, 1, 0}, {0x0604003A, 1, 0},
+      {0x0604003B, 1, 3}, {0x0604003C, 1, 0}, {0x0604003D, 1, 0},
+      // untouched neighbours
+      {0x06040010, 2, 0x5A5A}, {0x06040018, 2, 0x5A5A}, {0x0604002B, 2, 0x5A5A}, {0x0604003E, 1, 0x5A},
+      {0x060A88F1, 1, 0x5A},
+  };
+  for (const Cell& c : cells)
+    EXPECT_EQ(c.bytes == 1 ? m.read8(c.address) : m.read16(c.address), c.value) << std::hex << c.address;
 }
 
 }  // namespace

@@ -111,8 +111,9 @@ TEST_F(RaceLoopsTest, TheOnePlayerLoopFlushesSoundBeforeTheStateAndTheTwoPlayerL
     const std::vector<uint32_t> all = addresses();
     ASSERT_GE(all.size(), 4u);
     const std::vector<uint32_t> frame(all.begin(), all.begin() + 4);
-    if (two_players) EXPECT_EQ(frame, (std::vector<uint32_t>{kLeft, 0x06017580, 0x060225DC, 0x06017374}));
-    else EXPECT_EQ(frame, (std::vector<uint32_t>{0x06017580, kLeft, 0x060225DC, 0x06017374}));
+    const std::vector<uint32_t> order = two_players ? std::vector<uint32_t>{kLeft, 0x06017580, 0x060225DC, 0x06017374}
+                                                    : std::vector<uint32_t>{0x06017580, kLeft, 0x060225DC, 0x06017374};
+    EXPECT_EQ(frame, order);
   }
 }
 
@@ -370,6 +371,50 @@ TEST_F(RaceLoopTest, TheRaceEndChoosesTheNextScreen) {
   m.write8(kRaceState, kRaceLeaving);
   m.write16(0x06011200, 2);
   EXPECT_EQ(fatal_text([] { race_end(); }), "reached unported function f_06011202 (field 0)");
+}
+
+TEST_F(RaceLoopTest, CarRoutineWordsRunOnTheCpuTheirBitZeroNames) {
+  struct Case {
+    uint32_t word;
+    bool master;
+  };
+  for (const Case& c : {Case{0, false}, Case{1, false}, Case{kOtherController, true}, Case{kOtherController | 1, false}}) {
+    SCOPED_TRACE(c.word);
+    m.write32(0x060B0600, c.word);
+    m.write32(0x060B0604, c.word);
+    const bool second = !c.master && c.word > 1;
+    for (auto [routine, view] : {std::pair{&f_06005f04, 0x060D1000u}, std::pair{&f_06005f5c, 0x060D1000u},
+                                 std::pair{&f_06005f2c, 0x060D1800u}, std::pair{&f_06005f82, 0x060D1800u}}) {
+      loop_log().clear();
+      routine(0x060B0600);
+      const bool runs = view == 0x060D1000u ? c.master : second;
+      EXPECT_EQ(loop_log(), runs ? std::vector<LoopCall>{call(kOtherController, view, 0x060B0600)} : std::vector<LoopCall>{});
+    }
+    // The second CPU's jobs run with the BCR1 bit set and leave it as it was.
+    loop_log().clear();
+    f_06005f18();
+    f_06005f70();
+    EXPECT_EQ(loop_log().size(), second ? 2u : 0u);
+    for (const LoopCall& call : loop_log()) EXPECT_TRUE(call.second_cpu);
+    EXPECT_EQ(m.read16(kBcr1) & kBcr1Slave, 0u);
+  }
+}
+
+TEST_F(RaceLoopTest, RecordStartsAndTheCarRecordClearKeepTheirBounds) {
+  for (uint32_t a = 0x060AFF00; a < 0x060B2C00; a += 4) m.write32(a, 0x5A5A5A5A);
+  f_06005e44(0x06090000, 0x060AFF00);
+  f_06005e74(0x06090010, 0x060AFF80);
+  EXPECT_EQ(m.read32(0x060AFF00), 0x06090000u);
+  EXPECT_EQ(m.read32(0x060AFF3C), 0u);
+  EXPECT_EQ(m.read32(0x060AFF40), 0x5A5A5A5Au);
+  EXPECT_EQ(m.read32(0x060AFF80), 0x06090010u);
+  EXPECT_EQ(m.read32(0x060AFF9C), 0u);
+  EXPECT_EQ(m.read32(0x060AFFA0), 0x5A5A5A5Au);
+  f_06005ec4();
+  for (auto [address, kept] : {std::pair{0x060AFFFCu, true}, std::pair{0x060B0000u, false}, std::pair{0x060B04FCu, false},
+                               std::pair{0x060B0500u, true}, std::pair{0x060B05FCu, true}, std::pair{0x060B0600u, false},
+                               std::pair{0x060B25FCu, false}, std::pair{0x060B2AFCu, false}, std::pair{0x060B2B00u, true}})
+    EXPECT_EQ(m.read32(address), kept ? 0x5A5A5A5Au : 0u) << std::hex << address;
 }
 
 // Resuming: a run that snapshots at a frame point, runs on, and restores it once must give the

@@ -638,6 +638,9 @@ void second_cpu_call(uint32_t word, uint32_t car) {
   if (names_routine(word) && (word & 1)) call_guest(word - 1, kSlaveView, car);
 }
 // The one-player path calls every word on the master, at its even address.
+// deviation: the guest calls car 1's words without the zero test and a CPU car's word as it
+// stands, bit 0 and all; a word of 0 or 1 names no routine and an odd address no instruction, so
+// those words are skipped or called at the even address.
 void call_on_master(uint32_t word, uint32_t r4, uint32_t car) {
   if (names_routine(word)) call_guest(word & ~1u, r4, car);
 }
