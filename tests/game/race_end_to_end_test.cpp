@@ -1,15 +1,16 @@
 // A whole race start and race on the oval: the pre-race scene with the retry bit, the race start
 // sequence's start kind 0x06011000 over the championship field, then the one-player race loop
-// with the real racing state and race frame until a stub ends the race.
+// with the real racing state and race frame until the field hook ends the race; and resuming
+// that race from a snapshot at its frame point.
 #include <array>
 
-#include "car_routine_stubs.h"
 #include "frame_fixture.h"
+#include "frame_point_resume.h"
 #include "game/car_record.h"
 #include "game/frame_words.h"
 #include "game/guest_entry.h"
-#include "game/port/page_0600c000.h"
 #include "game/menu_work.h"
+#include "game/port/page_0600c000.h"
 #include "game/port/page_06011000.h"
 #include "game/port/page_06015000.h"
 #include "support/championship_field.h"
@@ -80,6 +81,24 @@ TEST_F(RaceEndToEndTest, SixHundredFieldsOfTheOnePlayerLoopOnTheOval) {
                 int32_t(m.read32(cpu_car(0) + CarRecord::kX)) != cpu_x);
     EXPECT_FALSE(m.one_field);
     EXPECT_FALSE(m.sub);
+  }
+}
+
+// A snapshot taken at the frame point of that race, restored through the boot-and-run loop's
+// resume path, gives over the next 200 fields the same work RAM as the run that went on.
+TEST_F(RaceEndToEndTest, ASnapshotOfTheRaceResumesAtTheFramePointExactly) {
+  for (bool sixty : {false, true}) {
+    SCOPED_TRACE(sixty ? "every field a whole step" : "30 Hz");
+    SetUp();
+    m.full_step = sixty;
+    const ResumeRuns runs = run_across_a_resume(
+        [] {
+          f_06015408();
+          f_06011170();
+        },
+        101, [](orv::Machine& mm) { mm.write16(kPadHeld1, 0x0400); });
+    ASSERT_TRUE(runs.both_ran);
+    EXPECT_TRUE(runs.work_ram[0] == runs.work_ram[1]);
   }
 }
 

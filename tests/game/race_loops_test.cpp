@@ -1,13 +1,10 @@
 // The race loops: the 60 Hz decision, the frame waits and the frame point, the race state
 // dispatch, the racing state, the race end's successors, and resuming at the frame point.
-#include <memory>
-
-#include "game/boot_and_run.h"
+#include "frame_point_resume.h"
 #include "game/camera_records.h"
 #include "game/port/page_06005000.h"
 #include "game/port/page_06011000.h"
 #include "game/race_pause.h"
-#include "machine/snapshot.h"
 #include "race_loop_fixture.h"
 
 namespace kelvarn::game {
@@ -426,28 +423,9 @@ TEST_F(RaceLoopsTest, ASnapshotAtTheFramePointResumesTheLoopExactly) {
     m.tick = sixty ? 60 : 30;
     mode_kind(0, 12);
     probe().frames_left = 1 << 30;
-    static std::shared_ptr<const orv::Snapshot> snapshot;
-    static std::vector<uint8_t> after[2];
-    static int pass;
-    snapshot.reset();
-    pass = 0;
-    m.per_field_hook = [](orv::Machine& mm) {
-      if (!snapshot && mm.field >= 21 && orv::at_frame_point(mm))
-        snapshot = std::make_shared<const orv::Snapshot>(orv::capture_snapshot(mm));
-      if (snapshot && mm.field == snapshot->field + 200) {
-        auto& ram = after[pass];
-        ram.assign(mm.wram_h.begin(), mm.wram_h.end());
-        if (pass++ == 0) throw orv::RestoreRun{snapshot};
-        throw orv::Machine::StopRun{};
-      }
-    };
-    GameEntry entry = real_game_entry();
-    entry.start = [] { f_06011170(); };
-    entry.resume_main_loop = [] { FAIL() << "the race ended"; };
-    ASSERT_TRUE(run_game(m, entry));
-    ASSERT_EQ(pass, 2);
-    EXPECT_TRUE(after[0] == after[1]);
-    EXPECT_GT(m.read32(0x060A7000), 0u);
+    const ResumeRuns runs = run_across_a_resume([] { f_06011170(); }, 21);
+    ASSERT_TRUE(runs.both_ran);
+    EXPECT_TRUE(runs.work_ram[0] == runs.work_ram[1]);
   }
 }
 
