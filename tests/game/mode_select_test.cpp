@@ -77,6 +77,42 @@ TEST_F(ModeSelectTest, TheCountdownShowsElevenToZeroThenExpiresOnceAPeriod) {
   EXPECT_EQ(m.read16(MenuWork::kTimer), 1u);
 }
 
+TEST_F(ModeSelectTest, TheScreenStartResetsTheChoicesAndTheFadeInLeadsToTheCountdown) {
+  for (uint32_t a : {0x06005560u, 0x06005310u, 0x0600460Cu, 0x06015E40u, 0x060173ACu, 0x060181B8u, 0x0600553Cu})
+    m.add_handler(a, [](uint32_t, uint32_t, uint32_t, uint32_t) { return 0u; }, "stub");
+  m.write16(kChosen, 0x0101);
+  m.write16(kGameMode, 10);
+  m.write16(kCourseNumber, 3);
+  m.write8(0x060AA81B, 7);
+  m.write8(0x060AA82E, 1);
+  m.write16(MenuWork::kExit, 0xFFFF);
+  f_0601f978();
+  EXPECT_EQ(m.read32(kModePointer), 0x0601FAC4u);
+  EXPECT_EQ(m.read16(0x25F800F8), 0x0306u);
+  EXPECT_EQ(m.read16(0x25F800FC), 4u);
+  EXPECT_EQ(countdown_shown(), 11);
+  EXPECT_EQ(m.read16(MenuWork::kTimer), 60u);
+  EXPECT_EQ(m.read16(MenuWork::kBlinks), 12u);
+  EXPECT_EQ(m.read16(kGameMode), 0u);
+  EXPECT_EQ(m.read16(kCourseNumber), 0u);
+  EXPECT_EQ(m.read8(0x060AA81B), 2u);
+  EXPECT_EQ(m.read8(0x060AA82E), 0u);
+  EXPECT_EQ(m.read16(MenuWork::kExit), 0u);
+  EXPECT_EQ(m.read8(0x060A88EE), 1u);  // the low byte of the kept choice
+  EXPECT_TRUE(m.read8(kSceneFlags) & kSceneFade);
+  // The fade-in state steps the fade until it has arrived, then starts the fade-out unstepped.
+  m.write32(MenuWork::kState, 0x0601FB44);
+  int frames = 0;
+  while (m.read32(MenuWork::kState) == 0x0601FB44 && frames < 100) {
+    f_0601fb44();
+    ++frames;
+  }
+  EXPECT_GT(frames, 1);
+  EXPECT_LT(frames, 100);
+  EXPECT_EQ(m.read32(MenuWork::kState), kChoiceState);
+  EXPECT_TRUE(m.read8(kSceneFlags) & kSceneFade);
+}
+
 TEST_F(ModeSelectTest, WhenTheCountdownEndsTheEntryBlinksAsIfConfirmed) {
   m.write32(MenuWork::kState, kChoiceState);
   m.write16(MenuWork::kCountdownSteps, 0);
