@@ -10,8 +10,8 @@
 #include "game/lom_file_system.h"
 #include "game/peripheral_library.h"
 #include "game/port/page_06004000.h"
+#include "game/port/page_06011000.h"
 #include "game/port_registry.h"
-#include "game/port_stop.h"
 #include "game/quirks.h"
 #include "game/save_state.h"
 #include "game/slave_jobs.h"
@@ -67,8 +67,7 @@ void forget_running_loops(orv::Machine& m) {
 GameEntry real_game_entry() {
   return {
       [] { f_06004000(); },
-      // The race loop has no port yet: a resumed snapshot stops the run where it would enter it.
-      [] { raise_unported(kRaceLoop); },
+      [] { enter_race_loop(); },
       [] { resume_main_loop(); },
   };
 }

@@ -29,6 +29,16 @@ void clear_scene_end(orv::Machine& m) { m.write8(kSceneFlags, m.read8(kSceneFlag
 
 }  // namespace
 
+void wait_screen_frame(bool halved, uint8_t selector) {
+  orv::Machine& m = orv::Machine::instance();
+  if (halved) {
+    if (m.one_field && !m.full_step && !m.whole_step) m.sub = !m.sub;
+    while (m.read8(kFrameWait) != 0) orv::vblank_in(m);
+  } else {
+    f_0600521c(selector);
+  }
+}
+
 void run_menu_loop(const MenuLoop& loop) {
   orv::Machine& m = orv::Machine::instance();
   m.write32(MenuWork::kState, loop.first_state);
@@ -75,12 +85,7 @@ void run_select_loop(const SelectLoop& loop) {
     if (!(m.read8(kSceneFlags) & kSceneFade)) end_scene(m);
     m.write16(kPadPressed1, 0);
     run(loop.before_wait);
-    if (halved) {
-      if (m.one_field && !m.full_step && !m.whole_step) m.sub = !m.sub;
-      while (m.read8(kFrameWait) != 0) orv::vblank_in(m);
-    } else {
-      f_0600521c(kSelectFrameWait);
-    }
+    wait_screen_frame(halved, kSelectFrameWait);
   } while (!scene_ended(m));
   m.one_field = false;
   m.sub = false;

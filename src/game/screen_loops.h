@@ -31,6 +31,10 @@ struct SelectLoop {
   ScreenStep before_wait = nullptr;   // after the pressed word is cleared
 };
 
+// The end of a 60 Hz-capable screen's frame: with the rate halved at the loop's start, sub toggled
+// while half-stepping and one blank; else the frame wait with the selector.
+void wait_screen_frame(bool halved, uint8_t selector);
+
 // Runs passes until bit 1 of scene_flags is set, then clears it.
 void run_menu_loop(const MenuLoop& loop);
 // The same for the select form; one_field and sub are cleared together at its end.

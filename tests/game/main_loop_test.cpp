@@ -56,7 +56,7 @@ TEST_F(MainLoopTest, FirstStartInitialisesKeptMemoryAndRestartKeepsIt) {
     m.write32(0x060AAA48, 0);
     run_entry();
     EXPECT_EQ(m.read32(kPowerOnWord), 0x70776F6Eu);
-    EXPECT_EQ(m.read32(0x06040010), restart ? 0x5A5A5A5Au : 0u);
+    EXPECT_EQ(m.read16(0x06040010), restart ? 0x5A5Au : 0u);  // 0x06040012 takes a menu default
     EXPECT_EQ(m.read32(0x06047FFC), restart ? 0x5A5A5A5Au : 0u);
     EXPECT_EQ(m.read32(0x060A5FFC), restart ? 0x5A5A5A5Au : 0u);
     EXPECT_EQ(m.read32(0x060A6000), 0u);

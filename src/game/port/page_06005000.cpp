@@ -3,6 +3,7 @@
 
 #include "game/boot_restart.h"
 #include "game/call_guest.h"
+#include "game/car_record.h"
 #include "game/cell_blocks.h"
 #include "game/frame_words.h"
 #include "game/guest_blocks.h"
@@ -12,6 +13,8 @@
 #include "game/port/page_06036000.h"
 #include "game/port/page_06038000.h"
 #include "game/port_stop.h"
+#include "game/sh2_onchip.h"
+#include "game/slave_jobs.h"
 #include "game/start_fade.h"
 #include "machine/bios.h"
 #include "machine/machine.h"
@@ -596,6 +599,257 @@ void f_06005b2a() {
   // do not deepen the host stack.
   throw RestartGame{};
 }
+
+namespace {
+
+// The race frame's records and the routines of other pages it reaches through the registry.
+constexpr uint32_t kMasterView = 0x060D1000, kSlaveView = 0x060D1800;
+constexpr uint32_t kCamera1 = 0x060AA9B0, kCamera2 = 0x060AAA64;      // CameraState, +0 controller
+constexpr uint32_t kBackdrop1 = 0x060AA9F0, kBackdrop2 = 0x060AAAA4;  // +0 handler
+constexpr uint32_t kModeKindTable = 0x06005B84;
+constexpr uint32_t kPathCpuCars = 0x06005B90, kPathSecondCar = 0x06005C30, kPathTwoPlayers = 0x06005CB8;
+constexpr uint32_t kCpuCarController = 0x06009E8C, kCpuCarFirstStep = 0x0600C958;
+constexpr uint32_t kView1Models = 0x060AA000, kView1ModelList = 0x060AA104;  // s16 count, list
+constexpr uint32_t kView1Sections = 0x060AA002, kView1SectionList = 0x060AA140;
+constexpr uint32_t kView2Models = 0x060AA020, kView2ModelList = 0x060AA198;
+constexpr uint32_t kView2Sections = 0x060AA022, kView2SectionList = 0x060AA1D4;
+constexpr uint32_t kEmptyResult = 0x060D0040;  // u16: what f_06017bac gave
+constexpr uint32_t kViewSwitch = 0x0600FC94;
+constexpr uint32_t kSlaveGeometryReset = 0x0601864A, kMasterGeometryReset = 0x06018634;
+constexpr uint32_t kGhostHandOver = 0x060067A4, kPositionList = 0x060067D0, kPlaces = 0x0600CAD0;
+constexpr uint32_t kPlayerCollision = 0x0600C628, kTwoPlayerPlaces = 0x060084D0, kCatchUp = 0x060079E8;
+constexpr uint32_t kSplitCheck = 0x06015224;
+constexpr uint32_t kScenery = 0x0601BCB8, kTwoViewScenery = 0x0601BE3C, kDust = 0x0601D410;
+constexpr uint32_t kMasterModels = 0x060187C0, kViewModels = 0x06018750;
+constexpr uint32_t kEmptyRoutine = 0x06017BAC, kSecondCpuSync = 0x0601D756;
+constexpr uint32_t kFinishOneView = 0x0601B284, kFinishTwoViews = 0x0601B370;
+// This page's second-CPU jobs.
+constexpr uint32_t kBothControllersJob = 0x06005F18, kBothDrawsJob = 0x06005F70, kView2ModelsJob = 0x06005E08;
+
+int32_t signed_word(uint32_t address) { return orv::sext16(machine().read16(address)); }
+
+// A car routine word: 0 and 1 name nothing; bit 0 marks a routine of the second CPU.
+bool names_routine(uint32_t word) { return word > 1; }
+
+void master_call(uint32_t word, uint32_t car) {
+  if (names_routine(word) && !(word & 1)) call_guest(word, kMasterView, car);
+}
+void second_cpu_call(uint32_t word, uint32_t car) {
+  if (names_routine(word) && (word & 1)) call_guest(word - 1, kSlaveView, car);
+}
+// The one-player path calls every word on the master, at its even address.
+// deviation: the guest calls car 1's words without the zero test and a CPU car's word as it
+// stands, bit 0 and all; a word of 0 or 1 names no routine and an odd address no instruction, so
+// those words are skipped or called at the even address.
+void call_on_master(uint32_t word, uint32_t r4, uint32_t car) {
+  if (names_routine(word)) call_guest(word & ~1u, r4, car);
+}
+
+uint32_t controller(uint32_t car) { return machine().read32(car + CarRecord::kController); }
+uint32_t draw_routine(uint32_t car) { return machine().read32(car + CarRecord::kDrawRoutine); }
+
+void call_record(uint32_t record, uint32_t r4, uint32_t r6 = 0) {
+  call_guest(machine().read32(record), r4, record, r6);
+}
+
+// A CPU car record of the one-player path: the CPU car controllers split their own steps; any
+// other controller runs once per 30 Hz step as a whole step. A record without a controller is
+// not drawn either.
+void run_cpu_car(uint32_t car) {
+  const uint32_t c = controller(car);
+  if (c == 0) return;
+  const uint32_t even = c & ~1u;
+  if (even == kCpuCarController || even == kCpuCarFirstStep) {
+    call_on_master(c, kMasterView, car);
+  } else if (is_whole_step()) {
+    WholeStepScope whole;
+    call_on_master(c, kMasterView, car);
+  }
+  call_on_master(draw_routine(car), kMasterView, car);
+}
+
+// Scenery, dust, view 1's course models, the backdrop and the command-table finish.
+void one_view_tail() {
+  orv::Machine& m = machine();
+  call_guest(kScenery, kView1SectionList, uint32_t(signed_word(kView1Sections)));
+  if (orv::sext8(m.read8(kPlayerCar1 + CarRecord::kRaceState)) < 8) call_guest(kDust);
+  if (const int32_t n = signed_word(kView1Models); n != 0) call_guest(kMasterModels, kMasterView, kView1ModelList, uint32_t(n));
+  call_record(kBackdrop1, 0);
+  m.write16(kEmptyResult, call_guest(kEmptyRoutine));
+  call_guest(kSecondCpuSync);
+  call_guest(kFinishOneView);
+}
+
+void cpu_cars_frame() {
+  f_06017b90(kSlaveGeometryReset);
+  call_guest(kMasterGeometryReset);
+  call_on_master(controller(kPlayerCar1), kSlaveGeometryReset, kPlayerCar1);
+  call_guest(kViewSwitch);
+  call_record(kCamera1, 0);
+  call_on_master(draw_routine(kPlayerCar1), kMasterView, kPlayerCar1);
+  for (uint32_t k = 0; k < kCpuCarCount; ++k) run_cpu_car(cpu_car(k));
+  call_guest(kPositionList);
+  call_guest(kPlaces);
+  one_view_tail();
+}
+
+void second_car_frame() {
+  f_06017b90(kBothControllersJob);
+  f_06005ef8();
+  call_guest(kViewSwitch);
+  call_record(kCamera1, 0);
+  f_06017b90(kSlaveGeometryReset);
+  call_guest(kMasterGeometryReset);
+  purge_cache();
+  f_06017b90(kBothDrawsJob);
+  f_06005f50();
+  purge_cache();
+  call_guest(kGhostHandOver);
+  one_view_tail();
+}
+
+// Car 2's first 16 bytes (routine words and angles), as camera 2 must see them.
+struct CarHead {
+  uint32_t longs[4];
+  static CarHead read() {
+    CarHead h;
+    for (uint32_t i = 0; i < 4; ++i) h.longs[i] = machine().read32(kSecondCar + 4 * i);
+    return h;
+  }
+  void write() const {
+    for (uint32_t i = 0; i < 4; ++i) machine().write32(kSecondCar + 4 * i, longs[i]);
+  }
+};
+
+// Shows camera 2 car 2's head as it was at the frame's start, and puts the current one back on
+// every exit.
+class StartHeadScope {
+ public:
+  explicit StartHeadScope(const CarHead& start) : current_(CarHead::read()) { start.write(); }
+  ~StartHeadScope() { current_.write(); }
+  StartHeadScope(const StartHeadScope&) = delete;
+  StartHeadScope& operator=(const StartHeadScope&) = delete;
+
+ private:
+  CarHead current_;
+};
+
+}  // namespace
+
+void f_06005b78() {
+  const uint32_t path = jump_target(kModeKindTable, uint32_t(signed_word(kGameMode)), kModeKindTable);
+  switch (path) {
+    case kPathCpuCars: cpu_cars_frame(); return;
+    case kPathSecondCar: second_car_frame(); return;
+    case kPathTwoPlayers: race_frame_draw(); return;
+    default: raise_unported(path);
+  }
+}
+
+void race_frame_draw() {
+  orv::Machine& m = machine();
+  const CarHead start = CarHead::read();
+  f_06017b90(kBothControllersJob);
+  f_06005ef8();
+  call_guest(kMasterGeometryReset);
+  call_record(kCamera1, kMasterView, kPlayerCar1);
+  f_06017b90(kSlaveGeometryReset);
+  {
+    StartHeadScope head(start);
+    call_record(kCamera2, kSlaveView, kSecondCar);
+  }
+  purge_cache();
+  f_06017b90(kBothDrawsJob);
+  f_06005f50();
+  call_guest(kPlayerCollision);
+  if (is_whole_step()) {
+    call_guest(kTwoPlayerPlaces);
+    call_guest(kCatchUp);
+  }
+  call_guest(kSplitCheck);
+  purge_cache();
+  call_guest(kTwoViewScenery, kView1SectionList, uint32_t(signed_word(kView1Sections)), kView2SectionList,
+             uint32_t(signed_word(kView2Sections)));
+  if (orv::sext8(m.read8(kPlayerCar1 + CarRecord::kRaceState)) < 8) call_guest(kDust);
+  f_06017b90(kView2ModelsJob);
+  if (const int32_t n = signed_word(kView1Models); n != 0) call_guest(kViewModels, kMasterView, kView1ModelList, uint32_t(n));
+  call_record(kBackdrop1, 0);
+  call_record(kBackdrop2, 0);
+  m.write16(kEmptyResult, call_guest(kEmptyRoutine));
+  call_guest(kSecondCpuSync);
+  call_guest(kFinishTwoViews);
+}
+
+void f_06005e08() {
+  SlaveScope slave;
+  if (const int32_t n = signed_word(kView2Models); n != 0) call_guest(kViewModels, kSlaveView, kView2ModelList, uint32_t(n));
+}
+
+void f_06005e20() { call_record(kCamera1, 0); }
+void f_06005e28() { call_record(kCamera1, kMasterView, kPlayerCar1); }
+void f_06005e34() { call_record(kCamera2, kSlaveView, kSecondCar); }
+
+void f_06005e44(uint32_t routine, uint32_t record) {
+  machine().write32(record, routine);
+  fill_longs(record + 4, record + 64, 0);
+}
+
+void f_06005e54() { call_record(kBackdrop1, 0); }
+
+void f_06005e74(uint32_t routine, uint32_t record) {
+  machine().write32(record, routine);
+  fill_longs(record + 4, record + 32, 0);
+}
+
+void f_06005e84() {
+  purge_cache();
+  master_call(controller(kPlayerCar1), kPlayerCar1);
+  for (uint32_t k = 0; k < kCpuCarCount; ++k) master_call(controller(cpu_car(k)), cpu_car(k));
+}
+
+void f_06005ec4() {
+  fill_longs(kPlayerCar1, kPlayerCar1 + 0x500, 0);
+  fill_longs(kSecondCar, 0x060B2600, 0);
+  fill_longs(0x060B2600, 0x060B2B00, 0);
+}
+
+void f_06005ee4() {
+  f_06017b90(kBothControllersJob);
+  purge_cache();
+  f_06005ef8();
+}
+
+void f_06005ef8() {
+  f_06005f04(kPlayerCar1);
+  f_06005f04(kSecondCar);
+}
+
+void f_06005f04(uint32_t car) { master_call(controller(car), car); }
+
+void f_06005f18() {
+  SlaveScope slave;
+  purge_cache();
+  f_06005f2c(kPlayerCar1);
+  f_06005f2c(kSecondCar);
+}
+
+void f_06005f2c(uint32_t car) { second_cpu_call(controller(car), car); }
+
+void f_06005f50() {
+  f_06005f5c(kPlayerCar1);
+  f_06005f5c(kSecondCar);
+}
+
+void f_06005f5c(uint32_t car) { master_call(draw_routine(car), car); }
+
+void f_06005f70() {
+  SlaveScope slave;
+  purge_cache();
+  f_06005f82(kPlayerCar1);
+  f_06005f82(kSecondCar);
+}
+
+void f_06005f82(uint32_t car) { second_cpu_call(draw_routine(car), car); }
 
 // One-view races: player car 1's first controller, and its draw routine by the race kind.
 void f_06005ff4() {

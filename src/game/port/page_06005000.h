@@ -108,6 +108,31 @@ PadRecord decode_pad_record(uint32_t record, uint16_t previous_held, uint16_t pr
 // was read, else 0.
 uint32_t read_pad_records(uint32_t first_record, uint32_t status);
 
+// ----- the race frame step, the car and camera callers -----
+// The race frame by the game mode's path: one player with CPU cars, player and second car, two
+// players.
+void f_06005b78();
+// The two-player path: both cars, both cameras and both views' scenery and course models.
+void race_frame_draw();
+void f_06005e08();  // second CPU: view 2's course models
+void f_06005e20();  // player 1's camera controller
+void f_06005e28();  // player 1's camera controller with view 1 and car 1
+void f_06005e34();  // player 2's camera controller with view 2 and car 2
+void f_06005e44(uint32_t routine, uint32_t record);  // a 64-byte record started with its routine
+void f_06005e54();  // view 1's backdrop handler
+void f_06005e74(uint32_t routine, uint32_t record);  // a 32-byte record started with its routine
+void f_06005e84();  // every car's controller
+void f_06005ec4();  // clears the car records (car 1's race times kept)
+void f_06005ee4();  // both cars' controllers, the second CPU's share first
+void f_06005ef8();  // master calls of both cars' controllers
+void f_06005f04(uint32_t car);  // master call of a car's controller
+void f_06005f18();  // second CPU: both cars' controllers
+void f_06005f2c(uint32_t car);  // second-CPU call of a car's controller
+void f_06005f50();  // master calls of both cars' draw routines
+void f_06005f5c(uint32_t car);  // master call of a car's draw routine
+void f_06005f70();  // second CPU: both cars' draw routines
+void f_06005f82(uint32_t car);  // second-CPU call of a car's draw routine
+
 void f_06005ff4();  // one-view races: player car 1's first controller and draw routine
 
 }  // namespace kelvarn::game

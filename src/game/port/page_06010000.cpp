@@ -9,12 +9,15 @@
 #include "game/camera_view.h"
 #include "game/car_record.h"
 #include "game/fixed_point.h"
+#include "game/frame_words.h"
 #include "game/geometry_records.h"
+#include "game/port/page_06005000.h"
 #include "game/port/page_06017000.h"
 #include "game/port/page_06018000.h"
 #include "game/port/page_0601d000.h"
 #include "game/port_stop.h"
 #include "game/render_hooks.h"
+#include "game/sh2_onchip.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -322,6 +325,78 @@ void f_06010710(uint32_t matrix, uint32_t kind, uint32_t size) {
   const auto scale = uint32_t((uint64_t(size) * u32(factor) >> 16) + u32(factor + 4));
   f_06017ebc(slot, scale, scale, scale);
   f_06018908(slot, u32(kScaledModels + 4 * kind));
+namespace {
+
+// The race start's routines of other pages, reached through the registry.
+constexpr uint32_t kDisplayOff = 0x06005560, kPadSetUp = 0x06005310, kRaceVariables = 0x06004844,
+                   kGhostSlot = 0x060049B8, kRaceScreen = 0x060043C0, kClearPadWords = 0x060059B0;
+constexpr uint32_t kRaceMusic = 0x06017418, kRaceSounds = 0x06016A20, kRaceHud = 0x0601151C,
+                   kDisplayOn = 0x0600553C;
+constexpr uint32_t kStartGrid = 0x06006214, kCar1Sections = 0x06006668, kPlaces = 0x0600CAD0;
+constexpr uint32_t kFadePreset = 0x0600585C, kResetGeometry = 0x060183D4, kTwoViewSetUp = 0x060185C0;
+constexpr uint32_t kMirrorSelect = 0x06018DB4, kMirrored = 0x060AA82E;
+constexpr uint32_t kPadMask1 = 0x060AA00A, kPadMask2 = 0x060AA00C, kRaceStateByte = 0x060AA807;
+constexpr uint8_t kSceneCarsStarted = 0x40;
+constexpr uint32_t kStartKinds = 0x06010FF4, kStartKindBase = 0x06010FF2;
+constexpr uint32_t kStartCpuCars = 0x06011000, kStartSecondCar = 0x06011034, kStartTwoPlayers = 0x06011050;
+constexpr uint32_t kOneViewCacheJob = 0x06010FB0, kTwoViewCacheJob = 0x06010FD4;
+constexpr uint32_t kOnePlayerLoop = 0x06011170, kTwoPlayerLoop = 0x06011108;
+
+}  // namespace
+
+void f_06010f0c() {
+  orv::Machine& m = machine();
+  for (uint32_t routine : {kDisplayOff, kPadSetUp, kRaceVariables, kGhostSlot, kRaceScreen, kClearPadWords})
+    call_guest(routine);
+  m.write16(kPadMask1, 0);
+  m.write16(kPadMask2, 0);
+  m.write8(kRaceStateByte, 0);
+  m.write8(kSceneFlags, uint8_t(m.read8(kSceneFlags) & ~kSceneCarsStarted));
+  m.write16(kKex1PlotTrigger, 2);
+  m.write32(kModePointer, int16_t(m.read16(kGameMode)) == 10 ? kTwoPlayerLoop : kOnePlayerLoop);
+  m.write8(kFrameByte, uint8_t(m.read8(kFrameByte) & ~1u));
+  m.write8(kMainLoopBlankOut, 2);
+  m.write8(kMainLoopFields, 2);
+  call_guest(kRaceMusic);
+  call_guest(kRaceSounds);
+  f_06010fe0();
+  call_guest(kRaceHud);
+  call_guest(kDisplayOn);
+}
+
+void f_06010fe0() {
+  orv::Machine& m = machine();
+  purge_cache();
+  const uint32_t kind = known_jump_target(kStartKinds, uint32_t(int16_t(m.read16(kGameMode))), kStartKindBase,
+                                          {kStartCpuCars, kStartSecondCar, kStartTwoPlayers});
+  uint32_t job = kOneViewCacheJob;
+  if (kind == kStartCpuCars) {
+    f_06005e84();
+    call_guest(kStartGrid);
+    f_06005e20();
+    f_06005e84();
+    f_06005e20();
+    call_guest(kCar1Sections);
+    call_guest(kPlaces);
+    call_guest(kFadePreset, 0);
+    call_guest(kResetGeometry);
+  } else if (kind == kStartSecondCar) {
+    f_06005ee4();
+    f_06005ee4();
+    f_06005e20();
+    call_guest(kFadePreset, 0);
+    call_guest(kResetGeometry);
+  } else {
+    f_06005ee4();
+    f_06005ee4();
+    f_06005e28();
+    f_06005e34();
+    call_guest(kFadePreset, 0);
+    call_guest(kTwoViewSetUp);
+    job = kTwoViewCacheJob;
+  }
+  call_guest(kMirrorSelect, m.read8(kMirrored));
+  f_06017b90(job);
 }
 
 }  // namespace kelvarn::game

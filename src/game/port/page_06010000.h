@@ -57,5 +57,12 @@ void f_06010674(uint32_t car, uint32_t matrix);
 void f_06010680(uint32_t car, uint32_t matrix);
 // A scaled model of the HUD scripts: kind n, size s (nothing when 0).
 void f_06010710(uint32_t matrix, uint32_t kind, uint32_t size);
+// ----- race start sequence -----
+// Builds the race (cars, screen, sound), takes the start kind's step and hands the main loop to
+// the race loop of the game mode.
+void f_06010f0c();
+// The start kind of the game mode: the cars' and cameras' first steps, the 3D set-up, the
+// mirrored-drawing choice and the second CPU's cache job.
+void f_06010fe0();
 
 }  // namespace kelvarn::game

@@ -4,6 +4,25 @@
 
 namespace kelvarn::game {
 
+// ----- race loops and the racing state -----
+// The game mode's race frame path is one the 60 Hz rate is built for.
+bool mode_allows_60hz();
+// The two-player race loop; one call runs the whole race, then race_end.
+void f_06011108();
+// The one-player race loop: race_loop(false).
+void f_06011170();
+// The one-player race loop. A resumed loop goes on from the frame point of a restored snapshot
+// without deciding the rate again.
+void race_loop(bool resumed);
+// The resumed one-player loop, entered by the boot-and-run loop after a snapshot restore.
+void enter_race_loop();
+// Runs the race state's routine: the guest table's entry for the race state byte, plus base.
+void race_step(uint32_t table, uint32_t base);
+// The racing state: HUD, race frame counters, the race frame, Start pausing.
+void f_060112b4();
+// After a race loop: the next mode routine and the race results.
+void race_end();
+
 // ----- the race's pause menu -----
 // The paused step, once a race-loop pass: the X+Y+Z hide toggle, the cursor, Start choosing a row.
 void f_060113dc();

@@ -14,11 +14,15 @@
 #include "game/frame_words.h"
 #include "game/menu_work.h"
 #include "game/port/page_06004000.h"
+#include "game/port/page_06005000.h"
+#include "game/port/page_06010000.h"
 #include "game/port/page_06013000.h"
 #include "game/port/page_06014000.h"
 #include "game/port/page_06016000.h"
+#include "game/port/page_06022000.h"
 #include "game/port_stack.h"
 #include "game/port_stop.h"
+#include "game/screen_loops.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
 
@@ -254,6 +258,117 @@ void f_06015380(uint32_t car) {
   m.write8(car + CarRecord::kRaceState, kRaceStopped);
   m.write32(car + CarRecord::kController, (m.read32(car + CarRecord::kController) & 1) | kStoppedCar);
   m.write8(kStartPlace, m.read8(car + CarRecord::kPlace));
+}
+
+namespace {
+
+constexpr uint32_t kPreRaceState = 0x060AA178;  // u32: the scene's state routine
+constexpr uint32_t kPreRaceLoop = 0x06015510, kPreRaceFiles = 0x060154EC, kRaceStart = 0x06010F0C;
+constexpr uint32_t kCoursePictureLists = 0x06015680, kCoursePictureBases = 0x06015690,
+                   kCoursePictureLoads = 0x060156A0, kFixedPictureLists = 0x06015770;
+constexpr uint32_t kFixedPictureBase = 0xFDE13F68;
+constexpr uint32_t kRetry = 0x060AA825;  // bit 0: straight to the race start
+constexpr uint32_t kDisplayOff = 0x06005560, kDisplayInit = 0x0600460C, kDisplayOn = 0x0600553C;
+constexpr uint32_t kSoundFlush = 0x06017580, kFadeStep = 0x060225DC, kRaceFiles = 0x060041F0,
+                   kLoadList = 0x0600F550;
+constexpr uint16_t kPreRaceFrameWord = 0x2804;
+constexpr uint8_t kPreRaceWait = 4;
+
+orv::Machine& machine() { return orv::Machine::instance(); }
+uint8_t scene_flags() { return machine().read8(kSceneFlags); }
+void end_scene() { machine().write8(kSceneFlags, uint8_t(scene_flags() | kSceneEnd)); }
+bool fading() { return scene_flags() & kSceneFade; }
+
+// The main loop's frame of the pre-race and race screens: two fields, blank-out wait 2, and no
+// command-table copy pending.
+void two_field_frames() {
+  orv::Machine& m = machine();
+  m.write8(kFrameByte, uint8_t(m.read8(kFrameByte) & ~1u));
+  m.write8(kMainLoopBlankOut, 2);
+  m.write8(kMainLoopFields, 2);
+}
+
+}  // namespace
+
+void f_060154ec() {
+  two_field_frames();
+  machine().write32(kModePointer, kPreRaceLoop);
+  call_guest(kRaceFiles);
+}
+
+void f_06015408() {
+  orv::Machine& m = machine();
+  call_guest(kDisplayOff);
+  if (m.read8(kRetry) & 1) {
+    m.write32(kModePointer, kRaceStart);
+    f_06010f0c();
+    return;
+  }
+  call_guest(kDisplayInit);
+  m.write8(kFrameByte, uint8_t(m.read8(kFrameByte) & ~1u));
+  m.write32(kModePointer, kPreRaceLoop);
+  const uint32_t c = 4u * m.read16(kCourseNumber);
+  uint32_t course_base = 0, fixed_base = 0;
+  if (scene_flags() & kSceneDiscFiles) {
+    call_guest(kLoadList, m.read32(kCoursePictureLoads + c));
+    course_base = m.read32(kCoursePictureBases + c);
+    fixed_base = kFixedPictureBase;
+  }
+  uint32_t list = m.read32(kCoursePictureLists + c);
+  list = f_060227c8(list, course_base);
+  list = f_06022816(list, course_base);
+  f_06022832(list, course_base);
+  list = f_060227c8(kFixedPictureLists, fixed_base);
+  list = f_060227e4(list, fixed_base);
+  f_06022832(list, fixed_base);
+  program_jov_level(kJovLevel1, kColourBuffer, kColourRam, 0);
+  start_colour_copy();
+  wait_jov_idle(0x06015408, kJovLevel1Busy);
+  f_0602253c(767, 511, 0xFFCA);
+  m.write32(kPreRaceState, 0x0601554C);
+  m.write8(kMainLoopBlankOut, 2);
+  m.write8(kMainLoopFields, 2);
+  m.write16(kKex2PlaneEnable, 3);
+  m.write16(kPlaneEnableShadow, 3);
+  call_guest(kDisplayOn);
+}
+
+void f_06015510() {
+  orv::Machine& m = machine();
+  m.one_field = m.tick == 60 && !m.full_step;
+  m.sub = false;
+  const bool halved = m.one_field;
+  do {
+    store_frame_word(kPreRaceFrameWord);
+    call_guest(m.read32(kPreRaceState));
+    call_guest(kSoundFlush);
+    call_guest(kFadeStep);
+    wait_screen_frame(halved, kPreRaceWait);
+  } while (!(scene_flags() & kSceneEnd));
+  m.one_field = false;
+  m.sub = false;
+  m.write8(kSceneFlags, uint8_t(scene_flags() & ~kSceneEnd));
+}
+
+void f_0601554c() {
+  orv::Machine& m = machine();
+  if (fading()) return;
+  m.write32(kPreRaceState, 0x06015594);
+  m.write32(kModePointer, kPreRaceFiles);
+  end_scene();
+  const bool replay_course = int16_t(m.read16(kGameMode)) == 0 && m.read8(kRaceKind) == 2 && m.read16(kCourseNumber) != 0;
+  if (!replay_course) f_06016f3c(0, 0, 96);
+}
+
+void f_06015594() {
+  machine().write32(kPreRaceState, 0x060155A4);
+  f_0602253c(511, 767, 8);
+}
+
+void f_060155a4() {
+  if (fading()) return;
+  end_scene();
+  machine().write32(kModePointer, kRaceStart);
 }
 
 // Memory decoder: L at the source, then the blocks; an unpaired last byte is written as a word.

@@ -11,6 +11,17 @@ uint32_t f_060151a4(uint32_t car);  // a completed lap of a two-player race; the
 uint32_t f_06015224();              // two-player split comparison; 0
 void f_06015380(uint32_t car);      // stops a car whose time is over
 
+// ----- pre-race scene -----
+// The pre-race scene's second part: the race's files, then the scene's loop again.
+void f_060154ec();
+// The pre-race scene's start: the course picture, or with the retry bit the race start at once.
+void f_06015408();
+// The pre-race scene's loop; one call runs the scene until a state ends it.
+void f_06015510();
+void f_0601554c();  // first state: leaves for the race's files once the fade has arrived
+void f_06015594();  // second pass: starts the fade-out
+void f_060155a4();  // leaves for the race start once the fade-out has arrived
+
 // Unpacks byte-pair packed data from guest memory; the bytes written (even).
 uint32_t f_06015870(uint32_t source, uint32_t destination, uint32_t parameter);
 // Runs up to four unpacking jobs of the game's job table, one per byte of the word (low byte first).
