@@ -325,6 +325,8 @@ void f_06010710(uint32_t matrix, uint32_t kind, uint32_t size) {
   const auto scale = uint32_t((uint64_t(size) * u32(factor) >> 16) + u32(factor + 4));
   f_06017ebc(slot, scale, scale, scale);
   f_06018908(slot, u32(kScaledModels + 4 * kind));
+}
+
 namespace {
 
 // The race start's routines of other pages, reached through the registry.
