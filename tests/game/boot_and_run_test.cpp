@@ -91,11 +91,12 @@ TEST_F(BootAndRunTest, RealEntryRunsUntilTheFirstRoutineWithoutAPort) {
     boot_and_run(m, *disc, *files, error);
     ADD_FAILURE() << "the run ended: " << error;
   } catch (const orv::FatalError& e) {
-    // Past the sound stream reset, the first blank-out wait and the replay cameras' data load,
-    // the power-on defaults of the front-end choices.
-    EXPECT_EQ(e.message, "reached unported function f_0601f844 (field 1)");
+    // Past the sound stream reset, the first blank-out wait, the replay cameras' data load and the
+    // power-on defaults, into the main loop: its first V-Blank-IN state is looked up in this
+    // program's empty jump table, which sends it to the table's base.
+    EXPECT_EQ(e.message, "call to unported code at 0x06004D04 (field 3)");
   }
-  EXPECT_EQ(m.read32(0x06040008), 0u);  // the first start had not got as far as "pwon"
+  EXPECT_EQ(m.read32(0x06040008), 0x70776F6Eu);  // the power-on defaults wrote "pwon"
 }
 
 }  // namespace

@@ -156,9 +156,11 @@ TEST_F(RacingStateTest, HudOnWholeStepsAndTheSpeedDisplayOnSecondHalves) {
   EXPECT_EQ(m.read16(0x060AA004), 0u);
   m.one_field = true;
   m.sub = true;
-  // The speed display alone belongs to the HUD's port: until it lands the run stops there.
-  EXPECT_EQ(fatal_text([] { f_060112b4(); }), "reached unported function f_060123f8 (field 0)");
+  // The second half draws the speed alone: no HUD step, the counters held.
+  f_060112b4();
+  EXPECT_EQ(calls_to(0x060123F8).size(), 1u);
   EXPECT_EQ(m.read32(0x060AA168), 0u);
+  EXPECT_EQ(m.read16(0x060AA004), 0u);
 }
 
 TEST_F(RacingStateTest, StartPausesFromPadOneAndFromPadTwoOnlyInTheTwoPlayerGame) {
