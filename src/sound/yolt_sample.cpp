@@ -93,9 +93,14 @@ void YoltChip::run_effects(YoltBlock& b) {
 }
 
 // Slots that read no stack first, then each modulated slot once the modulated slots it reads are
-// done; what is left reads round a circle and runs sample by sample. Of a slot that no slot reads
-// only the last two stack entries are kept, the ones the chip's stack holds after the run.
+// done; what is left reads round a circle and runs sample by sample in slot order, as a single
+// sample runs. Of a slot that no slot reads only the last two stack entries are kept, the ones the
+// chip's stack holds after the run.
 void YoltChip::generate_slots(YoltBlock& b) {
+  if (b.count == 1) {
+    for (uint32_t s = 0; s < kSlots; ++s) run_slot(ram, params[s], slots[s], s, b, 0, 1, 0);
+    return;
+  }
   uint32_t read = 0;
   for (uint32_t s = 0; s < kSlots; ++s)
     if (reads_stack(params[s])) read |= 1u << ((s + params[s].mod_x) & 31) | 1u << ((s + params[s].mod_y) & 31);

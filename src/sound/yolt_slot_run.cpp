@@ -285,7 +285,10 @@ class SlotRun {
       attenuation(mul, shift);
       v = (v * mul) >> shift;
     }
-    outputs(n, 1, &v);
+    // The outputs of one sample, without the passes' set-up.
+    if (n >= stack_from_) stack_[n] = int16_t(std::clamp(v, -32768, 32767));
+    if (p_.effect_keep != 0 && b_.effects) b_.mix[p_.effect_input][n] += (v * 256) >> p_.effect_shift;
+    send(p_.direct_send, v, b_.left[n], b_.right[n]);
   }
 
   // How many samples from sample n on (at most limit; sample n's LFO step done) are quiet: the
