@@ -22,6 +22,8 @@ class DspState {
   static constexpr uint32_t kProgramSize = 0x400;
   static constexpr uint32_t kWorkEntries = 0x10000;  // 256 KB of delay memory
   static constexpr uint32_t kChannels = 16;          // effect inputs and outputs
+  // The programs read inputs 0-5 only and write outputs 0-4 only; the others stay 0.
+  static constexpr uint32_t kReadInputs = 6, kWrittenOutputs = 5;
 
   DspState() : work(kWorkEntries) {}
 
@@ -29,8 +31,9 @@ class DspState {
   void identify_dsp_program(const uint8_t* regs);
   // Back to no program; resets the delay memory and filters.
   void reset_dsp();
-  // One effect step: 16 inputs of 24-bit range to 16 outputs of 16-bit range.
-  void yolt_dsp(const uint8_t* regs, const int32_t* in, int32_t* out);
+  // count effect steps (the registers unchanged between them): each takes 16 inputs of 24-bit
+  // range to 16 outputs of 16-bit range; in and out hold count x 16 values, step by step.
+  void yolt_dsp(const uint8_t* regs, const int32_t* in, int32_t* out, uint32_t count = 1);
 
   uint8_t kind = 0;  // 0 none, 1-4 the recognised programs, 5 unknown
   std::vector<int32_t> work;

@@ -17,17 +17,20 @@ int32_t clip(int64_t x) { return int32_t(std::clamp(x, kMin, kMax)); }
 // One effect step's view of the registers and the delay memory.
 class Program {
  public:
-  Program(DspState& dsp, const uint8_t* regs) : dsp_(dsp), regs_(regs) {}
+  // Decodes the coefficients (the registers' top 13 bits, signed) and the addresses.
+  Program(DspState& dsp, const uint8_t* regs) : dsp_(dsp) {
+    for (uint32_t k = 0; k < 64; ++k) {
+      const uint8_t* p = regs + DspState::kCoefficients + 2 * k;
+      coefficients_[k] = int16_t(uint16_t(p[0] << 8 | p[1])) >> 3;
+    }
+    for (uint32_t k = 0; k < 32; ++k) {
+      const uint8_t* p = regs + DspState::kAddresses + 2 * k;
+      addresses_[k] = uint32_t(p[0]) << 8 | p[1];
+    }
+  }
 
-  // Coefficient k: the register's top 13 bits, signed.
-  int64_t c(uint32_t k) const {
-    const uint8_t* p = regs_ + DspState::kCoefficients + 2 * k;
-    return int16_t(uint16_t(p[0] << 8 | p[1])) >> 3;
-  }
-  uint32_t address(uint32_t k) const {
-    const uint8_t* p = regs_ + DspState::kAddresses + 2 * k;
-    return uint32_t(p[0]) << 8 | p[1];
-  }
+  int64_t c(uint32_t k) const { return coefficients_[k]; }
+  uint32_t address(uint32_t k) const { return addresses_[k]; }
   int32_t& entry(uint32_t a) { return dsp_.work[(a + dsp_.position) & dsp_.mask]; }
 
   int64_t mul(uint32_t k, int64_t x) const { return (c(k) * x) >> 12; }
@@ -70,7 +73,8 @@ class Program {
 
  private:
   DspState& dsp_;
-  const uint8_t* regs_;
+  int32_t coefficients_[64];
+  uint32_t addresses_[32];
 };
 
 void Program::echo_lowpass(const int32_t* in, int32_t* out) {
@@ -136,19 +140,21 @@ void Program::echo_overdrive(const int32_t* in, int32_t* out) {
 
 }  // namespace
 
-void DspState::yolt_dsp(const uint8_t* regs, const int32_t* in, int32_t* out) {
-  std::fill(out, out + kChannels, 0);
+void DspState::yolt_dsp(const uint8_t* regs, const int32_t* in, int32_t* out, uint32_t count) {
+  std::fill(out, out + count * kChannels, 0);
   if (kind < 1 || kind > 4) return;
   const uint32_t r = (regs[0x402] & 1u) << 1 | regs[0x403] >> 7;
   mask = (0x2000u << r) - 1;
   Program program(*this, regs);
-  switch (kind) {
-    case 1: program.echo_lowpass(in, out); break;
-    case 2: program.race_matrix(in, out); break;
-    case 3: program.race_mix(in, out); break;
-    case 4: program.echo_overdrive(in, out); break;
+  for (uint32_t n = 0; n < count; ++n, in += kChannels, out += kChannels) {
+    switch (kind) {
+      case 1: program.echo_lowpass(in, out); break;
+      case 2: program.race_matrix(in, out); break;
+      case 3: program.race_mix(in, out); break;
+      case 4: program.echo_overdrive(in, out); break;
+    }
+    --position;
   }
-  --position;
 }
 
 }  // namespace kelvarn::sound

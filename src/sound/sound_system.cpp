@@ -1,25 +1,44 @@
 #include "sound/sound_system.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kelvarn::sound {
 
 SoundSystem::SoundSystem(uint8_t* ram) : ram(ram), chip(ram) {}
 
+namespace {
+
+// Frames left before a counter of frames reaches its tick period; a counter already past it never
+// ticks again.
+uint32_t frames_to_tick(uint32_t frames, uint32_t period) { return frames < period ? period - frames : UINT32_MAX; }
+
+}  // namespace
+
+// The chip makes the frames between two ticks of the driver or the sequencer in one run, as the
+// ticks are what write its registers.
 void SoundSystem::sound_field_step(uint32_t count) {
   if (!running) {
     out.insert(out.end(), size_t(count) * 2, int16_t(0));
   } else {
-    for (uint32_t i = 0; i < count; ++i) {
-      const StereoSample sample = chip.yolt_sample();
-      out.push_back(sample.left);
-      out.push_back(sample.right);
-      if (++drv_frames == kDriverTickFrames) {
+    for (uint32_t i = 0; i < count;) {
+      StereoSample run[kDriverTickFrames];
+      const uint32_t n = std::min({count - i, kDriverTickFrames, frames_to_tick(drv_frames, kDriverTickFrames),
+                                   frames_to_tick(seq_frames, kSequencerTickFrames)});
+      chip.yolt_samples(run, n);
+      for (uint32_t k = 0; k < n; ++k) {
+        out.push_back(run[k].left);
+        out.push_back(run[k].right);
+      }
+      i += n;
+      drv_frames += n;
+      seq_frames += n;
+      if (drv_frames == kDriverTickFrames) {
         drv_frames = 0;
         driver_tick();
         drain_midi_events();
       }
-      if (++seq_frames == kSequencerTickFrames) {
+      if (seq_frames == kSequencerTickFrames) {
         seq_frames = 0;
         field_sequencer_tick();
       }

@@ -18,6 +18,8 @@
 
 namespace kelvarn::sound {
 
+struct YoltBlock;
+
 enum SlotEnvelope : uint8_t { kAttack = 0, kDecay1 = 1, kDecay2 = 2, kRelease = 3 };
 
 struct SlotState {
@@ -56,6 +58,9 @@ class YoltChip {
   void write_reg16(uint32_t offset, uint16_t value);
   void write_reg32(uint32_t offset, uint32_t value);
   StereoSample yolt_sample();
+  // count samples, exactly as count yolt_sample calls with no register writes between them make
+  // them; much faster per sample, as the slots run over many samples at a time.
+  void yolt_samples(StereoSample* out, uint32_t count);
 
   const uint8_t* ram;
   std::array<uint8_t, kRegSize> regs{};
@@ -72,7 +77,9 @@ class YoltChip {
  private:
   void key_on_execute();
   void decode_all();
-  int32_t slot_value(uint32_t s, int32_t noise_sample);
+  void run_block(StereoSample* out, uint32_t count);
+  void generate_slots(YoltBlock& b);
+  void run_effects(YoltBlock& b);
 };
 
 }  // namespace kelvarn::sound

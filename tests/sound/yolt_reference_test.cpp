@@ -1,7 +1,10 @@
 // The chip's decoded fast loop against the plain read-on-use model, over random registers and
 // sound RAM, and the chip's determinism across copies.
+#include <algorithm>
 #include <random>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "sound/yolt_fixture.h"
 #include "sound/yolt_reference.h"
@@ -27,7 +30,9 @@ bool same_slots(const YoltChip& a, const YoltChip& b, std::string& where) {
   return true;
 }
 
-class YoltReference : public YoltFixture {
+// Run lengths: 0 makes every sample by its own call, otherwise runs of 1 to the given length
+// between register writes.
+class YoltReference : public YoltFixture, public ::testing::WithParamInterface<uint32_t> {
  protected:
   std::mt19937 random{25};
   YoltChip model{ram.data()};
@@ -44,9 +49,26 @@ class YoltReference : public YoltFixture {
     if (offset % 32 == 0) value = uint8_t((value & ~0x10) | (random() % 4 == 0 ? 0x10 : 0));
     write(offset, value);
   }
+  // Makes count samples on both chips and compares them and the slots.
+  void compare(uint32_t count, const std::string& where) {
+    StereoSample fast[256];
+    ASSERT_LE(count, 256u);
+    if (GetParam() == 0) {
+      for (uint32_t i = 0; i < count; ++i) fast[i] = chip.yolt_sample();
+    } else {
+      chip.yolt_samples(fast, count);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      const StereoSample plain = reference_sample(model);
+      ASSERT_EQ(fast[i].left, plain.left) << where << " + " << i;
+      ASSERT_EQ(fast[i].right, plain.right) << where << " + " << i;
+    }
+    std::string slot;
+    ASSERT_TRUE(same_slots(chip, model, slot)) << slot << " after " << where;
+  }
 };
 
-TEST_F(YoltReference, DecodedLoopMatchesThePlainModel) {
+TEST_P(YoltReference, DecodedLoopMatchesThePlainModel) {
   for (uint8_t& b : ram) b = byte();
   for (uint32_t round = 0; round < 12; ++round) {
     for (uint32_t offset = 0; offset < 0x400; ++offset) {
@@ -63,20 +85,24 @@ TEST_F(YoltReference, DecodedLoopMatchesThePlainModel) {
     chip.dsp.kind = model.dsp.kind = uint8_t(round % 5);
     chip.effects_on = model.effects_on = round % 4 != 3;
     write(32 * (round % 32), 0x18);  // key on everything with the key on bit
-    for (uint32_t n = 0; n < 3000; ++n) {
-      if (n % 50 == 0) random_slot_write();
-      if (n % 700 == 0) write(32 * (random() % 32), uint8_t(0x18 | (byte() & 0x07)));
-      const StereoSample fast = chip.yolt_sample();
-      const StereoSample plain = reference_sample(model);
-      ASSERT_EQ(fast.left, plain.left) << "round " << round << " sample " << n;
-      ASSERT_EQ(fast.right, plain.right) << "round " << round << " sample " << n;
-      std::string where;
-      ASSERT_TRUE(same_slots(chip, model, where)) << where << " round " << round << " sample " << n;
+    // Register writes every 50 samples, key-ons every 700 (in every fourth round every 250 and
+    // 750, for runs longer than the chip makes at once).
+    const uint32_t writes = round % 4 == 2 ? 250 : 50, key_ons = round % 4 == 2 ? 750 : 700;
+    for (uint32_t n = 0; n < 3000;) {
+      if (n % writes == 0) random_slot_write();
+      if (n % key_ons == 0) write(32 * (random() % 32), uint8_t(0x18 | (byte() & 0x07)));
+      const uint32_t next = std::min((n / writes + 1) * writes, (n / key_ons + 1) * key_ons);
+      const uint32_t count = GetParam() == 0 ? 1 : std::min(next - n, 1 + uint32_t(random() % GetParam()));
+      compare(count, "round " + std::to_string(round) + " sample " + std::to_string(n));
+      if (HasFatalFailure()) return;
+      n += count;
     }
     ASSERT_EQ(chip.regs, model.regs);
     ASSERT_EQ(chip.noise, model.noise);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(RunLengths, YoltReference, ::testing::Values(0u, 8u, 250u));
 
 class YoltDeterminism : public YoltFixture {
  protected:
@@ -99,6 +125,24 @@ TEST_F(YoltDeterminism, SameWritesGiveTheSameSamples) {
   YoltChip other(ram.data());
   test::make_busy(other);
   EXPECT_EQ(sum(chip, 20000), sum(other, 20000));
+}
+
+// The busy chip's modulated slots read slots that run before them; one run of a field, split
+// into the chip's own runs, against a call per sample.
+TEST_F(YoltDeterminism, OneRunMatchesACallPerSample) {
+  YoltChip other(ram.data());
+  test::make_busy(other);
+  std::vector<StereoSample> run(735);
+  chip.yolt_samples(run.data(), 735);
+  for (uint32_t i = 0; i < 735; ++i) {
+    const StereoSample single = other.yolt_sample();
+    ASSERT_EQ(run[i].left, single.left) << i;
+    ASSERT_EQ(run[i].right, single.right) << i;
+  }
+  std::string where;
+  EXPECT_TRUE(same_slots(chip, other, where)) << where;
+  EXPECT_EQ(chip.regs, other.regs);
+  EXPECT_EQ(chip.dsp.work, other.dsp.work);
 }
 
 TEST_F(YoltDeterminism, CopiesTakenMidwayContinueIdentically) {

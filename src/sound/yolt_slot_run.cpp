@@ -1,0 +1,368 @@
+// One slot over a run of samples: LFO, envelope, sample read, pitch advance and attenuation, its
+// stack entries and its direct and effect sends. This loop runs 1.4 million times a second: the
+// slot's state stays in registers for the whole run, the sample source and modulation are fixed
+// per compiled loop, and the pitch step and LFO attenuation are worked out only when the LFO moves.
+#include <algorithm>
+
+#include "sound/yolt_block.h"
+
+namespace kelvarn::sound {
+
+namespace {
+
+constexpr int64_t kFixedOne = 16384;  // positions advance in 1/16,384 sample units
+// The position is a 32-bit sample index over a 14-bit fraction: keeping the low 46 bits of the
+// fixed-point value is storing and reloading the two.
+constexpr int64_t kPositionMask = (int64_t(1) << 46) - 1;
+
+// The LFO waveforms by phase q: saw, square, triangle (the fourth, noise, takes the slot's noise
+// byte instead, and its rows stay zero).
+struct LfoTables {
+  int8_t pitch[4][256];  // signed, -128..126
+  uint8_t amp[4][256];   // 0..254
+};
+
+constexpr LfoTables make_lfo_tables() {
+  LfoTables t{};
+  for (int32_t q = 0; q < 256; ++q) {
+    t.pitch[0][q] = int8_t((q & 0xFE) - 128);
+    t.pitch[1][q] = int8_t(q < 128 ? 126 : -128);
+    t.pitch[2][q] = int8_t(q <= 63 ? 2 * q : q <= 191 ? 2 * (127 - q) : 2 * (q - 256));
+    t.amp[0][q] = uint8_t(q & 0xFE);
+    t.amp[1][q] = uint8_t(q < 128 ? 0 : 254);
+    t.amp[2][q] = uint8_t((q > 127 ? 2 * (255 - q) : 2 * q) & 0xFE);
+  }
+  return t;
+}
+
+constexpr LfoTables kLfo = make_lfo_tables();
+
+// The position step at the slot's LFO phase.
+uint32_t pitch_step(const SlotParams& p, const SlotState& st) {
+  const int32_t o = pick(p.pitch_noise, kLfo.pitch[p.pitch_wave][st.lfo_phase], int8_t(st.lfo_noise) & ~1);
+  int32_t f = int32_t(p.f);
+  f += (((o >> p.pitch_shift) & p.pitch_keep) * f) >> 10;
+  return (uint32_t(std::max(f, 0)) << p.octave_shift) >> 4;
+}
+
+// Total level and amplitude LFO at the slot's LFO phase, in attenuation steps.
+int32_t lfo_attenuation(const SlotParams& p, const SlotState& st) {
+  const int32_t u = pick(p.amp_noise, kLfo.amp[p.amp_wave][st.lfo_phase], st.lfo_noise & 0xFE);
+  return p.total_attenuation + (u >> p.amp_shift);
+}
+
+[[gnu::always_inline]] inline void envelope_step(SlotState& st, const SlotParams& p) {
+  if (st.state == kDecay1 && (st.level >> 5) == p.decay_level) st.state = kDecay2;
+  const uint32_t inc = p.env_inc[st.state & 3];
+  if (inc == 0) return;
+  const uint32_t sum = st.rate_acc + inc;
+  uint32_t n = sum >> 15;
+  st.rate_acc = sum & 0x7FFF;
+  if (st.state != kAttack) {
+    st.level = uint16_t(std::min<uint32_t>(st.level + n, 1023));
+    return;
+  }
+  for (; n > 0 && st.level > 0; --n) {
+    const uint32_t j = st.attack_alt ? p.attack_shift_alt : p.attack_shift;
+    const int32_t level = st.level;
+    st.level = uint16_t(std::max(level - ((level + (1 << j)) >> j), 0));
+    st.attack_alt = !st.attack_alt;
+    if (st.level == 0) st.state = kDecay1;
+  }
+}
+
+// Moves the fixed-point position c by one step and applies the loop mode at the loop's ends.
+[[gnu::always_inline]] inline void advance(SlotState& st, const SlotParams& p, int64_t& c, uint32_t step) {
+  const int64_t start = p.loop_start_fixed, end = p.loop_end_fixed;
+  if (!st.reverse) {
+    c += step;
+    if (c > end + (kFixedOne - 1)) [[unlikely]] {
+      switch (p.loop_mode) {
+        case 0:
+          st.stopped = true;
+          c = end;
+          break;
+        case 1: c = p.loop_start < p.loop_end ? c + start - end : start; break;
+        default:
+          st.reverse = true;
+          c = std::max(start, 2 * end - c);
+      }
+    }
+  } else {
+    c -= step;
+    if (c < start) [[unlikely]] {
+      if (p.loop_mode == 3) {
+        st.reverse = false;
+        c = std::min(end, 2 * start - c);
+      } else {
+        c += end - start;
+      }
+    }
+  }
+  c &= kPositionMask;
+  if (st.state == kAttack && p.loop_start_link && p.loop_start <= uint32_t(c >> 14)) st.state = kDecay1;
+}
+
+// The two entries of a sample in RAM at a and b, sign control applied, as the high and low halves
+// of one word.
+template <SampleKind kKind>
+[[gnu::always_inline]] inline uint32_t read_pair(const uint8_t* ram, const SlotParams& p, uint32_t a, uint32_t b) {
+  const uint32_t sign = p.sign_xor * 0x10001u;
+  if constexpr (kKind == kRam16) {
+    const uint32_t at = (p.start + 2 * a) & 0x7FFFE;
+    if (b == a + 1 && at != 0x7FFFE) [[likely]] {
+      const uint8_t* q = ram + at;  // both entries in one big-endian word
+      return (uint32_t(q[0]) << 24 | q[1] << 16 | q[2] << 8 | q[3]) ^ sign;
+    }
+    const uint8_t* qa = ram + at;
+    const uint8_t* qb = ram + ((p.start + 2 * b) & 0x7FFFE);
+    return (uint32_t(qa[0]) << 24 | qa[1] << 16 | qb[0] << 8 | qb[1]) ^ sign;
+  } else {
+    return (uint32_t(ram[(p.start + a) & 0x7FFFF]) << 24 | ram[(p.start + b) & 0x7FFFF] << 8) ^ sign;
+  }
+}
+
+// The sample between the two entries of a pair, w / 64 of the way to the second.
+[[gnu::always_inline]] inline int32_t interpolate(uint32_t pair, uint32_t w) {
+  const int32_t sa = int32_t(pair) >> 16;
+  const int32_t sb = int32_t(pair << 16) >> 16;
+  return (sa * 64 + (sb - sa) * int32_t(w)) >> 6;  // sa (64 - w) + sb w
+}
+
+// Where slot s's modulation selector x reads: the source slot's stack entries, shifted by its age
+// (0 this sample's, 1 the last one's, 2 the one before).
+const int16_t* modulation_source(YoltBlock& b, uint32_t s, uint32_t x) {
+  const uint32_t i = (s + x) & 31;
+  const uint32_t age = (i < s ? 0 : 1) + (x < 28 || x >= 60 ? 1 : 0);
+  return b.stack[i] + 2 - age;
+}
+
+// One slot's run. Most samples are quiet: the LFO only counts down, the envelope only accumulates,
+// the position moves inside the loop. A span of quiet samples is made with the level, pitch step
+// and attenuation fixed and the outputs in passes over the span; the samples around them, where
+// something turns, take the full step.
+template <SampleKind kKind, bool kModulated>
+class SlotRun {
+ public:
+  // Stack entries before sample stack_from need not be kept: no slot reads them.
+  SlotRun(const uint8_t* ram, const SlotParams& p, SlotState& slot, uint32_t s, YoltBlock& b, uint32_t stack_from)
+      : ram_(ram), p_(p), b_(b), st_(slot), c_(int64_t(slot.pos) * kFixedOne + slot.frac),
+        stack_(b.stack[s] + 2), stack_from_(p.no_stack ? UINT32_MAX : stack_from), step_(pitch_step(p, slot)),
+        lfo_att_(lfo_attenuation(p, slot)) {
+    if constexpr (kModulated) {
+      mod_x_ = modulation_source(b, s, p.mod_x);
+      mod_y_ = modulation_source(b, s, p.mod_y);
+      // A span makes its values before it keeps them: a slot that reads its own entries goes
+      // sample by sample.
+      reads_itself_ = ((s + p.mod_x) & 31) == s || ((s + p.mod_y) & 31) == s;
+    }
+  }
+
+  void run(uint32_t n, uint32_t end) {
+    while (n < end) {
+      lfo_step(n);
+      if (silent()) {
+        keep_stack(n, 1, nullptr);
+        return run_silent(n + 1, end);
+      }
+      const uint32_t k = end - n < 2 || reads_itself_ ? 1 : quiet_samples(end - n);
+      if (k >= 2) {
+        quiet_span(n, k);
+        n += k;
+      } else {
+        step_after_lfo(n++);
+      }
+    }
+  }
+
+  // Stores the position back into the slot.
+  void store() {
+    st_.pos = uint32_t(c_ >> 14);
+    st_.frac = uint32_t(c_ & (kFixedOne - 1));
+  }
+
+ private:
+  // Released and silent: skipped but for the LFO, until the next key on.
+  bool silent() const { return st_.state == kRelease && st_.level >= 960 && !p_.direct; }
+
+  void lfo_step(uint32_t n) {
+    if (p_.lfo_reset) {
+      st_.lfo_count = 0;
+      if (st_.lfo_phase == 0) return;
+      st_.lfo_phase = 0;
+    } else if (st_.lfo_count == 0) {
+      ++st_.lfo_phase;
+      st_.lfo_count = p_.lfo_reload;
+      st_.lfo_noise = b_.noise_byte[n];
+    } else {
+      --st_.lfo_count;
+      return;
+    }
+    step_ = pitch_step(p_, st_);
+    lfo_att_ = lfo_attenuation(p_, st_);
+  }
+
+  void run_silent(uint32_t n, uint32_t end) {
+    for (uint32_t i = n; i < end; ++i) lfo_step(i);
+    if (n < end) keep_stack(n, end - n, nullptr);
+  }
+
+  // The stack entries of samples n to n + k - 1: v clamped, or 0 without v.
+  [[gnu::always_inline]] void keep_stack(uint32_t n, uint32_t k, const int32_t* __restrict v) {
+    const uint32_t from = std::max(n, stack_from_);
+    if (from >= n + k) return;
+    int16_t* __restrict stack = stack_ + from;
+    const uint32_t count = n + k - from;
+    if (v == nullptr) {
+      std::fill_n(stack, count, int16_t(0));
+      return;
+    }
+    v += from - n;
+    for (uint32_t j = 0; j < count; ++j) stack[j] = int16_t(std::clamp(v[j], -32768, 32767));
+  }
+
+  // The interpolated sample of sample n at position c.
+  [[gnu::always_inline]] int32_t value(uint32_t n, int64_t c) const {
+    uint32_t a, w;
+    if constexpr (kModulated) {
+      // Frequency modulation from two slots' recent outputs, in 1/64 samples.
+      const int32_t m = mod_x_[n] + mod_y_[n];
+      int64_t pos64 = c >> 8;
+      pos64 += p_.mod_level < 10 ? m >> (10 - p_.mod_level) : int64_t(m) * (1 << (p_.mod_level - 10));
+      a = uint32_t(pos64 >> 6);
+      w = uint32_t(pos64) & 63;
+    } else {
+      a = uint32_t(c >> 14);
+      w = uint32_t(c >> 8) & 63;
+    }
+    uint32_t next = a + 1;
+    if (!kModulated && next > p_.loop_end) [[unlikely]]
+      next = p_.loop_mode == 1 && p_.loop_start < p_.loop_end ? next + p_.loop_start - p_.loop_end : p_.loop_end;
+    if constexpr (kKind == kRam16 || kKind == kRam8) {
+      return interpolate(read_pair<kKind>(ram_, p_, a, next), w);
+    } else if constexpr (kKind == kNoise) {
+      return b_.noise_sample[n];
+    } else {
+      return 0;
+    }
+  }
+
+  // The attenuation's multiplier and shift at the present level and LFO; multiplier 0 when
+  // silent.
+  void attenuation(int32_t& mul, int32_t& shift) const {
+    if (st_.level >= 960) {
+      mul = 0;
+      shift = 0;
+      return;
+    }
+    const int32_t level = st_.state == kAttack && p_.hold ? 0 : st_.level;
+    const int32_t t = std::min(level + lfo_att_, 1023);
+    mul = 127 - (t & 63);
+    shift = (t >> 6) + 7;
+  }
+
+  // Stack entries and sends of samples n to n + k - 1, whose values are v.
+  [[gnu::always_inline]] void outputs(uint32_t n, uint32_t k, const int32_t* __restrict v) {
+    keep_stack(n, k, v);
+    if (p_.effect_keep != 0 && b_.effects) {
+      int32_t* __restrict mix = b_.mix[p_.effect_input] + n;
+      const uint32_t shift = p_.effect_shift;
+      for (uint32_t j = 0; j < k; ++j) mix[j] += (v[j] * 256) >> shift;
+    }
+    send_run(p_.direct_send, v, k, b_.left + n, b_.right + n);
+  }
+
+  // The rest of sample n after its LFO step, taking every turn.
+  void step_after_lfo(uint32_t n) {
+    envelope_step(st_, p_);
+    int32_t v = 0;
+    if (!st_.stopped) {
+      v = value(n, c_);
+      advance(st_, p_, c_, step_);
+    }
+    if (!p_.direct) {
+      int32_t mul, shift;
+      attenuation(mul, shift);
+      v = (v * mul) >> shift;
+    }
+    // The outputs of one sample, without the passes' set-up.
+    if (n >= stack_from_) stack_[n] = int16_t(std::clamp(v, -32768, 32767));
+    if (p_.effect_keep != 0 && b_.effects) b_.mix[p_.effect_input][n] += (v * 256) >> p_.effect_shift;
+    send(p_.direct_send, v, b_.left[n], b_.right[n]);
+  }
+
+  // How many samples from sample n on (at most limit; sample n's LFO step done) are quiet: the
+  // LFO phase stays, the envelope level and state stay and the position neither leaves the loop
+  // nor ends an attack.
+  uint32_t quiet_samples(uint32_t limit) const {
+    uint32_t k = p_.lfo_reset ? limit : std::min<uint32_t>(limit, st_.lfo_count + 1u);
+    if (st_.state == kDecay1 && (st_.level >> 5) == p_.decay_level) return 0;
+    if (st_.state == kAttack && p_.loop_start_link) return 0;
+    const uint32_t inc = p_.env_inc[st_.state & 3];
+    if (inc != 0 && st_.rate_acc + k * inc > 0x7FFF) {
+      if (st_.rate_acc > 0x7FFF) return 0;
+      k = (0x7FFF - st_.rate_acc) / inc;
+    }
+    if (!st_.stopped && step_ != 0) {
+      const int64_t room = st_.reverse ? c_ - p_.loop_start_fixed : p_.loop_end_fixed + (kFixedOne - 1) - c_;
+      if (room < int64_t(k) * step_) k = room < 0 ? 0 : uint32_t(room / step_);
+    }
+    return k;
+  }
+
+  void quiet_span(uint32_t n, uint32_t k) {
+    if (p_.lfo_reset == 0) st_.lfo_count = uint16_t(st_.lfo_count - (k - 1));
+    st_.rate_acc += k * p_.env_inc[st_.state & 3];
+    int32_t v[YoltBlock::kMaxSamples];
+    if (st_.stopped) {
+      std::fill_n(v, k, 0);
+    } else {
+      const int64_t step = st_.reverse ? -int64_t(step_) : int64_t(step_);
+      for (uint32_t j = 0; j < k; ++j, c_ += step) v[j] = value(n + j, c_);
+    }
+    if (!p_.direct) {
+      int32_t mul, shift;
+      attenuation(mul, shift);
+      for (uint32_t j = 0; j < k; ++j) v[j] = (v[j] * mul) >> shift;
+    }
+    outputs(n, k, v);
+  }
+
+  const uint8_t* ram_;
+  const SlotParams& p_;
+  YoltBlock& b_;
+  SlotState& st_;
+  int64_t c_;  // fixed-point position
+  const int16_t* mod_x_ = nullptr;
+  const int16_t* mod_y_ = nullptr;
+  bool reads_itself_ = false;
+  int16_t* stack_;
+  uint32_t stack_from_;
+  uint32_t step_;    // position step at the LFO phase
+  int32_t lfo_att_;  // total level and amplitude LFO
+};
+
+template <SampleKind kKind, bool kModulated>
+void run(const uint8_t* ram, const SlotParams& p, SlotState& slot, uint32_t s, YoltBlock& b, uint32_t n0,
+         uint32_t n1, uint32_t stack_from) {
+  SlotRun<kKind, kModulated> r(ram, p, slot, s, b, stack_from);
+  r.run(n0, n1);
+  r.store();
+}
+
+}  // namespace
+
+void run_slot(const uint8_t* ram, const SlotParams& p, SlotState& slot, uint32_t s, YoltBlock& b, uint32_t n0,
+              uint32_t n1, uint32_t stack_from) {
+  const bool modulated = reads_stack(p);
+  switch (p.kind) {
+    case kRam16:
+      return modulated ? run<kRam16, true>(ram, p, slot, s, b, n0, n1, stack_from) : run<kRam16, false>(ram, p, slot, s, b, n0, n1, stack_from);
+    case kRam8:
+      return modulated ? run<kRam8, true>(ram, p, slot, s, b, n0, n1, stack_from) : run<kRam8, false>(ram, p, slot, s, b, n0, n1, stack_from);
+    case kNoise: return run<kNoise, false>(ram, p, slot, s, b, n0, n1, stack_from);
+    default: return run<kSilent, false>(ram, p, slot, s, b, n0, n1, stack_from);
+  }
+}
+
+}  // namespace kelvarn::sound
