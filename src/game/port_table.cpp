@@ -41,12 +41,15 @@
 #include "game/port/page_06026000.h"
 #include "game/port/page_06027000.h"
 #include "game/port/page_06029000.h"
+#include "game/port/page_0602b000.h"
 #include "game/port/page_0602c000.h"
 #include "game/port/page_0602d000.h"
 #include "game/port/page_0602e000.h"
 #include "game/port/page_0602f000.h"
 #include "game/port/page_06030000.h"
 #include "game/port/page_06031000.h"
+#include "game/port/page_06032000.h"
+#include "game/port/page_06033000.h"
 #include "game/port/page_06034000.h"
 #include "game/port/page_06035000.h"
 #include "game/port/page_06036000.h"
@@ -1430,7 +1433,7 @@ constexpr PortRow kPortTable[] = {
     pending<0x0602b60a>(Form::open),
     pending<0x0602b65c>(Form::open),
     pending<0x0602b6a4>(Form::open),
-    pending<0x0602b6c2>(Form::open),
+    ported<0x0602b6c2, f_0602b6c2>(),
     pending<0x0602b7e4>(Form::open),
     // page 0x0602c000
     ported<0x0602c6c0, f_0602c6c0>(),
@@ -1546,52 +1549,52 @@ constexpr PortRow kPortTable[] = {
     ported<0x06031c88, f_06031c88>(),
     ported<0x06031e40, f_06031e40>(),
     // page 0x06032000
-    pending<0x06032378>(Form::open),
-    pending<0x06032514>(Form::open),
-    pending<0x06032b10>(Form::open),
-    pending<0x06032bb8>(Form::open),
-    pending<0x06032c24>(Form::open),
-    pending<0x06032d84>(Form::open),
-    pending<0x06032f60>(Form::open),
+    ported<0x06032378, f_06032378>(),
+    ported<0x06032514, f_06032514>(),
+    ported<0x06032b10, f_06032b10>(),
+    ported<0x06032bb8, f_06032bb8>(),
+    ported<0x06032c24, f_06032c24>(),
+    ported<0x06032d84, f_06032d84>(),
+    ported<0x06032f60, f_06032f60>(),
     // page 0x06033000
     unported<0x06033030>(),
-    pending<0x06033110>(Form::open),
-    pending<0x0603312c>(Form::open),
+    ported<0x06033110, f_06033110>(),
+    ported<0x0603312c, f_0603312c>(),
     ported<0x060332ce, f_0602d7b0>(0x0602d7b0),
-    pending<0x060332ec>(Form::open),
-    pending<0x060334aa>(Form::open),
-    pending<0x060334f8>(Form::open),
-    pending<0x060335da>(Form::open),
-    pending<0x06033614>(Form::open),
-    pending<0x060336e4>(Form::open),
-    pending<0x0603379a>(Form::open),
-    pending<0x060337da>(Form::open),
-    pending<0x0603382a>(Form::open),
-    pending<0x06033894>(Form::open),
-    pending<0x060338c4>(Form::open),
-    pending<0x06033970>(Form::open),
-    pending<0x06033a60>(Form::open),
-    pending<0x06033b52>(Form::open),
-    pending<0x06033c5e>(Form::open),
-    pending<0x06033e7c>(Form::open),
-    pending<0x06033ecc>(Form::open),
-    pending<0x06033f4c>(Form::open),
+    ported<0x060332ec, f_060332ec>(),
+    ported<0x060334aa, f_060334aa>(),
+    ported<0x060334f8, f_060334f8>(),
+    ported<0x060335da, f_060335da>(),
+    ported<0x06033614, f_06033614>(),
+    ported<0x060336e4, f_060336e4>(),
+    ported<0x0603379a, f_0603379a>(),
+    ported<0x060337da, f_060337da>(),
+    ported<0x0603382a, f_0603382a>(),
+    ported<0x06033894, f_06033894>(),
+    ported<0x060338c4, f_060338c4>(),
+    ported<0x06033970, f_06033970>(),
+    ported<0x06033a60, f_06033a60>(),
+    ported<0x06033b52, f_06033b52>(),
+    ported<0x06033c5e, f_06033c5e>(),
+    ported<0x06033e7c, f_06033e7c>(),
+    ported<0x06033ecc, f_06033ecc>(),
+    ported<0x06033f4c, f_06033f4c>(),
     // page 0x06034000
-    pending<0x06034280>(Form::open),
-    pending<0x060342f4>(Form::open),
-    pending<0x0603436c>(Form::open),
+    ported<0x06034280, f_06034280>(),
+    ported<0x060342f4, f_060342f4>(),
+    ported<0x0603436c, f_0603436c>(),
     ported<0x06034614, f_06034614>(),
     ported<0x06034c04, f_06034c04>(),
     ported<0x06034d68, f_06034d68>(),
     ported<0x06034f40, f_06034f40>(),
     // page 0x06035000
-    pending<0x06035110>(Form::open),
-    pending<0x060351a8>(Form::open),
-    pending<0x06035260>(Form::open),
-    pending<0x060352dc>(Form::open),
-    pending<0x0603539c>(Form::open),
-    pending<0x060358f8>(Form::open),
-    pending<0x06035988>(Form::open),
+    ported<0x06035110, f_06035110>(),
+    ported<0x060351a8, f_060351a8>(),
+    ported<0x06035260, f_06035260>(),
+    ported<0x060352dc, f_060352dc>(),
+    ported<0x0603539c, f_0603539c>(),
+    ported<0x060358f8, f_060358f8>(),
+    ported<0x06035988, f_06035988>(),
     unported<0x06035a2c>(),
     unported<0x06035ae0>(),
     ported<0x06035ba8, f_06035ba8>(),
