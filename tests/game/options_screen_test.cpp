@@ -214,6 +214,9 @@ TEST_F(OptionsScreen, SecondPageNeverLandsOnTheLockedRow) {
     run_screen(300, f_06032f60);
     EXPECT_EQ(state(), 2u);
     EXPECT_EQ(row(), c.row);
+    // Only the first page sounds its direction presses.
+    const auto queued = sounds();
+    EXPECT_EQ(std::count(queued.begin(), queued.end(), 72u), 6);
   }
 }
 
@@ -331,6 +334,20 @@ TEST_F(OptionsScreen, PadPageLayoutNibblesWrapWithUpFirst) {
     EXPECT_EQ(m.read16(kPadCells + 2 * (4 + (c.expected >> 4))), 0x7001);
     EXPECT_EQ(m.read16(kPadCells + 2 * ((c.expected + 1) & 3)), 0x3001);
   }
+}
+
+TEST_F(OptionsScreen, PadPageWithoutASecondPadKeepsItsLayout) {
+  m.pad_connected[1] = false;
+  m.write8(kButtonLayouts, 0x21);
+  play({{kDown, 0}, {kDown, 0}, {kDown, 0}, {kDown, 0}, {kDown, 0}, {kDown, 0}, {kDown, 0}, {kA, 0},
+        {kDown, kDown}});
+  run_screen(300, f_06032f60);
+  ASSERT_EQ(state(), 6u);
+  EXPECT_EQ(m.read8(OptionsWork::kPad1), 1);
+  EXPECT_EQ(m.read8(OptionsWork::kPad2), 0);
+  EXPECT_EQ(m.read8(kButtonLayouts), 0x22);
+  EXPECT_EQ(m.read16(kPadCells + 2 * (4 + 2)), 0x3001);  // player 2's choice not marked
+  EXPECT_EQ(m.read16(kPadCells + 2 * 2), 0x7001);
 }
 
 TEST_F(OptionsScreen, PadPageLeavesOnPlayer1sButtonBackToItsRow) {

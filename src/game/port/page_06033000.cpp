@@ -282,6 +282,8 @@ void f_06033614(uint32_t step, uint32_t offset) {
   if (page == 12) return;
   const uint32_t pairs = page == 0 ? OptionsTables::kPageZeroPairs : OptionsTables::kPagePairs;
   uint32_t word = page == 1 ? 0x25E7FE6C : 0x25E7FE64;
+  // deviation: a page byte above 12 would have the guest loop write ~2^32 rows down memory;
+  // it writes none here (the screen only ever scrolls pages 0 to 2).
   for (uint32_t k = 12 - page; k >= 1 && k <= 12; --k) {
     const int32_t at = int32_t(offset);
     uint32_t value = at > 0 ? 0 : uint32_t(at < -280 ? -280 : at) << 16;
