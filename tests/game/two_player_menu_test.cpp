@@ -2,17 +2,21 @@
 // menu leaves for the race, by the states run on their own and by pad scripts through the loop.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "game/call_guest.h"
 #include "game/frame_words.h"
 #include "game/hud_glyphs.h"
 #include "game/menu_work.h"
 #include "game/port/page_06028000.h"
 #include "game/port/page_06029000.h"
+#include "game/port/page_06026000.h"
 #include "game/port/page_0602a000.h"
+#include "game/port/page_0602b000.h"
 #include "game/two_player_menu.h"
 #include "screen_fixture.h"
 
@@ -26,9 +30,8 @@ constexpr uint16_t kUp = 0x1000, kDown = 0x2000, kA = 0x0400, kB = 0x0100;
 
 // The menu's own writers, animations and slides not under test here, and the one-player menu's
 // colour set-up.
-constexpr std::array<uint32_t, 26> kMenuStubbed = {
-    0x06025718, 0x06029BE4, 0x06029C2E, 0x06029C7A, 0x06029E42, 0x0602A862, 0x0602A8B0, 0x0602AB06, 0x0602AB9C,
-    0x0602ACF8, 0x0602ADBC, 0x0602ADD4, 0x0602AF64, 0x0602AF78, 0x0602AF8C, 0x0602AFF6, 0x0602B346, 0x0602B362,
+constexpr std::array<uint32_t, 22> kMenuStubbed = {
+    0x06025718, 0x06029E42, 0x0602AB06, 0x0602AB9C, 0x0602ACF8, 0x0602AE38, 0x0602ADBC, 0x0602ADD4, 0x0602AF64, 0x0602AF78, 0x0602AF8C, 0x0602AFF6, 0x0602B346, 0x0602B362,
     0x0602B3DC, 0x0602B490, 0x0602B506, 0x0602B5BE, 0x0602B60A, 0x0602B65C, 0x0601D5C0, 0x06017B90,
 };
 
@@ -297,6 +300,120 @@ TEST_F(TwoPlayerMenu, StartAppliesBothSavedSetups) {
   EXPECT_EQ(m.read8(TwoPlayerRace::kSetupValues + 4), 0x26u);
   EXPECT_EQ(m.read8(TwoPlayerRace::kSetupValues2 + 4), 0x16u);
   EXPECT_EQ(state(), 0x0602769Cu);
+}
+
+// Each sprite animation goes out and comes back to where it started, its y kept, and counts one
+// pending animation done on arrival.
+TEST_F(TwoPlayerMenu, SpriteAnimationsReturnAndCountDown) {
+  struct Case {
+    uint32_t first, sprite, pending, animation, start;
+    int frames;
+    uint32_t turn_word;  // the word after the outward move's arrival
+  };
+  for (const Case& c : {Case{0x06029BE4, MenuWork::kNameSprite, MenuWork::kAnimating, MenuWork::kAnimation, 0xFF60003C, 8, 0xFEA2003C},
+                        Case{0x06029C2E, MenuWork::kNameSprite2, MenuWork::kAnimating2, MenuWork::kAnimation2, 0x0008003C, 8, 0x00C6003C},
+                        Case{0x0602A862, MenuWork::kCourseSprite, MenuWork::kAnimating, MenuWork::kAnimation, 0xFF800049, 10, 0xFEB80049},
+                        Case{0x0602A8B0, MenuWork::kLapSprite, MenuWork::kAnimating, MenuWork::kAnimation, 0xFF800059, 10, 0xFEB80059}}) {
+    SCOPED_TRACE(c.first);
+    m.write32(c.sprite, c.start);
+    m.write32(c.animation, c.first);
+    m.write16(c.pending, 2);
+    int frames = 0;
+    bool turned = false;
+    while (m.read16(c.pending) == 2 && frames < 40) {
+      call_guest(m.read32(c.animation));
+      ++frames;
+      turned = turned || m.read32(c.sprite) == c.turn_word;
+    }
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_TRUE(turned);
+    EXPECT_EQ(m.read32(c.sprite), c.start);
+    EXPECT_NE(m.read32(c.animation), c.first);
+  }
+}
+
+// Player 1's panel: NBG0 rows (14, 13), (16, 15), ... step 27, each row 2 faster; one more row a
+// frame, and from the third row on the step slows by 1 while no row has arrived.
+TEST_F(TwoPlayerMenu, PlayerOnePanelSlidesOutAndBackToTheSetupsList) {
+  auto nbg0 = [&](uint32_t e) { return int16_t(m.read16(kNbg0LineScroll + 4 * e)); };
+  m.write16(MenuWork::kRepeats, 1);
+  m.write16(MenuWork::kConfirm, 1);
+  m.write8(MenuMemory::kSlot, 1);
+  f_060297e2();
+  EXPECT_EQ(state(), 0x06029C7Au);
+  const std::vector<std::array<int16_t, 4>> rows = {{27, 0, 0, 0}, {54, 29, 0, 0}, {81, 58, 31, 0}, {107, 86, 61, 32}};
+  for (size_t f = 0; f < rows.size(); ++f) {
+    SCOPED_TRACE(f);
+    f_06029c7a();
+    for (uint32_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(nbg0(14 + 2 * k), rows[f][k]);
+      EXPECT_EQ(nbg0(13 + 2 * k), rows[f][k]);
+    }
+  }
+  EXPECT_EQ(word(MenuWork::kPanelStep), 25);
+  int frames = 0;
+  while (state() == 0x06029C7A && frames < 40) {
+    f_06029c7a();
+    ++frames;
+  }
+  for (uint32_t e = 13; e <= 20; ++e) EXPECT_EQ(nbg0(e), 160) << e;
+  EXPECT_EQ(state(), 0x06029DD8u);
+  EXPECT_EQ(word(MenuWork::kCursor), 1);  // the slot
+  EXPECT_EQ(word(MenuWork::kActiveRows), 1);
+  EXPECT_LT(word(MenuWork::kPanelStep), 0);
+  EXPECT_EQ(calls_to(0x0602AE38).size(), 1u);
+  frames = 0;
+  while (state() == 0x06029DD8 && frames < 40) {
+    f_06029dd8();
+    ++frames;
+  }
+  for (uint32_t e = 13; e <= 20; ++e) EXPECT_EQ(nbg0(e), 0) << e;
+  EXPECT_EQ(state(), 0x06028E84u);
+  EXPECT_EQ(word(MenuWork::kConfirm), 0);
+}
+
+// The panel clears: exactly the cells of their rows, and only when the row has nothing to show.
+TEST_F(TwoPlayerMenu, PanelClearsWriteOnlyTheirRows) {
+  struct Region {
+    uint32_t at, w, h, cell;
+  };
+  struct Case {
+    const char* name;
+    void (*routine)();
+    uint8_t setups, extra_car, extra_course, count;
+    std::vector<Region> cleared;
+  };
+  constexpr uint32_t kFrom = 0x25E2E000, kBytes = 0xC000;
+  write_longs(0x0602B64C, {0x25E30000, 0x25E30400, 0x25E30800, 0x25E30C00});
+  write_longs(0x0602B694, {0x25E38000, 0x25E38200, 0x25E38400, 0x25E38600});
+  const std::vector<Case> cases = {
+      {"player 1's list", f_0602af64, 1, 0, 0, 2, {{0x25E2ED18, 15, 8, 4}}},
+      {"player 2's list", f_0602af78, 1, 0, 0, 2, {{0x25E386B6, 15, 8, 2}}},
+      {"setups entry with setups", f_0602b506, 1, 1, 0, 2, {}},
+      {"player 1's setups entry, extra car", f_0602b506, 0, 1, 0, 0, {{0x25E2F118 + 512, 14, 2, 4}}},
+      {"player 2's setups entry", f_0602b5be, 0, 0, 0, 0, {{0x25E388B6, 14, 2, 2}}},
+      {"player 1's two empty slots", f_0602b60a, 1, 0, 0, 2, {{0x25E30800, 14, 2, 4}, {0x25E30C00, 14, 2, 4}}},
+      {"player 2's no empty slot", f_0602b65c, 1, 0, 0, 4, {}},
+      {"player 2's three empty slots", f_0602b65c, 1, 0, 0, 1,
+       {{0x25E38200, 14, 2, 2}, {0x25E38400, 14, 2, 2}, {0x25E38600, 14, 2, 2}}},
+      {"locked course", f_0602b6a4, 1, 0, 0, 2, {{0x25E388B6, 14, 3, 2}}},
+      {"unlocked course", f_0602b6a4, 1, 0, 1, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.write8(MenuWork::kSetupsExist, c.setups);
+    m.write8(MenuWork::kExtraCar, c.extra_car);
+    m.write8(MenuWork::kExtraCourse, c.extra_course);
+    m.write8(MenuMemory::kSetupCount, c.count);
+    sentinel(kFrom, kBytes);
+    c.routine();
+    std::vector<uint32_t> expected;
+    for (const Region& r : c.cleared)
+      for (uint32_t y = 0; y < r.h; ++y)
+        for (uint32_t x = 0; x < r.w * r.cell; x += 2) expected.push_back(r.at + y * (r.cell == 4 ? 256 : 128) + x);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(changed_cells(kFrom, kBytes, 2), expected);
+  }
 }
 
 // Whole menus by pad script, each press one frame followed by two frames without it.

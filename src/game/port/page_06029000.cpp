@@ -8,6 +8,7 @@
 #include "game/port/page_0601d000.h"
 #include "game/port/page_06022000.h"
 #include "game/port/page_06024000.h"
+#include "game/port/page_06026000.h"
 #include "game/port/page_0602a000.h"
 #include "game/two_player_menu.h"
 #include "game/two_player_players.h"
@@ -26,6 +27,11 @@ int32_t shared_step() { return read_menu_player_pad(kMenuPlayer1); }
 int32_t shared_confirm() { return read_s16(MenuWork::kConfirm); }
 
 void next_state(uint32_t state) { machine().write32(MenuWork::kState, state); }
+
+void count_animation_done(uint32_t pending) {
+  orv::Machine& m = machine();
+  m.write16(pending, m.read16(pending) - 1);
+}
 
 void start_shared_animation(uint32_t routine) {
   orv::Machine& m = machine();
@@ -262,5 +268,51 @@ void f_06029ae0() {
 void f_06029b5c() { clear_player_markers(kMenuPlayer1); }
 
 void f_06029ba0() { clear_player_markers(kMenuPlayer2); }
+
+// The name sprite goes out, comes back and counts one pending animation done on arrival.
+void f_06029be4() {
+  if (f_0602686e(uint32_t(-48), MenuWork::kNameSprite, uint32_t(-350))) machine().write32(MenuWork::kAnimation, 0x06029C04);
+}
+
+void f_06029c04() {
+  if (f_06026848(48, MenuWork::kNameSprite, uint32_t(-160))) count_animation_done(MenuWork::kAnimating);
+}
+
+void f_06029c2e() {
+  if (f_06026848(48, MenuWork::kNameSprite2, 198)) machine().write32(MenuWork::kAnimation2, 0x06029C50);
+}
+
+void f_06029c50() {
+  if (f_0602686e(uint32_t(-48), MenuWork::kNameSprite2, 8)) count_animation_done(MenuWork::kAnimating2);
+}
+
+// Player 1's panel rows (NBG0 pairs from 14) slide out to 160, each row 2 faster than the one
+// before; once there, the list of the other side is written and the panel slides back in.
+void f_06029c7a() {
+  orv::Machine& m = machine();
+  const uint32_t result = step_panel_row_pairs(f_060267d8, 14, read_s16(MenuWork::kPanelStep), 2, 160,
+                                               m.read16(MenuWork::kActiveRows));
+  if ((result & 0xFF) == 0) {
+    advance_panel_slide(result, false);
+    return;
+  }
+  m.write16(MenuWork::kPrevCursor, 0);
+  m.write16(MenuWork::kCursor, read_s16(MenuWork::kConfirm) == 1 ? m.read8(MenuMemory::kSlot) : m.read8(MenuWork::kLastCarEntry));
+  call_guest(0x0602AE38);
+  call_guest(kMenuPlayer1.entry_texts);
+  start_panel_slide(0x06029DD8);
+}
+
+void f_06029dd8() {
+  orv::Machine& m = machine();
+  const uint32_t result = step_panel_row_pairs(f_06026818, 14, read_s16(MenuWork::kPanelStep), -1, 0,
+                                               m.read16(MenuWork::kActiveRows));
+  if ((result & 0xFF) == 0) {
+    advance_panel_slide(result, true);
+    return;
+  }
+  next_state(read_s16(MenuWork::kConfirm) == 1 ? kMenuPlayer1.setup_state : kMenuPlayer1.car_state);
+  m.write16(MenuWork::kConfirm, 0);
+}
 
 }  // namespace kelvarn::game

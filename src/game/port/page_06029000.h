@@ -35,4 +35,12 @@ void f_06029ae0();  // player 2's: set
 void f_06029b5c();  // player 1's: clear
 void f_06029ba0();  // player 2's: clear
 
+// ----- two-player car-name animations and player 1's panel slides -----
+void f_06029be4();  // player 1's name out
+void f_06029c04();  // player 1's name back in
+void f_06029c2e();  // player 2's name out
+void f_06029c50();  // player 2's name back in
+void f_06029c7a();  // player 1's panel out
+void f_06029dd8();  // player 1's panel in
+
 }  // namespace kelvarn::game
