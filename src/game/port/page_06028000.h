@@ -12,4 +12,12 @@ void f_06028460();  // the new-setup texts
 void f_060284a8();  // the slot list's texts
 void f_060284ca();  // the previous and current value of the row
 
+// ----- two-player menu -----
+void f_060286e8();  // set-up
+void f_06028a10();  // loop
+void f_06028bb0();  // state: player 1's car choice
+void f_06028d18();  // state: player 2's car choice
+void f_06028e84();  // state: player 1's saved-setup choice
+void f_06028ffa();  // state: player 2's saved-setup choice
+
 }  // namespace kelvarn::game

@@ -4,6 +4,8 @@
 #include "game/call_guest.h"
 #include "game/ket_device.h"
 #include "game/ket_library.h"
+#include "game/options_screen.h"
+#include "game/port/page_06033000.h"
 #include "game/port/page_0602f000.h"
 #include "game/port_stack.h"
 #include "game/save_image.h"
@@ -11,6 +13,47 @@
 #include "machine/machine.h"
 
 namespace kelvarn::game {
+
+// ----- the options screen's pad page and font -----
+
+void f_06034280() {
+  orv::Machine& m = orv::Machine::instance();
+  for (uint32_t p = 0; p < 2; ++p) {
+    const uint32_t chosen = m.read8(kButtonLayouts) >> (4 * p) & 0x0F;
+    const bool has_pad = m.read8(OptionsWork::kPad1 + p) != 0;
+    for (uint32_t layout = 0; layout < 4; ++layout)
+      place_options_cells16(OptionsTables::kPadPage + OptionsPlacement::kBytes * (4 * p + layout),
+                            layout == chosen && has_pad ? 0x7000 : 0x3000);
+  }
+}
+
+// The layout pictures follow the eight layout choices, four per player.
+void f_060342f4() {
+  orv::Machine& m = orv::Machine::instance();
+  for (uint32_t p = 0; p < 2; ++p) {
+    const uint32_t chosen = m.read8(kButtonLayouts) >> (4 * p) & 0x03;
+    place_options_cells16(OptionsTables::kPadPage + OptionsPlacement::kBytes * (8 + 4 * p + chosen), 0x5000);
+  }
+}
+
+// Each character takes a column of two cells, the lower one 74 glyphs on; characters below 'A'
+// (digits and signs) lie 14 further into the font; a space leaves both cells empty.
+void f_0603436c(uint32_t string, uint32_t cells, uint32_t base) {
+  orv::Machine& m = orv::Machine::instance();
+  for (uint32_t c = m.read8(string); c != 0; c = m.read8(++string), cells += 4) {
+    if (c == ' ') {
+      m.write32(cells, 0);
+      m.write32(cells + 256, 0);
+      continue;
+    }
+    const uint32_t top = base + 1682 + 2 * c + (c < 'A' ? 14 : 0);
+    m.write32(cells, top);
+    m.write32(cells + 256, top + 74);
+  }
+}
+
+// ----- the backup layer -----
+
 namespace {
 
 // Offsets of the Ket vector's entries.

@@ -1,0 +1,61 @@
+// page_0602b000.cpp: routines at 0x0602b000-0x0602bfff.
+#include "game/port/page_0602b000.h"
+
+#include "game/frame_words.h"
+#include "game/menu_work.h"
+#include "game/port/page_0601d000.h"
+#include "game/port/page_06022000.h"
+#include "game/two_player_menu.h"
+#include "machine/machine.h"
+
+namespace kelvarn::game {
+namespace {
+
+constexpr uint32_t kSetupSlots = 4;
+constexpr uint32_t kRowSize = 14 << 16 | 2;  // one entry row: 14 x 2 cells
+
+using CellFill = void (*)(uint32_t destination, uint32_t packed_size);
+void fill16(uint32_t destination, uint32_t packed_size) { f_0601d986(0, destination, packed_size); }
+void fill32(uint32_t destination, uint32_t packed_size) { f_0601d9a6(0, destination, packed_size); }
+
+// The setups entry sits one row lower (row_bytes further) when the extra car is unlocked.
+void clear_setups_entry(uint32_t cells, uint32_t row_bytes, CellFill fill) {
+  orv::Machine& m = orv::Machine::instance();
+  if (m.read8(MenuWork::kSetupsExist) != 0) return;
+  fill(cells + row_bytes * m.read8(MenuWork::kExtraCar), kRowSize);
+}
+
+// The slots from the setup count up to the last are empty: their rows by the slot's table entry.
+void clear_empty_slots(uint32_t table, CellFill fill) {
+  orv::Machine& m = orv::Machine::instance();
+  for (uint32_t slot = m.read8(MenuMemory::kSetupCount); slot < kSetupSlots; ++slot) fill(m.read32(table + 4 * slot), kRowSize);
+}
+
+}  // namespace
+
+void f_0602b506() { clear_setups_entry(0x25E2F118, 512, fill32); }
+
+void f_0602b5be() { clear_setups_entry(0x25E388B6, 256, fill16); }
+
+void f_0602b60a() { clear_empty_slots(0x0602B64C, fill32); }
+
+void f_0602b65c() { clear_empty_slots(0x0602B694, fill16); }
+
+void f_0602b6a4() {
+  if (orv::Machine::instance().read8(MenuWork::kExtraCourse) == 0) fill16(0x25E388B6, 14 << 16 | 3);
+}
+
+// Preloaded pictures are first unpacked from three lists; the five layout lists that follow
+// 0x0602B774 are moved by the disc files' displacements when the pictures come from disc.
+void f_0602b6c2() {
+  const bool disc = (orv::Machine::instance().read8(kSceneFlags) & kSceneDiscFiles) != 0;
+  if (!disc) f_060227c8(f_060227c8(f_060227c8(0x0602B744, 0), 0), 0);
+  const uint32_t first = disc ? 0xFDA44000 : 0, last = disc ? 0xFD9D7200 : 0;
+  uint32_t list = f_06022816(0x0602B774, first);
+  list = f_06022832(list, first);
+  list = f_06022816(list, first);
+  list = f_060227e4(list, last);
+  f_06022832(list, last);
+}
+
+}  // namespace kelvarn::game

@@ -1,0 +1,19 @@
+#pragma once
+// page_0602b000: routines at 0x0602b000-0x0602bfff: the two-player menu's texts and layouts.
+#include <cstdint>
+
+namespace kelvarn::game {
+
+// ----- two-player menu: the rows of missing setups and of the locked course cleared -----
+// Without setups, the setups entry's row (player 1 32-bit cells, player 2 16-bit).
+void f_0602b506();
+void f_0602b5be();
+// The rows of the empty setup slots (player 1 32-bit cells, player 2 16-bit).
+void f_0602b60a();
+void f_0602b65c();
+void f_0602b6a4();  // without the extra course, its row
+
+// The background layouts of the two-player menu and its result screen.
+void f_0602b6c2();
+
+}  // namespace kelvarn::game
