@@ -22,7 +22,7 @@ constexpr std::array<uint32_t, 256> make_edc_table() {
 constexpr std::array<uint32_t, 256> kEdcTable = make_edc_table();
 
 // Multiplication by 2 in GF(2^8) with the field polynomial 0x11D.
-constexpr uint8_t mul2(uint8_t x) { return uint8_t(x << 1 ^ (x & 0x80 ? 0x1D : 0)); }
+constexpr uint8_t mul2(uint8_t x) { return uint8_t(x << 1 ^ (x >> 7) * 0x1D); }
 
 constexpr std::array<uint8_t, 256> make_div3_table() {
   std::array<uint8_t, 256> table{};
@@ -31,18 +31,32 @@ constexpr std::array<uint8_t, 256> make_div3_table() {
 }
 constexpr std::array<uint8_t, 256> kDiv3 = make_div3_table();
 
-// Parity pair (a, b) over the bytes at the given offsets relative to byte 12 of the sector; in a
-// Mode 2 sector the four header bytes count as zeros.
-template <typename Offsets>
-void parity_pair(const uint8_t* sector, const Offsets& offsets, uint8_t& a_out, uint8_t& b_out) {
-  const bool zero_header = sector[15] == 2;
+// The offsets from byte 12 of the sector of the bytes each P column and each Q diagonal covers.
+struct ParityOffsets {
+  std::array<std::array<uint16_t, 24>, 86> p{};
+  std::array<std::array<uint16_t, 43>, 52> q{};
+};
+
+constexpr ParityOffsets make_parity_offsets() {
+  ParityOffsets o;
+  for (uint32_t c = 0; c < 86; ++c)
+    for (uint32_t k = 0; k < 24; ++k) o.p[c][k] = uint16_t(c + 86 * k);
+  for (uint32_t r = 0; r < 52; ++r)
+    for (uint32_t j = 0; j < 43; ++j) o.q[r][j] = uint16_t(2 * ((43 * (r / 2) + 44 * j) % 1118) + r % 2);
+  return o;
+}
+constexpr ParityOffsets kParityOffsets = make_parity_offsets();
+
+// Parity pair (a, b) over the bytes at the given offsets from `data`.
+template <std::size_t N>
+void parity_pair(const uint8_t* data, const std::array<uint16_t, N>& offsets, uint8_t& a_out, uint8_t& b_out) {
+  const uint16_t* offset = offsets.data();
   uint8_t a = 0;
   uint8_t b = 0;
-  for (uint32_t o : offsets) {
-    uint8_t d = zero_header && o < 4 ? 0 : sector[12 + o];
-    a ^= d;
+  for (std::size_t i = 0; i < N; ++i) {
+    const uint8_t d = data[offset[i]];
+    a = mul2(uint8_t(a ^ d));
     b ^= d;
-    a = mul2(a);
   }
   a = kDiv3[uint8_t(mul2(a) ^ b)];
   a_out = a;
@@ -54,24 +68,25 @@ uint8_t bcd(uint32_t v) { return uint8_t(v / 10 << 4 | v % 10); }
 }  // namespace
 
 uint32_t sector_edc(std::span<const uint8_t> bytes) {
+  const uint8_t* b = bytes.data();
+  const uint32_t* table = kEdcTable.data();
   uint32_t crc = 0;
-  for (uint8_t b : bytes) crc = crc >> 8 ^ kEdcTable[(crc ^ b) & 0xFF];
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n; ++i) crc = crc >> 8 ^ table[(crc ^ b[i]) & 0xFF];
   return crc;
 }
 
 void rebuild_sync_and_ecc(std::span<uint8_t, kRawSectorBytes> sector) {
   std::memcpy(sector.data(), kSync, sizeof kSync);
   uint8_t* s = sector.data();
-  std::array<uint32_t, 24> column{};
-  for (uint32_t c = 0; c < 86; ++c) {
-    for (uint32_t k = 0; k < 24; ++k) column[k] = c + 86 * k;
-    parity_pair(s, column, s[kParityP + c], s[kParityP + 86 + c]);
-  }
-  std::array<uint32_t, 43> diagonal{};
-  for (uint32_t r = 0; r < 52; ++r) {
-    for (uint32_t j = 0; j < 43; ++j) diagonal[j] = 2 * ((43 * (r / 2) + 44 * j) % 1118) + r % 2;
-    parity_pair(s, diagonal, s[kParityQ + r], s[kParityQ + 52 + r]);
-  }
+  // A Mode 2 sector's header counts as zeros: it is cleared while the parity is computed (the
+  // parity bytes lie far past it) and put back after.
+  uint8_t header[4];
+  std::memcpy(header, s + 12, sizeof header);
+  if (s[15] == 2) std::memset(s + 12, 0, sizeof header);
+  for (uint32_t c = 0; c < 86; ++c) parity_pair(s + 12, kParityOffsets.p[c], s[kParityP + c], s[kParityP + 86 + c]);
+  for (uint32_t r = 0; r < 52; ++r) parity_pair(s + 12, kParityOffsets.q[r], s[kParityQ + r], s[kParityQ + 52 + r]);
+  std::memcpy(s + 12, header, sizeof header);
 }
 
 void build_mode1_sector(uint32_t lba, std::span<const uint8_t, kUserSectorBytes> user,
