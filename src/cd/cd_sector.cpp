@@ -31,32 +31,22 @@ constexpr std::array<uint8_t, 256> make_div3_table() {
 }
 constexpr std::array<uint8_t, 256> kDiv3 = make_div3_table();
 
-// The offsets from byte 12 of the sector of the bytes each P column and each Q diagonal covers.
-struct ParityOffsets {
-  std::array<std::array<uint16_t, 24>, 86> p{};
-  std::array<std::array<uint16_t, 43>, 52> q{};
-};
+// The bytes from 12 on that the Q parity covers: header, data, EDC and the P parity, 1118 pairs.
+constexpr uint32_t kQCovered = 2236;
 
-constexpr ParityOffsets make_parity_offsets() {
-  ParityOffsets o;
-  for (uint32_t c = 0; c < 86; ++c)
-    for (uint32_t k = 0; k < 24; ++k) o.p[c][k] = uint16_t(c + 86 * k);
-  for (uint32_t r = 0; r < 52; ++r)
-    for (uint32_t j = 0; j < 43; ++j) o.q[r][j] = uint16_t(2 * ((43 * (r / 2) + 44 * j) % 1118) + r % 2);
-  return o;
-}
-constexpr ParityOffsets kParityOffsets = make_parity_offsets();
-
-// Parity pair (a, b) over the bytes at the given offsets from `data`.
-template <std::size_t N>
-void parity_pair(const uint8_t* data, const std::array<uint16_t, N>& offsets, uint8_t& a_out, uint8_t& b_out) {
-  const uint16_t* offset = offsets.data();
+// Parity pair (a, b) over `count` bytes from `data`, the first at offset `first` and each next one
+// `step` further on, wrapping at kQCovered: a P column steps down its 24 rows of 86 bytes, a Q
+// diagonal through 43 pairs of bytes 44 pairs apart.
+void parity_pair(const uint8_t* data, uint32_t first, uint32_t step, uint32_t count, uint8_t& a_out,
+                 uint8_t& b_out) {
   uint8_t a = 0;
   uint8_t b = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    const uint8_t d = data[offset[i]];
+  for (uint32_t i = 0, o = first; i < count; ++i) {
+    const uint8_t d = data[o];
     a = mul2(uint8_t(a ^ d));
     b ^= d;
+    o += step;
+    if (o >= kQCovered) o -= kQCovered;
   }
   a = kDiv3[uint8_t(mul2(a) ^ b)];
   a_out = a;
@@ -84,8 +74,9 @@ void rebuild_sync_and_ecc(std::span<uint8_t, kRawSectorBytes> sector) {
   uint8_t header[4];
   std::memcpy(header, s + 12, sizeof header);
   if (s[15] == 2) std::memset(s + 12, 0, sizeof header);
-  for (uint32_t c = 0; c < 86; ++c) parity_pair(s + 12, kParityOffsets.p[c], s[kParityP + c], s[kParityP + 86 + c]);
-  for (uint32_t r = 0; r < 52; ++r) parity_pair(s + 12, kParityOffsets.q[r], s[kParityQ + r], s[kParityQ + 52 + r]);
+  for (uint32_t c = 0; c < 86; ++c) parity_pair(s + 12, c, 86, 24, s[kParityP + c], s[kParityP + 86 + c]);
+  for (uint32_t r = 0; r < 52; ++r)
+    parity_pair(s + 12, 86 * (r / 2) + r % 2, 88, 43, s[kParityQ + r], s[kParityQ + 52 + r]);
   std::memcpy(s + 12, header, sizeof header);
 }
 
