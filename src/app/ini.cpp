@@ -1,5 +1,8 @@
 #include "app/ini.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace kelvarn::app {
 namespace {
 
@@ -13,9 +16,9 @@ constexpr std::size_t kNoLine = std::size_t(-1);
 
 // The index of the last key line of the section with the key, or kNoLine.
 std::size_t find_key_line(const IniDocument& doc, std::string_view section, std::string_view key) {
-  for (std::size_t i = doc.lines.size(); i-- > 0;) {
-    const IniLine& line = doc.lines[i];
-    if (!line.key.empty() && in_section(line, section) && equal_ignoring_case(line.key, key)) return i;
+  for (auto at = doc.key_lines.rbegin(); at != doc.key_lines.rend(); ++at) {
+    const IniLine& line = doc.lines[*at];
+    if (equal_ignoring_case(line.key, key) && in_section(line, section)) return *at;
   }
   return kNoLine;
 }
@@ -71,19 +74,22 @@ IniDocument parse_ini(std::string_view text, std::vector<IniError>& errors) {
   IniDocument doc;
   std::size_t first_lf = text.find('\n');
   doc.crlf = first_lf != std::string_view::npos && first_lf > 0 && text[first_lf - 1] == '\r';
+  std::size_t line_ends = 0;
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1)) ++line_ends;
+  doc.lines.reserve(line_ends + 1);
   std::string section;
   int number = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t lf = text.find('\n', at);
     std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-    IniLine line;
-    line.text = std::string(text.substr(at, end - at));
+    IniLine& line = doc.lines.emplace_back();
+    line.text = text.substr(at, end - at);
     // A carriage return is only ever part of a line end: a stray one inside the line is dropped
     // here as ini_text drops it, so a rewritten file reads back with the same keys and values.
-    std::erase(line.text, '\r');
+    if (line.text.find('\r') != std::string::npos) std::erase(line.text, '\r');
     classify(line, section, ++number, errors);
-    doc.lines.push_back(std::move(line));
+    if (!line.key.empty()) doc.key_lines.push_back(doc.lines.size() - 1);
     at = end + 1;
   }
   return doc;
@@ -103,6 +109,7 @@ void ini_set(IniDocument& doc, std::string_view section, std::string_view key, s
     return;
   }
   std::vector<IniLine> added;
+  added.reserve(4);  // a blank line, the header, the comment and the key line at most
   auto add = [&](std::string text) { added.push_back({std::move(text), std::string(section), {}, {}}); };
   std::size_t insert_at = doc.lines.size();
   bool section_found = false;
@@ -121,16 +128,27 @@ void ini_set(IniDocument& doc, std::string_view section, std::string_view key, s
   add(key_line_text(key, value));
   added.back().key = std::string(key);
   added.back().value = std::string(value);
-  doc.lines.insert(doc.lines.begin() + std::ptrdiff_t(insert_at), added.begin(), added.end());
+  doc.lines.insert(doc.lines.begin() + std::ptrdiff_t(insert_at), std::make_move_iterator(added.begin()),
+                   std::make_move_iterator(added.end()));
+  auto later = std::lower_bound(doc.key_lines.begin(), doc.key_lines.end(), insert_at);
+  for (auto i = later; i != doc.key_lines.end(); ++i) *i += added.size();
+  if (!key.empty()) doc.key_lines.insert(later, insert_at + added.size() - 1);
 }
 
 std::string ini_text(const IniDocument& doc) {
   const char* line_end = doc.crlf ? "\r\n" : "\n";
+  std::size_t size = 0;
+  for (const IniLine& line : doc.lines) size += line.text.size() + 2;
   std::string out;
+  out.reserve(size);
   for (const IniLine& line : doc.lines) {
-    for (char c : line.text) {
-      if (c == '\n') out += line_end;
-      else if (c != '\r') out += c;
+    // Copies each run up to the next line feed or carriage return whole.
+    for (std::string_view rest = line.text; !rest.empty();) {
+      std::size_t stop = std::min(rest.find('\n'), rest.find('\r'));
+      out += rest.substr(0, stop);
+      if (stop == std::string_view::npos) break;
+      if (rest[stop] == '\n') out += line_end;
+      rest.remove_prefix(stop + 1);
     }
     out += line_end;
   }

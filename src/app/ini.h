@@ -18,6 +18,9 @@ struct IniLine {
 struct IniDocument {
   std::vector<IniLine> lines;
   bool crlf = false;  // the file's line ends: "\r\n" or "\n"
+  // The indices of the key lines in ascending order, kept by parse_ini and ini_set, so a lookup
+  // passes over the key lines only and not over every blank or comment line of a long file.
+  std::vector<std::size_t> key_lines;
 };
 
 struct IniError {

@@ -69,31 +69,84 @@ bool read_pair_table(PackedReader& in, PairTable& t) {
   return true;
 }
 
+// What one code unpacks to: its bytes and the deepest the decoder's pair stack grows on the way
+// (a literal byte pushes nothing, a pair pushes its two halves), each capped one past its limit.
+struct CodeSize {
+  std::size_t bytes;
+  std::size_t depth;
+};
+
+constexpr CodeSize kRunaway = {kMaxMenuUnpackedBytes + 1, kStackLimit + 1};
+
+// Sizes each code of a table once, when first met, so a code that would unpack past the cap or
+// nest past the stack is refused before any of its bytes is written rather than after a megabyte
+// of them. A code that leads back to itself never ends: it is a runaway.
+class CodeSizes {
+ public:
+  explicit CodeSizes(const PairTable& t) : t_(t) {}
+  CodeSize of(uint8_t c) {
+    if (t_.left[c] == c) return {1, 0};
+    if (state_[c] == kDone) return size_[c];
+    if (state_[c] == kOpen) return kRunaway;
+    state_[c] = kOpen;
+    const CodeSize left = of(t_.left[c]);
+    const CodeSize right = of(t_.right[c]);
+    size_[c] = {std::min(left.bytes + right.bytes, kRunaway.bytes),
+                std::min(std::max({std::size_t(2), left.depth + 1, right.depth}), kRunaway.depth)};
+    state_[c] = kDone;
+    return size_[c];
+  }
+
+ private:
+  enum State : uint8_t { kUnseen, kOpen, kDone };
+  const PairTable& t_;
+  std::array<State, 256> state_{};
+  std::array<CodeSize, 256> size_{};
+};
+
+// Appends a code's bytes, left half before right; a pair unpacked before in this block is copied
+// from where it was written.
+class CodeWriter {
+ public:
+  CodeWriter(const PairTable& t, std::vector<uint8_t>& out) : t_(t), out_(out) { written_at_.fill(kNotWritten); }
+  void write(uint8_t c, std::size_t bytes) {
+    if (t_.left[c] == c) {
+      out_.push_back(c);
+    } else if (written_at_[c] != kNotWritten) {
+      const std::size_t end = out_.size();
+      out_.resize(end + bytes);
+      std::copy_n(out_.begin() + std::ptrdiff_t(written_at_[c]), bytes, out_.begin() + std::ptrdiff_t(end));
+    } else {
+      const std::size_t start = out_.size();
+      write(t_.left[c], sizes_.of(t_.left[c]).bytes);
+      write(t_.right[c], sizes_.of(t_.right[c]).bytes);
+      written_at_[c] = start;
+    }
+  }
+  CodeSizes& sizes() { return sizes_; }
+
+ private:
+  static constexpr std::size_t kNotWritten = std::size_t(-1);
+  const PairTable& t_;
+  std::vector<uint8_t>& out_;
+  CodeSizes sizes_{t_};
+  std::array<std::size_t, 256> written_at_;
+};
+
+// Each packed byte starts on an empty stack, so it unpacks whole exactly when its code fits both
+// the stack and the room left under the cap.
 bool expand_block(PackedReader& in, const PairTable& t, std::vector<uint8_t>& out) {
   uint8_t high = 0, low = 0;
   if (!in.byte(high) || !in.byte(low)) return false;
-  uint32_t packed_left = uint32_t(high) << 8 | low;
-  std::array<uint8_t, kStackLimit> stack{};
-  std::size_t depth = 0;
-  for (;;) {
+  CodeWriter writer(t, out);
+  for (uint32_t packed_left = uint32_t(high) << 8 | low; packed_left > 0; --packed_left) {
     uint8_t c = 0;
-    if (depth > 0) {
-      c = stack[--depth];
-    } else if (packed_left > 0) {
-      if (!in.byte(c)) return false;
-      --packed_left;
-    } else {
-      return true;
-    }
-    if (t.left[c] == c) {
-      if (out.size() >= kMaxMenuUnpackedBytes) return false;
-      out.push_back(c);
-    } else {
-      if (depth + 2 > kStackLimit) return false;
-      stack[depth++] = t.right[c];  // the right half is expanded after the left
-      stack[depth++] = t.left[c];
-    }
+    if (!in.byte(c)) return false;
+    const CodeSize size = writer.sizes().of(c);
+    if (size.depth > kStackLimit || size.bytes > kMaxMenuUnpackedBytes - out.size()) return false;
+    writer.write(c, size.bytes);
   }
+  return true;
 }
 
 uint16_t be16(std::span<const uint8_t> bytes, std::size_t at) { return uint16_t(bytes[at] << 8 | bytes[at + 1]); }

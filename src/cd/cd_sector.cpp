@@ -22,7 +22,7 @@ constexpr std::array<uint32_t, 256> make_edc_table() {
 constexpr std::array<uint32_t, 256> kEdcTable = make_edc_table();
 
 // Multiplication by 2 in GF(2^8) with the field polynomial 0x11D.
-constexpr uint8_t mul2(uint8_t x) { return uint8_t(x << 1 ^ (x & 0x80 ? 0x1D : 0)); }
+constexpr uint8_t mul2(uint8_t x) { return uint8_t(x << 1 ^ (x >> 7) * 0x1D); }
 
 constexpr std::array<uint8_t, 256> make_div3_table() {
   std::array<uint8_t, 256> table{};
@@ -31,18 +31,22 @@ constexpr std::array<uint8_t, 256> make_div3_table() {
 }
 constexpr std::array<uint8_t, 256> kDiv3 = make_div3_table();
 
-// Parity pair (a, b) over the bytes at the given offsets relative to byte 12 of the sector; in a
-// Mode 2 sector the four header bytes count as zeros.
-template <typename Offsets>
-void parity_pair(const uint8_t* sector, const Offsets& offsets, uint8_t& a_out, uint8_t& b_out) {
-  const bool zero_header = sector[15] == 2;
+// The bytes from 12 on that the Q parity covers: header, data, EDC and the P parity, 1118 pairs.
+constexpr uint32_t kQCovered = 2236;
+
+// Parity pair (a, b) over `count` bytes from `data`, the first at offset `first` and each next one
+// `step` further on, wrapping at kQCovered: a P column steps down its 24 rows of 86 bytes, a Q
+// diagonal through 43 pairs of bytes 44 pairs apart.
+void parity_pair(const uint8_t* data, uint32_t first, uint32_t step, uint32_t count, uint8_t& a_out,
+                 uint8_t& b_out) {
   uint8_t a = 0;
   uint8_t b = 0;
-  for (uint32_t o : offsets) {
-    uint8_t d = zero_header && o < 4 ? 0 : sector[12 + o];
-    a ^= d;
+  for (uint32_t i = 0, o = first; i < count; ++i) {
+    const uint8_t d = data[o];
+    a = mul2(uint8_t(a ^ d));
     b ^= d;
-    a = mul2(a);
+    o += step;
+    if (o >= kQCovered) o -= kQCovered;
   }
   a = kDiv3[uint8_t(mul2(a) ^ b)];
   a_out = a;
@@ -54,24 +58,26 @@ uint8_t bcd(uint32_t v) { return uint8_t(v / 10 << 4 | v % 10); }
 }  // namespace
 
 uint32_t sector_edc(std::span<const uint8_t> bytes) {
+  const uint8_t* b = bytes.data();
+  const uint32_t* table = kEdcTable.data();
   uint32_t crc = 0;
-  for (uint8_t b : bytes) crc = crc >> 8 ^ kEdcTable[(crc ^ b) & 0xFF];
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n; ++i) crc = crc >> 8 ^ table[(crc ^ b[i]) & 0xFF];
   return crc;
 }
 
 void rebuild_sync_and_ecc(std::span<uint8_t, kRawSectorBytes> sector) {
   std::memcpy(sector.data(), kSync, sizeof kSync);
   uint8_t* s = sector.data();
-  std::array<uint32_t, 24> column{};
-  for (uint32_t c = 0; c < 86; ++c) {
-    for (uint32_t k = 0; k < 24; ++k) column[k] = c + 86 * k;
-    parity_pair(s, column, s[kParityP + c], s[kParityP + 86 + c]);
-  }
-  std::array<uint32_t, 43> diagonal{};
-  for (uint32_t r = 0; r < 52; ++r) {
-    for (uint32_t j = 0; j < 43; ++j) diagonal[j] = 2 * ((43 * (r / 2) + 44 * j) % 1118) + r % 2;
-    parity_pair(s, diagonal, s[kParityQ + r], s[kParityQ + 52 + r]);
-  }
+  // A Mode 2 sector's header counts as zeros: it is cleared while the parity is computed (the
+  // parity bytes lie far past it) and put back after.
+  uint8_t header[4];
+  std::memcpy(header, s + 12, sizeof header);
+  if (s[15] == 2) std::memset(s + 12, 0, sizeof header);
+  for (uint32_t c = 0; c < 86; ++c) parity_pair(s + 12, c, 86, 24, s[kParityP + c], s[kParityP + 86 + c]);
+  for (uint32_t r = 0; r < 52; ++r)
+    parity_pair(s + 12, 86 * (r / 2) + r % 2, 88, 43, s[kParityQ + r], s[kParityQ + 52 + r]);
+  std::memcpy(s + 12, header, sizeof header);
 }
 
 void build_mode1_sector(uint32_t lba, std::span<const uint8_t, kUserSectorBytes> user,

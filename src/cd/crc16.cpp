@@ -20,8 +20,12 @@ constexpr std::array<uint16_t, 256> kTable = make_table();
 }  // namespace
 
 uint16_t crc16(std::span<const uint8_t> bytes) {
+  // Plain pointers: the hunk check runs this over every byte of every hunk read.
+  const uint8_t* b = bytes.data();
+  const uint16_t* table = kTable.data();
   unsigned crc = 0xFFFF;
-  for (uint8_t b : bytes) crc = (crc << 8 & 0xFFFF) ^ kTable[(crc >> 8) ^ b];
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n; ++i) crc = (crc << 8 & 0xFFFF) ^ table[(crc >> 8) ^ b[i]];
   return uint16_t(crc);
 }
 
