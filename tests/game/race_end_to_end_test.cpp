@@ -57,25 +57,50 @@ class RaceEndToEndTest : public FrameTest {
   test::ChampionshipField race;
 };
 
+// The three rates of the loop: 30 Hz, 60 Hz halving each 30 Hz step, and every field a whole step.
+struct Rate {
+  const char* name;
+  uint8_t tick;
+  bool full_step;
+  uint32_t race_frames;  // whole steps over the 600 fields
+  bool halved;
+};
+constexpr Rate kRates[] = {
+    {"30 Hz", 30, false, 300, false},
+    {"60 Hz, halved steps", 60, false, 300, true},
+    {"every field a whole step", 30, true, 600, false},
+};
+
+// The player car's speed cells, which on a halved step only the second field's speed display draws.
+constexpr uint32_t kSpeedCells[] = {0x25E3AC98, 0x25E3AD18};
+
 TEST_F(RaceEndToEndTest, SixHundredFieldsOfTheOnePlayerLoopOnTheOval) {
-  for (bool sixty : {false, true}) {
-    SCOPED_TRACE(sixty ? "every field a whole step" : "30 Hz");
+  for (const Rate& rate : kRates) {
+    SCOPED_TRACE(rate.name);
     SetUp();
-    m.full_step = sixty;
+    m.tick = rate.tick;
+    m.full_step = rate.full_step;
+    m.write16(0x06012408, 14);  // game mode 0's HUD: the speed shown until the car finishes
+    for (uint32_t a : kSpeedCells) m.write32(a, 0xFFFFFFFF);
     ASSERT_EQ(fatal_text([] { f_06015408(); }), "<no fatal error>");
     ASSERT_EQ(m.read32(kModePointer), 0x06011170u);
     const int32_t z1 = int32_t(m.read32(kPlayerCar1 + CarRecord::kZ));
     const int32_t cpu_z = int32_t(m.read32(cpu_car(0) + CarRecord::kZ));
     const int32_t cpu_x = int32_t(m.read32(cpu_car(0) + CarRecord::kX));
     static uint64_t end_field;
+    static int second_halves;
     end_field = m.field + 600;
+    second_halves = 0;
     m.per_field_hook = [](orv::Machine& mm) {
       mm.write16(kPadHeld1, 0x0400);  // accelerating
+      if (mm.sub) ++second_halves;
       if (mm.field == end_field) mm.write8(kSceneFlags, uint8_t(mm.read8(kSceneFlags) | kSceneEnd));
     };
     ASSERT_EQ(fatal_text([] { f_06011170(); }), "<no fatal error>");
     EXPECT_EQ(m.field, end_field);
-    EXPECT_EQ(m.read32(0x060AA168), sixty ? 600u : 300u);  // the race frames
+    EXPECT_EQ(m.read32(0x060AA168), rate.race_frames);
+    EXPECT_EQ(second_halves, rate.halved ? 300 : 0);
+    for (uint32_t a : kSpeedCells) EXPECT_EQ(m.read32(a) != 0xFFFFFFFF, rate.halved) << std::hex << a;
     EXPECT_NE(int32_t(m.read32(kPlayerCar1 + CarRecord::kZ)), z1);
     EXPECT_TRUE(int32_t(m.read32(cpu_car(0) + CarRecord::kZ)) != cpu_z ||
                 int32_t(m.read32(cpu_car(0) + CarRecord::kX)) != cpu_x);
@@ -87,10 +112,11 @@ TEST_F(RaceEndToEndTest, SixHundredFieldsOfTheOnePlayerLoopOnTheOval) {
 // A snapshot taken at the frame point of that race, restored through the boot-and-run loop's
 // resume path, gives over the next 200 fields the same work RAM as the run that went on.
 TEST_F(RaceEndToEndTest, ASnapshotOfTheRaceResumesAtTheFramePointExactly) {
-  for (bool sixty : {false, true}) {
-    SCOPED_TRACE(sixty ? "every field a whole step" : "30 Hz");
+  for (const Rate& rate : kRates) {
+    SCOPED_TRACE(rate.name);
     SetUp();
-    m.full_step = sixty;
+    m.tick = rate.tick;
+    m.full_step = rate.full_step;
     const ResumeRuns runs = run_across_a_resume(
         [] {
           f_06015408();

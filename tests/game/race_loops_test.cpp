@@ -156,9 +156,11 @@ TEST_F(RacingStateTest, HudOnWholeStepsAndTheSpeedDisplayOnSecondHalves) {
   EXPECT_EQ(m.read16(0x060AA004), 0u);
   m.one_field = true;
   m.sub = true;
-  // The second half draws the speed alone: no HUD step, the counters held.
-  f_060112b4();
+  m.write16(0x06012408, 202);  // game mode 0's HUD shows the speed
+  m.write32(0x25E3AC98, 0xFFFFFFFF);
+  f_060112b4();  // the second half: the speed display alone, the counters kept
   EXPECT_EQ(calls_to(0x060123F8).size(), 1u);
+  EXPECT_NE(m.read32(0x25E3AC98), 0xFFFFFFFFu);
   EXPECT_EQ(m.read32(0x060AA168), 0u);
   EXPECT_EQ(m.read16(0x060AA004), 0u);
 }
