@@ -6,6 +6,7 @@
 #include "game/geometry_records.h"
 #include "game/port/page_06018000.h"
 #include "gfx/capture_state.h"
+#include "gfx/capture_tallies.h"
 #include "gfx/game_patterns.h"
 #include "gfx/host_draw_state.h"
 #include "gfx/side_run.h"
@@ -232,5 +233,9 @@ void CaptureHooks::capture_frame_end(uint32_t views) {
   finish_host_field(s.frame, views);
   s.close_frame();
 }
+
+void CaptureHooks::tally_near_cull(uint32_t work) { gfx::tally_near_cull(work); }
+
+void CaptureHooks::tally_facing(uint32_t work, uint32_t result) { gfx::tally_facing(work, result); }
 
 }  // namespace kelvarn::gfx
