@@ -38,7 +38,7 @@ void BM_SideRunSaveRatio(benchmark::State& state) {
   }
   if (touched) state.SkipWithError("an unchanged machine compared as touched");
   state.counters["saved_bytes"] = double(n);
-  state.counters["side_run_save_us"] = round_trip / double(state.iterations()) / 20 * 1e6;
+  state.counters["side_run_save_us"] = round_trip / double(state.iterations()) * 1e6;
   state.counters["side_run_save_ratio"] = round_trip / copy;
 }
 BENCHMARK(BM_SideRunSaveRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
