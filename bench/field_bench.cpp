@@ -1,9 +1,9 @@
 // A typical field's whole 3D path on one view, against a memcpy of the 0xD000-byte command table
 // (BM_CommandTableCopy, same run): the per-frame resets, a 16-model course list split between the
 // CPUs, four lit gouraud models on the second CPU, 40 point objects and the one-view finish, with
-// the do-nothing sink. The race field adds what stands and moves on a course: four cars at the near
-// and middle levels with their dust, a scenery run of 60 objects, both dust lists full and the
-// flying helicopter.
+// the do-nothing sink; and the same path with the capture hooks, the capture off and on. The race
+// field adds what stands and moves on a course: four cars at the near and middle levels with their
+// dust, a scenery run of 60 objects, both dust lists full and the flying helicopter.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -19,9 +19,14 @@
 #include "game/port/page_0601b000.h"
 #include "game/port/page_0601d000.h"
 #include "game/port_registry.h"
+#include "game/render_hooks.h"
+#include "bench_timing.h"
 #include "game/slave_jobs.h"
 #include "machine/devices.h"
 #include "machine/machine.h"
+#include "gfx/capture_hooks.h"
+#include "gfx/capture_state.h"
+#include "gfx/host_draw_state.h"
 #include "support/chain_walker.h"
 #include "support/drawing_data.h"
 #include "support/guest_image.h"
@@ -338,5 +343,25 @@ void BM_RaceField(benchmark::State& state) {
   for (auto _ : state) draw_race_field();
 }
 BENCHMARK(BM_RaceField)->Name("race field 3D path");
+
+// The capture hooks against the sink, in one run: with the capture off (held to 1.03) and the
+// capture on at 4:3 without host drawing against the capture off (held to 1.5).
+void BM_FieldCaptureRatio(benchmark::State& state) {
+  set_up_field();
+  kelvarn::gfx::set_host_drawing(false, false, 4.0 / 3);
+  double sink = 0, off = 0, on = 0;
+  for (auto _ : state) {
+    sink += kelvarn::bench::seconds_each(20, draw_field);
+    game::RenderHooksScope scope(kelvarn::gfx::capture_hooks());
+    off += kelvarn::bench::seconds_each(20, draw_field);
+    kelvarn::gfx::set_capture(true);
+    on += kelvarn::bench::seconds_each(20, draw_field);
+    kelvarn::gfx::set_capture(false);
+  }
+  state.counters["field_us"] = sink / double(state.iterations()) * 1e6;
+  state.counters["hooks_off_ratio"] = off / sink;
+  state.counters["capture_on_ratio"] = on / off;
+}
+BENCHMARK(BM_FieldCaptureRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

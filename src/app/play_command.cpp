@@ -55,6 +55,7 @@ ModernHooks PlayHost::real_modern_hooks() {
   ModernHooks hooks;
   hooks.set_capture = gfx::set_capture;
   hooks.set_host_drawing = gfx::set_host_drawing;
+  hooks.set_float_geometry = gfx::set_float_geometry;
   return hooks;
 }
 

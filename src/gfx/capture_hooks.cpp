@@ -6,8 +6,10 @@
 #include "game/geometry_records.h"
 #include "game/port/page_06018000.h"
 #include "gfx/capture_state.h"
+#include "gfx/capture_tallies.h"
 #include "gfx/game_patterns.h"
 #include "gfx/host_draw_state.h"
+#include "gfx/side_run.h"
 #include "machine/machine.h"
 
 namespace kelvarn::gfx {
@@ -225,9 +227,15 @@ void CaptureHooks::capture_frame_end(uint32_t views) {
   if (!s.enabled) return;
   ++s.counters.list_builds;
   if (s.selections[0].valid || s.selections[1].valid) ++s.counters.with_selection;
+  // Host drawing draws the whole course at full draw distance; else the sides come from a replay.
+  if (!full_draw_distance()) run_side_blocks(views);
   for (BlockSelection& b : s.selections) ++b.age;
   finish_host_field(s.frame, views);
   s.close_frame();
 }
+
+void CaptureHooks::tally_near_cull(uint32_t work) { gfx::tally_near_cull(work); }
+
+void CaptureHooks::tally_facing(uint32_t work, uint32_t result) { gfx::tally_facing(work, result); }
 
 }  // namespace kelvarn::gfx

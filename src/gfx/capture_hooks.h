@@ -25,6 +25,8 @@ class CaptureHooks final : public game::NullRenderHooks {
   void capture_frame_end(uint32_t views) override;
   void capture_section_list(uint32_t list, uint32_t facing, uint32_t first_offset, uint32_t run,
                             uint32_t budget) override;
+  void tally_near_cull(uint32_t work) override;
+  void tally_facing(uint32_t work, uint32_t result) override;
 };
 
 // The process's capture hooks, for play and run to make current.

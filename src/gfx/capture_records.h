@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/host_polygon.h"
+
 namespace kelvarn::gfx {
 
 // A camera-space position in 16.16 units (65536.0 is one unit of the game's space).
@@ -71,6 +73,7 @@ struct CapturePolygon {
 struct FrameCapture {
   uint64_t serial = 0;  // given at the close: 1 for the first frame, one more for each after
   std::vector<CapturePolygon> polygons;  // in emission order
+  std::vector<HostPolygon> host_polygons;  // what host drawing added to the field
   std::vector<uint32_t> host_objects;    // capture model serials of the objects the host re-drew
 };
 

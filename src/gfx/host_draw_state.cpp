@@ -19,6 +19,10 @@ constexpr uint32_t kMasterArea = 0x060D1400, kSlaveArea = 0x060D1C00;
 void end_frame_state() {
   g_host.emitted.clear();
   g_host.host_objects.clear();
+  g_host.polygons.clear();
+  g_host.redirect = nullptr;
+  g_host.order = 0;
+  g_host.draw_ms = 0;
   g_host.note = PolygonNote{};
   for (HostView& v : g_host.views) v.valid = 0;
 }
@@ -38,9 +42,17 @@ void set_host_drawing(bool on, bool full, double aspect) {
   g_host.aspect = std::isfinite(aspect) && aspect > 0 ? std::fmin(aspect, kMaxAspect) : 4.0 / 3.0;
 }
 
+void set_float_geometry(bool on) { g_host.float_geometry = on; }
+
+void set_anim_check(bool on) { g_host.anim_check = on; }
+
 void set_host_side_run(bool on) { g_host.side_run = on; }
 
 bool full_draw_distance() { return g_host.full_distance; }
+
+bool float_geometry_active() { return g_host.float_geometry && full_distance_active(); }
+
+bool full_distance_active() { return g_host.full_distance && capture_enabled(); }
 
 bool host_part_drawn() { return g_host.part_drawn; }
 
@@ -97,6 +109,7 @@ void note_block_selection(uint32_t view, uint32_t facing, uint32_t first_offset,
 
 void finish_host_field(FrameCapture& frame, uint32_t) {
   if (g_host.host_drawing) {
+    frame.host_polygons.swap(g_host.polygons);
     frame.host_objects.swap(g_host.host_objects);
     g_host.part_drawn = false;
   }
@@ -108,6 +121,7 @@ void reset_host_drawing() {
   g_host.views = {};
   g_host.block_selection = {};
   g_host.part_drawn = false;
+  g_host.models.clear();
 }
 
 }  // namespace kelvarn::gfx

@@ -6,10 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "gfx/cached_model.h"
 #include "gfx/capture_records.h"
+#include "gfx/host_counters.h"
+#include "gfx/host_polygon.h"
 
 namespace kelvarn::gfx {
 
@@ -43,6 +47,8 @@ struct HostDrawState {
   bool host_drawing = false;
   bool full_distance = false;
   double aspect = 4.0 / 3.0;
+  bool anim_check = false;      // animated nodes are drawn a second time for comparison
+  bool float_geometry = false;  // models are re-drawn whole in float
   bool side_run = false;
   bool part_drawn = false;  // the host drew the current part itself
   std::array<HostView, 2> views{};
@@ -51,6 +57,15 @@ struct HostDrawState {
   // By (view, model): 1 at each polygon index the game emitted this frame.
   std::map<std::pair<int, uint32_t>, std::vector<uint8_t>> emitted;
   std::vector<uint32_t> host_objects;  // model serials of the objects re-drawn this frame
+  std::vector<HostPolygon> polygons;   // the frame's host polygons
+  std::vector<HostPolygon>* redirect = nullptr;  // where drawing appends instead, when set
+  uint32_t order = 0;                  // host polygons made this frame
+  double draw_ms = 0;                  // time spent in hooks this frame
+  // By model address OR the point flag; lives until host drawing is reset.
+  std::unordered_map<uint32_t, CachedModel> models;
+  HostDrawCounters counters;
+  std::array<uint64_t, kStep1CounterCount> step1{};
+  std::map<uint32_t, uint64_t> model_float_keeps;  // the facing tally's, by model address
 };
 
 HostDrawState& host_draw_state();
@@ -60,8 +75,13 @@ void reset_host_draw_state_for_tests();
 // on switches host drawing; full draw distance needs it on; a non-finite or non-positive aspect
 // is 4/3, one above 8 is 8.
 void set_host_drawing(bool on, bool full, double aspect);
+void set_float_geometry(bool on);
+void set_anim_check(bool on);
 void set_host_side_run(bool on);
 bool full_draw_distance();
+// Whole-model float drawing and full draw distance count only while the capture is on.
+bool float_geometry_active();
+bool full_distance_active();
 bool host_part_drawn();
 
 // The game starts a model list with the matrix at an address (host drawing and capture on).
@@ -73,8 +93,8 @@ void capture_polygon_index(uint32_t matrix_address, uint32_t model, int32_t inde
 void note_list_polygon(CapturePolygon* polygon);
 void note_block_selection(uint32_t view, uint32_t facing, uint32_t first_offset, uint32_t run, uint32_t budget);
 
-// The close of a game frame: hands the frame's host objects over to it (host drawing on), then
-// forgets the frame's views, notes and lists.
+// The close of a game frame: hands the frame's host polygons and objects over to it (host drawing
+// on), then forgets the frame's views, notes and lists.
 void finish_host_field(FrameCapture& frame, uint32_t two_views);
 
 }  // namespace kelvarn::gfx

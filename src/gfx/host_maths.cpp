@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "gfx/cached_model.h"
 #include "gfx/host_draw_state.h"
 #include "gfx/host_readers.h"
 
@@ -14,6 +15,8 @@ constexpr uint32_t kSineTable = 0x060A15A0;  // 4096 (sine, cosine) pairs, 0x400
 constexpr uint32_t kMasterFocal = 0x060D148C;
 constexpr uint32_t kMasterWindow = 0x060D1418;  // half width << 16 | half height
 constexpr int32_t kFarLimit = 0xFA0000;          // 250 units
+constexpr uint32_t kBobHandler = 0x0601CCCC;
+constexpr int64_t kBobScale = 0x19999999;  // just under 0.1 in 0.32
 
 int32_t cut(int64_t product) { return int32_t(uint32_t(uint64_t(product >> 16))); }
 
@@ -79,6 +82,37 @@ double elevation(int view, double x, double y, double z) {
   const double up = ux * x + uy * y + uz * z;
   const double q = std::max(1e-6, x * x + y * y + z * z - up * up);
   return v.focal * up / std::sqrt(q);
+}
+
+
+double lowest_elevation(int view, const CachedModel& model, uint32_t shift, double* units_up) {
+  const HostView& v = host_draw_state().views[size_t(view & 1)];
+  const double unit = std::ldexp(1.0, int(shift)) / 65536;
+  double lowest = 1e30, lowest_length = 0;
+  for (size_t k = 0; k + 2 < model.vertices.size(); k += 3) {
+    double p[3];
+    for (size_t row = 0; row < 3; ++row)
+      p[row] = (v.matrix[4 * row] * double(model.vertices[k]) + v.matrix[4 * row + 1] * double(model.vertices[k + 1]) +
+                v.matrix[4 * row + 2] * double(model.vertices[k + 2])) *
+                   unit +
+               v.matrix[4 * row + 3];
+    const double e = elevation(view, p[0], p[1], p[2]);
+    if (e < lowest) lowest = e, lowest_length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+  }
+  if (units_up) *units_up = lowest_length * lowest / std::max(1.0, double(v.focal)) / 65536;
+  return lowest;
+}
+
+HostMatrix read_node_matrix(uint32_t matrix_address, uint32_t node, uint32_t handler, const uint32_t* bob_angle) {
+  HostMatrix m;
+  for (uint32_t k = 0; k < 12; ++k) m[k] = int32_t(read_work32(matrix_address + 4 * k));
+  if (!bob_angle || handler != kBobHandler) return m;
+  const uint32_t game_angle = read_work32(node + 44);
+  if (*bob_angle == game_angle) return m;
+  const int64_t k = ((table_value(*bob_angle, 0) * kBobScale) >> 32) - ((table_value(game_angle, 0) * kBobScale) >> 32);
+  for (uint32_t row = 0; row < 3; ++row)
+    m[4 * row + 3] = int32_t(uint32_t(m[4 * row + 3]) + uint32_t(cut(m[4 * row + 1] * k)));
+  return m;
 }
 
 }  // namespace kelvarn::gfx

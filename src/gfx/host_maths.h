@@ -7,6 +7,8 @@
 
 namespace kelvarn::gfx {
 
+struct CachedModel;
+
 using HostMatrix = std::array<int32_t, 12>;
 
 // Turns columns i and j of every row by an angle in turn units (0x10000 a full turn), with the
@@ -26,5 +28,13 @@ bool on_screen(const HostMatrix& m, uint32_t radius, bool& past_limit);
 // The height of a camera-space direction above the horizon plane of a view (0 or 1), in dots at
 // the view's focal length: the tangent of its angle above the horizon times the focal length.
 double elevation(int view, double x, double y, double z);
+// The smallest elevation of the model's vertices placed by the view's matrix with the rotation
+// shifted left by shift; 1e30 for a model without vertices. units_up, when given, gets the lowest
+// vertex's height above the horizon plane in units.
+double lowest_elevation(int view, const CachedModel& model, uint32_t shift, double* units_up);
+
+// The guest matrix at an address. With a node's smoothed bob angle (the host's animated-node state)
+// for the bobbing handler, the host's bob replaces the game's in the translation.
+HostMatrix read_node_matrix(uint32_t matrix_address, uint32_t node, uint32_t handler, const uint32_t* bob_angle);
 
 }  // namespace kelvarn::gfx

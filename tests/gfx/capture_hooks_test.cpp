@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "game/geometry_fixture.h"
 #include "game/geometry_records.h"
 #include "game/port/page_06019000.h"
 #include "game/render_hooks.h"
+#include "gfx/capture_draw_fixture.h"
 #include "gfx/capture_state.h"
 #include "gfx/capture_views.h"
 #include "gfx/host_draw_state.h"
@@ -26,14 +26,11 @@ using test::kMasterBuffer;
 constexpr uint32_t kMatrix = 0x06083000, kModel = 0x06084000;
 constexpr uint32_t kCommandTable = 0x060C0000;
 
-class CaptureHooksTest : public game::GeometryTest {
+class CaptureHooksTest : public CaptureDrawTest {
  protected:
   void SetUp() override {
-    GeometryTest::SetUp();
-    reset_capture_for_tests();
-    reset_host_draw_state_for_tests();
-    test::plant_cut_and_clip_tables();
-    write_matrix(kMatrix, {{{0x10000, 0, 0, 0}, {0, 0x10000, 0, 0}, {0, 0, 0x10000, 0}}});
+    CaptureDrawTest::SetUp();
+    write_matrix(kMatrix, kIdentityRows);
     // Quad 0 wholly ahead, quad 1 with V4 in front of the near plane, triangle 2 across the left
     // edge of the window.
     test::write_model(kModel, {.vertices = {{-64, -64, 4096}, {64, -64, 4096}, {64, 64, 4096}, {-64, 64, 4096},
@@ -41,11 +38,6 @@ class CaptureHooksTest : public game::GeometryTest {
                                .polygons = {{0x0000, 0x1111, {0, 16, 32, 48}},
                                             {0x0000, 0x2222, {64, 16, 32, 48}},
                                             {0x0001, 0x3333, {80, 16, 32, 0}}}});
-  }
-  void TearDown() override {
-    reset_capture_for_tests();
-    reset_host_draw_state_for_tests();
-    GeometryTest::TearDown();
   }
 
   // The scene drawn with the capture hooks current, the model list announced as view 0.

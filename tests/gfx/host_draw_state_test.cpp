@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
 #include "game/geometry_fixture.h"
 #include "gfx/capture_state.h"
+#include "gfx/host_environment.h"
 #include "gfx/host_readers.h"
+#include "gfx/host_reset.h"
 
 namespace kelvarn::gfx {
 namespace {
@@ -53,6 +56,59 @@ TEST_F(HostDrawStateTest, SwitchesAndTheAspectBounds) {
   }
   set_host_side_run(true);
   EXPECT_TRUE(host.side_run);
+}
+
+// Whole-model float drawing needs full draw distance, and both count only while the capture is on.
+TEST_F(HostDrawStateTest, ActiveSwitchesNeedTheCapture) {
+  struct Case {
+    bool capture, on, full, float_geometry;
+    bool full_active, float_active;
+  };
+  for (const Case& c : std::vector<Case>{{true, true, true, true, true, true},
+                                         {false, true, true, true, false, false},
+                                         {true, true, false, true, false, false},
+                                         {true, false, true, true, false, false},
+                                         {true, true, true, false, true, false}}) {
+    set_capture(c.capture);
+    set_host_drawing(c.on, c.full, 0);
+    set_float_geometry(c.float_geometry);
+    EXPECT_EQ(full_distance_active(), c.full_active) << c.capture << c.on << c.full << c.float_geometry;
+    EXPECT_EQ(float_geometry_active(), c.float_active) << c.capture << c.on << c.full << c.float_geometry;
+  }
+  set_anim_check(true);
+  EXPECT_TRUE(host.anim_check);
+}
+
+TEST_F(HostDrawStateTest, TopModelsLargestCountFirst) {
+  host.model_float_keeps = {{0x06090000, 3}, {0x06080000, 5}, {0x06070000, 3}, {0x06060000, 1}};
+  using Top = std::vector<std::pair<uint32_t, uint64_t>>;
+  EXPECT_EQ(top_models(8), (Top{{0x06080000, 5}, {0x06070000, 3}, {0x06090000, 3}, {0x06060000, 1}}));
+  EXPECT_EQ(top_models(2), (Top{{0x06080000, 5}, {0x06070000, 3}}));
+  EXPECT_TRUE(top_models(0).empty());
+  // The counters are the state's and only a test reset clears them.
+  host_draw_counters().at[84] = 7;
+  step1_counters()[10] = 2;
+  reset_host_drawing();
+  EXPECT_EQ(host.counters.at[84], 7u);
+  EXPECT_EQ(host.step1[10], 2u);
+}
+
+// Each switch reads the environment once, until a test looks again.
+TEST_F(HostDrawStateTest, EnvironmentSwitchesAreLookedUpOnce) {
+  ::unsetenv("KELVARN_STEP1");
+  ::setenv("KELVARN_FAR_SURVEY", "", 1);
+  reset_environment_switches_for_tests();
+  EXPECT_FALSE(step1_enabled());
+  EXPECT_TRUE(far_survey_enabled());
+  ::setenv("KELVARN_STEP1", "1", 1);
+  ::unsetenv("KELVARN_FAR_SURVEY");
+  EXPECT_FALSE(step1_enabled());
+  EXPECT_TRUE(far_survey_enabled());
+  reset_environment_switches_for_tests();
+  EXPECT_TRUE(step1_enabled());
+  EXPECT_FALSE(far_survey_enabled());
+  ::unsetenv("KELVARN_STEP1");
+  reset_environment_switches_for_tests();
 }
 
 TEST_F(HostDrawStateTest, ReadersStayInWorkRam) {
@@ -116,8 +172,18 @@ TEST_F(HostDrawStateTest, ViewsAndTheirPolygonNotes) {
   // The frame's close forgets the views and the notes but keeps the switches.
   FrameCapture frame;
   host.host_objects = {5, 6};
+  host.polygons.resize(2);
+  host.polygons[1].model = kModel;
+  host.order = 2;
+  std::vector<HostPolygon> elsewhere;
+  host.redirect = &elsewhere;
   finish_host_field(frame, 0);
   EXPECT_EQ(frame.host_objects, (std::vector<uint32_t>{5, 6}));
+  ASSERT_EQ(frame.host_polygons.size(), 2u);
+  EXPECT_EQ(frame.host_polygons[1].model, kModel);
+  EXPECT_TRUE(host.polygons.empty());
+  EXPECT_EQ(host.order, 0u);
+  EXPECT_EQ(host.redirect, nullptr);
   EXPECT_EQ(host.views[0].valid | host.views[1].valid, 0);
   EXPECT_TRUE(host.emitted.empty());
   EXPECT_TRUE(host.host_drawing);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/geometry_fixture.h"
+#include "gfx/cached_model.h"
 #include "gfx/host_draw_state.h"
 
 namespace kelvarn::gfx {
@@ -96,6 +97,47 @@ TEST_F(HostMathsTest, ElevationAboveTheViewsHorizon) {
   EXPECT_DOUBLE_EQ(elevation(1, 0, 3, 4), 144.0);
   v.matrix[5] = 0;  // no up column: on the horizon
   EXPECT_DOUBLE_EQ(elevation(1, 0, 3, 4), 0.0);
+}
+
+// Vertices placed by the view's matrix: with the shift 0 a model unit is 1/65536 of a unit.
+TEST_F(HostMathsTest, LowestElevationOfAModel) {
+  HostView& v = host_draw_state().views[0];
+  v.matrix = kIdentity;
+  v.matrix[11] = 100;
+  v.focal = 192;
+  CachedModel model;
+  model.vertices = {0, 10, 0, 0, -20, 0, 40, -20, 0};
+  double up = 0;
+  EXPECT_DOUBLE_EQ(lowest_elevation(0, model, 0, &up), 192.0 * -20 / 100);
+  EXPECT_DOUBLE_EQ(up, std::sqrt(20.0 * 20 + 100 * 100) * (192.0 * -20 / 100) / 192 / 65536);
+  // The shift scales the vertices: the first lowest one is kept.
+  EXPECT_DOUBLE_EQ(lowest_elevation(0, model, 2, nullptr), 192.0 * -80 / 100);
+  EXPECT_EQ(lowest_elevation(0, CachedModel{}, 0, &up), 1e30);
+}
+
+TEST_F(HostMathsTest, NodeMatrixTakesTheHostsBobOnlyForTheBobbingHandler) {
+  constexpr uint32_t kMatrix = 0x06090000, kNode = 0x06090100, kBob = 0x0601CCCC;
+  const HostMatrix guest = {0, 0x10000, 0, 0x50000, 0, 0x20000, 0, 0, 0, -0x10000, 0, 0x300000};
+  for (uint32_t k = 0; k < 12; ++k) m.write32(kMatrix + 4 * k, uint32_t(guest[k]));
+  m.write32(kNode + 44, 0);                    // the game's angle: sine 0
+  m.write16(0x060A15A0 + 4 * 0x400, 0x4000);   // the host's, a quarter turn: sine 1
+  const uint32_t quarter = 0x4000, same = 0;
+  EXPECT_EQ(read_node_matrix(kMatrix, kNode, kBob, nullptr), guest);
+  EXPECT_EQ(read_node_matrix(kMatrix, kNode, 0x0601CCC0, &quarter), guest);
+  EXPECT_EQ(read_node_matrix(kMatrix, kNode, kBob, &same), guest);
+  // k = 0x10000 x 0x19999999 >> 32 = 0x1999, moved along the matrix's second column.
+  HostMatrix bobbed = guest;
+  bobbed[3] += 0x1999;
+  bobbed[7] += 0x3332;
+  bobbed[11] -= 0x1999;
+  EXPECT_EQ(read_node_matrix(kMatrix, kNode, kBob, &quarter), bobbed);
+  // The game's bob taken out: the host at 0, the game at the quarter turn.
+  m.write32(kNode + 44, quarter);
+  bobbed = guest;
+  bobbed[3] -= 0x1999;
+  bobbed[7] -= 0x3332;
+  bobbed[11] += 0x1999;
+  EXPECT_EQ(read_node_matrix(kMatrix, kNode, kBob, &same), bobbed);
 }
 
 }  // namespace

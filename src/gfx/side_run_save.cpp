@@ -1,0 +1,35 @@
+#include "gfx/side_run_save.h"
+
+namespace kelvarn::gfx {
+
+void SideRunSave::save(const orv::Machine& m) {
+  wram_h_ = m.wram_h, wram_l_ = m.wram_l, sound_ram_ = m.sound_ram;
+  kex1_vram_ = m.kex1_vram, kex2_vram_ = m.kex2_vram, kex2_cram_ = m.kex2_cram;
+  device_regs_.resize(m.devices.size());
+  for (size_t k = 0; k < m.devices.size(); ++k) device_regs_[k] = m.devices[k]->regs;
+  port_stack_pointer_ = m.port_stack_pointer;
+  unmapped_ = m.unmapped.size();
+}
+
+bool SideRunSave::memory_touched(const orv::Machine& m) const {
+  return m.sound_ram != sound_ram_ || m.kex1_vram != kex1_vram_ || m.kex2_vram != kex2_vram_ ||
+         m.kex2_cram != kex2_cram_;
+}
+
+void SideRunSave::restore(orv::Machine& m) const noexcept {
+  // Same sizes as the images: the copies reuse their storage and allocate nothing.
+  m.wram_h = wram_h_, m.wram_l = wram_l_, m.sound_ram = sound_ram_;
+  m.kex1_vram = kex1_vram_, m.kex2_vram = kex2_vram_, m.kex2_cram = kex2_cram_;
+  for (size_t k = 0; k < m.devices.size() && k < device_regs_.size(); ++k) m.devices[k]->regs = device_regs_[k];
+  m.port_stack_pointer = port_stack_pointer_;
+  m.unmapped.resize(unmapped_);
+}
+
+size_t SideRunSave::bytes() const {
+  size_t n = wram_h_.size() + wram_l_.size() + sound_ram_.size() + kex1_vram_.size() + kex2_vram_.size() +
+             kex2_cram_.size();
+  for (const auto& regs : device_regs_) n += regs.size();
+  return n;
+}
+
+}  // namespace kelvarn::gfx
