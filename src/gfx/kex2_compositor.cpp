@@ -35,6 +35,26 @@ void VulkanRenderer::upload_kex2(rhi::CommandList& list, const OrvanePicture& pi
   upload_copy(list, *rot_lines_, *rot_lines_upload_, 2 * kRbg0TableBytes);
 }
 
+void VulkanRenderer::draw_kex2_pass(rhi::CommandList& list, DisplayTarget& target, rhi::Pipeline& pipeline,
+                                    const uint32_t* constants, uint32_t count) {
+  // Every texture of the descriptor set is in its declared use while the set is bound.
+  list.use(*sprite_layer_, rhi::UseSampled, -1);
+  list.use(*target.texture, rhi::UseRenderTarget, -1);
+  rhi::Attachment colours[4] = {};
+  colours[0].texture = target.texture.get();
+  list.beginPass(colours, {});
+  list.setViewport({0, 0, float(target.width), float(target.height), 0, 1});
+  list.setScissor({0, 0, target.width, target.height});
+  list.setPipeline(pipeline);
+  list.setConstants(0, constants, count, 0);
+  list.setBuffer(0, kex2_vram_.get(), 0, false);
+  list.setBuffer(1, kex2_cram_.get(), 0, false);
+  list.setBuffer(2, kex2_regs_.get(), 0, false);
+  list.setBuffer(4, rot_lines_.get(), 0, false);
+  list.draw(3, 0, 1, 0);
+  list.endPass();
+}
+
 std::pair<int32_t, int32_t> VulkanRenderer::draw_orvane_picture(rhi::CommandList& list, const OrvanePicture& picture) {
   const auto [width, height] = display_size(picture.kex2_regs);
   ensure_display_target(*device_, *descriptors_, 1, kex2_display_, width, height, "KEX2 display",
@@ -48,22 +68,8 @@ std::pair<int32_t, int32_t> VulkanRenderer::draw_orvane_picture(rhi::CommandList
     list.use(*sprite_layer_, rhi::UseCopyDest, -1);
     list.copyBufferToTexture(*sprite_layer_, 0, *sprite_upload_, sprite_layout_, 0, 0);
   }
-  list.use(*sprite_layer_, rhi::UseSampled, -1);
-  list.use(*kex2_display_.texture, rhi::UseRenderTarget, -1);
-  rhi::Attachment colours[4] = {};
-  colours[0].texture = kex2_display_.texture.get();
-  list.beginPass(colours, {});
-  list.setViewport({0, 0, float(width), float(height), 0, 1});
-  list.setScissor({0, 0, width, height});
-  list.setPipeline(*kex2_);
   const uint32_t frame[4] = {picture.kex1_picture != nullptr ? 1u : 0u, descriptors_->heapIndex() + 0, 0, 0};
-  list.setConstants(0, frame, 4, 0);
-  list.setBuffer(0, kex2_vram_.get(), 0, false);
-  list.setBuffer(1, kex2_cram_.get(), 0, false);
-  list.setBuffer(2, kex2_regs_.get(), 0, false);
-  list.setBuffer(4, rot_lines_.get(), 0, false);
-  list.draw(3, 0, 1, 0);
-  list.endPass();
+  draw_kex2_pass(list, kex2_display_, *kex2_, frame, 4);
   return {width, height};
 }
 

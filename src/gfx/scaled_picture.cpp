@@ -22,15 +22,6 @@ void VulkanRenderer::draw_scaled_picture(rhi::CommandList& list, const OrvanePic
   upload_kex2(list, picture);
   ensure_display_target(*device_, *descriptors_, 3, scaled_display_, output_width, output_height,
                         "scaled KEX2 display", "scaled display readback");
-  // Every texture of the descriptor set is in its declared use while the set is bound.
-  list.use(*sprite_layer_, rhi::UseSampled, -1);
-  list.use(*scaled_display_.texture, rhi::UseRenderTarget, -1);
-  rhi::Attachment colours[4] = {};
-  colours[0].texture = scaled_display_.texture.get();
-  list.beginPass(colours, {});
-  list.setViewport({0, 0, float(output_width), float(output_height), 0, 1});
-  list.setScissor({0, 0, output_width, output_height});
-  list.setPipeline(*kex2x_);
   // No scaled KEX1 layer yet: the sprite entry is never read.
   const uint32_t frame[8] = {0,
                              descriptors_->heapIndex() + 2,
@@ -40,13 +31,7 @@ void VulkanRenderer::draw_scaled_picture(rhi::CommandList& list, const OrvanePic
                              uint32_t(height),
                              0,
                              0};
-  list.setConstants(0, frame, 8, 0);
-  list.setBuffer(0, kex2_vram_.get(), 0, false);
-  list.setBuffer(1, kex2_cram_.get(), 0, false);
-  list.setBuffer(2, kex2_regs_.get(), 0, false);
-  list.setBuffer(4, rot_lines_.get(), 0, false);
-  list.draw(3, 0, 1, 0);
-  list.endPass();
+  draw_kex2_pass(list, scaled_display_, *kex2x_, frame, 8);
 }
 
 bool VulkanRenderer::read_scaled_picture(const OrvanePicture& picture, const Kex1Frame* kex1, uint64_t,

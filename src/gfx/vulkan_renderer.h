@@ -75,6 +75,9 @@ class VulkanRenderer final : public Renderer {
   void prologue();
   // The field's KEX2 memories and both RBG0 line tables, uploaded and copied to the GPU.
   void upload_kex2(tovrel::rhi::CommandList& list, const OrvanePicture& picture);
+  // A full-screen pass of a KEX2 pipeline into the whole of `target`, with its constants and the KEX2 buffers.
+  void draw_kex2_pass(tovrel::rhi::CommandList& list, DisplayTarget& target, tovrel::rhi::Pipeline& pipeline,
+                      const uint32_t* constants, uint32_t count);
   void upload_copy(tovrel::rhi::CommandList& list, tovrel::rhi::Buffer& destination, tovrel::rhi::Buffer& upload,
                    uint64_t bytes);
   void make_fixed_resources();
