@@ -28,6 +28,22 @@ const rhi::Layout kKex2Layout = [] {
   return l;
 }();
 
+const rhi::Layout kKex2xLayout = [] {
+  rhi::Layout l = kKex2Layout;
+  l.name = "kex2x";
+  l.entries[0].count = 8;
+  return l;
+}();
+
+const rhi::Layout kBoxLayout = [] {
+  rhi::Layout l;
+  l.name = "box";
+  l.graphics = true;
+  l.count = 1;
+  l.entries[0] = {rhi::EntryKind::RootConstants, 0, 5, rhi::Visibility::Pixel};
+  return l;
+}();
+
 const rhi::Layout kKex1Layout = [] {
   rhi::Layout l;
   l.name = "kex1";
@@ -88,8 +104,10 @@ VulkanRenderer::~VulkanRenderer() {
   kex1_framebuffer_.reset();
   kex1_vram_upload_.reset();
   kex1_vram_.reset();
-  kex2_display_readback_.reset();
-  kex2_display_.reset();
+  box_target_ = {};
+  box_picture_ = {};
+  scaled_display_ = {};
+  kex2_display_ = {};
   descriptors_.reset();
   sprite_upload_.reset();
   sprite_layer_.reset();
@@ -106,6 +124,8 @@ VulkanRenderer::~VulkanRenderer() {
   depth_counters_readback_.reset();
   kex1_.reset();
   kex2_.reset();
+  kex2x_.reset();
+  box_.reset();
   device_.reset();
 }
 
@@ -117,7 +137,9 @@ bool VulkanRenderer::init_renderer(bool warp, std::string& error) {
     rov_available_ = device_->caps().rov;
     // The pipeline table, in order; the rasterizer-ordered pipelines are not among those built here.
     kex2_ = screen_pipeline(*device_, kKex2Layout, "kex2 vs", "kex2 ps", rhi::Format::RGBA8Unorm);
+    box_ = screen_pipeline(*device_, kBoxLayout, "blit vs", "box ps", rhi::Format::RGBA8Unorm);
     kex1_ = screen_pipeline(*device_, kKex1Layout, "kex1 vs", "kex1 ps", rhi::Format::R16Uint);
+    kex2x_ = screen_pipeline(*device_, kKex2xLayout, "kex2 vs", "kex2x ps", rhi::Format::RGBA8Unorm);
     depth_counters_readback_ = device_->createBuffer(
         {16, rhi::Memory::MemoryReadback, rhi::UseCopyDest, 0, 0, "depth fallback counters readback"}, nullptr, 0);
     const bool fallback = !rov_available_;
@@ -216,10 +238,6 @@ void VulkanRenderer::set_texture_filter(int32_t filter, int32_t anisotropy) {
 bool VulkanRenderer::present_picture(void*, const OrvanePicture&, const WindowArea&, std::string& error) {
   return not_built(error, "present_picture");
 }
-bool VulkanRenderer::read_scaled_picture(const OrvanePicture&, const Kex1Frame*, uint64_t, int32_t, int32_t,
-                                         RgbPicture&, std::string& error, const Captured3DFrame*) {
-  return not_built(error, "read_scaled_picture");
-}
 bool VulkanRenderer::present_scaled_picture(void*, const OrvanePicture&, const Kex1Frame*, uint64_t, int32_t,
                                             const WindowArea&, std::string& error, const Captured3DFrame*) {
   return not_built(error, "present_scaled_picture");
@@ -236,9 +254,6 @@ bool VulkanRenderer::read_crt_picture(const RgbPicture&, const RgbPicture*, int3
                                       const ViewRect&, const DisplayParams&, const BeamTiming&, RgbPicture&,
                                       std::string& error) {
   return not_built(error, "read_crt_picture");
-}
-bool VulkanRenderer::box_test(const RgbPicture&, int32_t, int32_t, const ViewRect&, RgbPicture&, std::string& error) {
-  return not_built(error, "box_test");
 }
 bool VulkanRenderer::draw_settings_menu(void*, const WindowArea&, const MenuPicture&, std::string& error,
                                         RgbPicture*) {

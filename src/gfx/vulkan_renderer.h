@@ -1,16 +1,18 @@
 #pragma once
 // The renderer on the rendering interface's Vulkan back end: the device, the pipelines, the fixed GPU
-// resources and the descriptor set "renderer", the console-exact KEX2 picture and the KEX1 layer drawn
-// from its command table. Operations of the scaled picture, presentation and the CRT pass are not built
-// yet: they fail with
-// "<operation>: not built yet", their setters store and their queries give the defaults.
+// resources and the descriptor set "renderer", the console-exact KEX2 picture, the KEX1 layer drawn
+// from its command table, the scaled picture without a KEX1 layer and the box test. The scaled KEX1 layer,
+// presentation and the CRT pass are not built yet: they fail with "<operation>: not built yet", their setters store and
+// their queries give the defaults.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gfx/display_target.h"
 #include "gfx/renderer.h"
 #include "gfx/renderer_setup.h"
 #include "rhi/rhi_device.h"
+#include "rhi/rhi_error.h"
 
 namespace kelvarn::gfx {
 
@@ -60,20 +62,52 @@ class VulkanRenderer final : public Renderer {
 
   // Records the uploads and the composing pass of one picture on the list; returns its width and height.
   std::pair<int32_t, int32_t> draw_orvane_picture(tovrel::rhi::CommandList& list, const OrvanePicture& picture);
+  // Records the whole scaled picture into "scaled KEX2 display" (only without a KEX1 layer or a capture so far).
+  void draw_scaled_picture(tovrel::rhi::CommandList& list, const OrvanePicture& picture, int32_t output_width,
+                           int32_t output_height);
 
   // For the tests: the device, the switches read at construction and the KEX2 display's identity.
   tovrel::rhi::Device& device() { return *device_; }
   const RendererSwitches& switches() const { return switches_; }
-  const tovrel::rhi::Texture* kex2_display() const { return kex2_display_.get(); }
+  const tovrel::rhi::Texture* kex2_display() const { return kex2_display_.texture.get(); }
 
  private:
   void prologue();
+  // The field's KEX2 memories and both RBG0 line tables, uploaded and copied to the GPU.
+  void upload_kex2(tovrel::rhi::CommandList& list, const OrvanePicture& picture);
+  // A full-screen pass of a KEX2 pipeline into the whole of `target`, with its constants and the KEX2 buffers.
+  void draw_kex2_pass(tovrel::rhi::CommandList& list, DisplayTarget& target, tovrel::rhi::Pipeline& pipeline,
+                      const uint32_t* constants, uint32_t count);
   void upload_copy(tovrel::rhi::CommandList& list, tovrel::rhi::Buffer& destination, tovrel::rhi::Buffer& upload,
                    uint64_t bytes);
   void make_fixed_resources();
+  // Records `draw` on a new command list after the prologue, copies `target` (which `draw` makes) to its
+  // read-back, submits, waits and gives its RGB bytes; a GPU error is returned in `error`.
+  template <class Draw>
+  bool draw_and_read(DisplayTarget& target, RgbPicture& out, std::string& error, Draw draw) {
+    try {
+      prologue();
+      tovrel::rhi::CommandList& list = device_->beginCommandList();
+      draw(list);
+      list.use(*target.texture, tovrel::rhi::UseCopySource, -1);
+      list.copyTextureToBuffer(*target.readback, target.layout, *target.texture, 0);
+      last_fence_ = device_->submit(list);
+      device_->wait(last_fence_);
+      read_back_rgb(target, out);
+      return true;
+    } catch (const tovrel::rhi::Error& e) {
+      error = e.what();
+      return false;
+    }
+  }
+  // Uploads a caller's RGB picture into `source` (made or remade at its size as descriptor entry `entry`).
+  void upload_source_picture(tovrel::rhi::CommandList& list, SourcePicture& source, const RgbPicture& picture,
+                             uint32_t entry, const char* name, const char* upload_name);
+  // The box pass of descriptor entry `entry` into the window rectangle, on the open pass.
+  void draw_box(tovrel::rhi::CommandList& list, uint32_t entry, const ViewRect& view);
 
   std::unique_ptr<tovrel::rhi::Device> device_;
-  std::shared_ptr<tovrel::rhi::Pipeline> kex2_, kex1_;
+  std::shared_ptr<tovrel::rhi::Pipeline> box_, kex2x_, kex2_, kex1_;
   DisplayParams display_;
   bool present_deferred_ = false;
   BeamTiming beam_;
@@ -96,10 +130,10 @@ class VulkanRenderer final : public Renderer {
   tovrel::rhi::CopyLayout sprite_layout_;
   std::shared_ptr<tovrel::rhi::Buffer> sprite_upload_;
   std::shared_ptr<tovrel::rhi::DescriptorSet> descriptors_;
-  std::shared_ptr<tovrel::rhi::Texture> kex2_display_;
-  tovrel::rhi::CopyLayout kex2_display_layout_;
-  std::shared_ptr<tovrel::rhi::Buffer> kex2_display_readback_;
-  int32_t kex2_width_ = 0, kex2_height_ = 0;
+  DisplayTarget kex2_display_;
+  DisplayTarget scaled_display_;
+  SourcePicture box_picture_;
+  DisplayTarget box_target_;
   std::shared_ptr<tovrel::rhi::Buffer> kex1_vram_, kex1_vram_upload_;
   std::shared_ptr<tovrel::rhi::Texture> kex1_framebuffer_;
   tovrel::rhi::CopyLayout kex1_framebuffer_layout_;

@@ -41,8 +41,6 @@ TEST_F(Kex2Picture, SwitchesAndDefaults) {
   std::string error;
   EXPECT_TRUE(renderer->present_pending(error));
   for (const auto& [call, name] : std::vector<std::pair<std::function<bool(std::string&)>, std::string>>{
-           {[&](std::string& e) { return renderer->box_test({}, 1, 1, {}, *std::make_unique<RgbPicture>(), e); },
-            "box_test"},
            {[&](std::string& e) { return renderer->redraw_beam({}, e); }, "redraw_beam"}}) {
     std::string e;
     EXPECT_FALSE(call(e));

@@ -1,6 +1,7 @@
 #include "support/kex2_reference.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -35,24 +36,45 @@ Colour rgb15(uint32_t v) {
   return {int32_t(v & 31) * 8, int32_t((v >> 5) & 31) * 8, int32_t((v >> 10) & 31) * 8, (v & 0x8000) != 0};
 }
 
+// Where one output pixel reads: its native pixel, its sprite-layer position and, in a scaled picture,
+// RBG0's native sampling position.
+struct Where {
+  int32_t x = 0, y = 0;
+  int32_t sprite_x = 0, sprite_y = 0;
+  bool scaled = false;
+  float fx = 0, fy = 0;
+  double fxd = 0, fyd = 0;  // the same in double
+};
+
+Where native_where(int32_t x, int32_t y) { return {x, y, x, y, false, 0, 0, 0, 0}; }
+
+// True when a plane position lies within 1/256 dot of a dot edge.
+bool near_dot_edge(float position) {
+  return std::fabs(double(position) - std::round(double(position))) < 1.0 / 256;
+}
+
 class Composer {
  public:
-  Composer(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram, const uint16_t* kex1)
-      : regs_(regs), vram_(vram), cram_(cram), kex1_(kex1) {
+  // kex1: the sprite layer, kex1_width x kex1_height words, or null.
+  Composer(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram, const uint16_t* kex1,
+           int32_t kex1_width = 512, int32_t kex1_height = 256)
+      : regs_(regs), vram_(vram), cram_(cram), kex1_(kex1), kex1_width_(kex1_width), kex1_height_(kex1_height) {
     tables_.resize(2 * gfx::kRbg0TableBytes);
     gfx::rbg0_line_tables(regs, vram, tables_.data(), false);
     gfx::rbg0_line_tables(regs, vram, tables_.data() + gfx::kRbg0TableBytes, true);
   }
 
-  Kex2Pixel pixel(int32_t x, int32_t y) const {
+  Kex2Pixel pixel(const Where& w) const {
     Kex2Pixel out;
     if (!bit(0x00, 15)) return out;
+    const int32_t x = w.x, y = w.y;
     const Candidate back = back_screen(y);
     Candidate top = back;
     Candidate second = back;
-    if (auto s = sprite(x, y)) top = *s;
-    const std::optional<Candidate> planes[5] = {rbg0(x, y), normal(0, x, y), normal(1, x, y), normal(2, x, y),
-                                                normal(3, x, y)};
+    if (auto s = sprite(w)) top = *s;
+    bool rbg0_near_edge = false;
+    const std::optional<Candidate> planes[5] = {rbg0(w, rbg0_near_edge), normal(0, x, y), normal(1, x, y),
+                                                normal(2, x, y), normal(3, x, y)};
     for (const auto& c : planes) {
       if (!c) continue;
       if (top.layer == kBackScreen || c->priority > top.priority) {
@@ -83,6 +105,8 @@ class Composer {
     out.b = uint8_t(rgb[2]);
     out.top = top.layer;
     out.second = second.layer;
+    // A neighbouring dot matters unless RBG0 drew a dot that was neither shown nor behind the shown one.
+    out.near_dot_edge = rbg0_near_edge && !(planes[0] && top.layer != kRbg0 && second.layer != kRbg0);
     return out;
   }
 
@@ -137,9 +161,10 @@ class Composer {
     return c;
   }
 
-  std::optional<Candidate> sprite(int32_t x, int32_t y) const {
-    if (kex1_ == nullptr || x > 511 || y > 255 || masked(bits(0xD4, 8, 8), x, y)) return {};
-    const uint32_t t = kex1_[y * 512 + x];
+  std::optional<Candidate> sprite(const Where& w) const {
+    if (kex1_ == nullptr || w.x > 511 || w.y > 255 || masked(bits(0xD4, 8, 8), w.x, w.y)) return {};
+    if (w.sprite_x >= kex1_width_ || w.sprite_y >= kex1_height_) return {};
+    const uint32_t t = kex1_[size_t(w.sprite_y) * size_t(kex1_width_) + size_t(w.sprite_x)];
     if (t == 0) return {};
     Colour colour;
     uint32_t pfield = 0, cfield = 0;
@@ -349,16 +374,47 @@ class Composer {
                            bits(kRatio[n][0], int(kRatio[n][1]), 5), bit(0x110, n), bit(0x112, n));
   }
 
-  std::optional<Candidate> rbg0(int32_t x, int32_t y) const {
+  // The native picture's integer position, or the scaled picture's blend of two line records in float32,
+  // each operation rounded in the shader's order.
+  std::pair<int32_t, int32_t> rbg0_position(const Where& w, const uint8_t* table, bool& near_edge) const {
+    if (!w.scaled) {
+      const gfx::Rbg0Line r = gfx::rbg0_line(table, uint32_t(std::min(w.y, 255)));
+      return {int32_t(uint32_t(r.x_start) + uint32_t(r.x_step) * uint32_t(w.x)) >> 16,
+              int32_t(uint32_t(r.y_start) + uint32_t(r.y_step) * uint32_t(w.x)) >> 16};
+    }
+    const float fy = std::max(w.fy, 0.0f);
+    const uint32_t j = std::min(uint32_t(std::floor(fy)), 255u);
+    const float t = fy - float(j);
+    const gfx::Rbg0Line a = gfx::rbg0_line(table, j), b = gfx::rbg0_line(table, std::min(j + 1, 255u));
+    auto blend = [t](int32_t u, int32_t v) {
+      const float fu = float(u);
+      const float d = float(v) - fu;
+      const float dt = d * t;
+      return fu + dt;
+    };
+    const float step_x = blend(a.x_step, b.x_step) * w.fx;
+    const float step_y = blend(a.y_step, b.y_step) * w.fx;
+    const float xf = (blend(a.x_start, b.x_start) + step_x) / 65536.0f;
+    const float yf = (blend(a.y_start, b.y_start) + step_y) / 65536.0f;
+    // Where no step of the float chain rounded (it equals the same chain in double), the GPU has the same
+    // position whatever its rounding; only rounded positions near a dot edge are in doubt.
+    const double fyd = std::max(w.fyd, 0.0);
+    const double td = fyd - double(j);
+    auto blend_d = [td](int32_t u, int32_t v) { return double(u) + (double(v) - double(u)) * td; };
+    const double xd = (blend_d(a.x_start, b.x_start) + blend_d(a.x_step, b.x_step) * w.fxd) / 65536.0;
+    const double yd = (blend_d(a.y_start, b.y_start) + blend_d(a.y_step, b.y_step) * w.fxd) / 65536.0;
+    near_edge = (near_dot_edge(xf) && double(xf) != xd) || (near_dot_edge(yf) && double(yf) != yd);
+    return {int32_t(std::floor(xf)), int32_t(std::floor(yf))};
+  }
+
+  std::optional<Candidate> rbg0(const Where& w, bool& near_edge) const {
+    const int32_t x = w.x, y = w.y;
     const uint32_t priority = bits(0xFC, 0, 3);
     if (!bit(0x20, 4) || priority == 0 || masked(bits(0xD4, 0, 8), x, y)) return {};
     const uint32_t select = bits(0xB0, 0, 2);
     const uint32_t rp_window = bits(0xD6, 0, 8);
     const bool table_b = select == 1 || (select == 3 && masked(rp_window, x, y));
-    const gfx::Rbg0Line r = gfx::rbg0_line(tables_.data() + (table_b ? gfx::kRbg0TableBytes : 0),
-                                           uint32_t(std::min(y, 255)));
-    const int32_t X = int32_t(uint32_t(r.x_start) + uint32_t(r.x_step) * uint32_t(x)) >> 16;
-    const int32_t Y = int32_t(uint32_t(r.y_start) + uint32_t(r.y_step) * uint32_t(x)) >> 16;
+    const auto [X, Y] = rbg0_position(w, tables_.data() + (table_b ? gfx::kRbg0TableBytes : 0), near_edge);
     const uint32_t plane_size = bits(0x3A, table_b ? 12 : 8, 2);
     const uint32_t over = bits(0x3A, table_b ? 14 : 10, 2);
     const int32_t pw = (plane_size & 1) ? 1024 : 512, ph = (plane_size & 2) ? 1024 : 512;
@@ -387,14 +443,30 @@ class Composer {
   const uint8_t* vram_;
   const uint8_t* cram_;
   const uint16_t* kex1_;
+  int32_t kex1_width_, kex1_height_;
   std::vector<uint8_t> tables_;
 };
+
+Where scaled_where(int32_t display_width, int32_t display_height, int32_t out_width, int32_t out_height, int32_t ox,
+                   int32_t oy) {
+  Where w;
+  w.x = int32_t(int64_t(display_width) * ox / out_width);
+  w.y = int32_t(int64_t(display_height) * oy / out_height);
+  w.sprite_x = ox;
+  w.sprite_y = oy;
+  w.scaled = true;
+  w.fx = float(display_width) * (float(ox) + 0.5f) / float(out_width) - 0.5f;
+  w.fy = float(display_height) * (float(oy) + 0.5f) / float(out_height) - 0.5f;
+  w.fxd = double(display_width) * (double(ox) + 0.5) / double(out_width) - 0.5;
+  w.fyd = double(display_height) * (double(oy) + 0.5) / double(out_height) - 0.5;
+  return w;
+}
 
 }  // namespace
 
 Kex2Pixel reference_kex2_pixel(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
                                const uint16_t* kex1, int32_t x, int32_t y) {
-  return Composer(regs, vram, cram, kex1).pixel(x, y);
+  return Composer(regs, vram, cram, kex1).pixel(native_where(x, y));
 }
 
 gfx::RgbPicture reference_kex2_picture(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
@@ -404,7 +476,7 @@ gfx::RgbPicture reference_kex2_picture(const uint8_t* regs, const uint8_t* vram,
   gfx::RgbPicture picture{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
-      const Kex2Pixel p = composer.pixel(x, y);
+      const Kex2Pixel p = composer.pixel(native_where(x, y));
       uint8_t* out = &picture.rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
       out[0] = p.r;
       out[1] = p.g;
@@ -412,6 +484,35 @@ gfx::RgbPicture reference_kex2_picture(const uint8_t* regs, const uint8_t* vram,
     }
   }
   return picture;
+}
+
+
+Kex2Pixel reference_scaled_kex2_pixel(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
+                                      const ScaledLayer& layer, int32_t out_width, int32_t out_height, int32_t ox,
+                                      int32_t oy) {
+  const auto [width, height] = gfx::display_size(regs);
+  return Composer(regs, vram, cram, layer.words, layer.width, layer.height)
+      .pixel(scaled_where(width, height, out_width, out_height, ox, oy));
+}
+
+ScaledKex2Picture reference_scaled_kex2(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
+                                        const ScaledLayer& layer, int32_t out_width, int32_t out_height) {
+  const Composer composer(regs, vram, cram, layer.words, layer.width, layer.height);
+  const auto [width, height] = gfx::display_size(regs);
+  ScaledKex2Picture out;
+  out.picture = {out_width, out_height, std::vector<uint8_t>(size_t(out_width) * size_t(out_height) * 3)};
+  out.near_dot_edge.assign(size_t(out_width) * size_t(out_height), 0);
+  for (int32_t oy = 0; oy < out_height; ++oy) {
+    for (int32_t ox = 0; ox < out_width; ++ox) {
+      const Kex2Pixel p = composer.pixel(scaled_where(width, height, out_width, out_height, ox, oy));
+      const size_t i = size_t(oy) * size_t(out_width) + size_t(ox);
+      out.picture.rgb[3 * i] = p.r;
+      out.picture.rgb[3 * i + 1] = p.g;
+      out.picture.rgb[3 * i + 2] = p.b;
+      out.near_dot_edge[i] = p.near_dot_edge ? 1 : 0;
+    }
+  }
+  return out;
 }
 
 }  // namespace kelvarn::test

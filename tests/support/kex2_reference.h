@@ -4,6 +4,7 @@
 // and colour offset, straight from the register block, video RAM and colour RAM. It shares no
 // code with the shader; only the rotating plane's line tables come from the product.
 #include <cstdint>
+#include <vector>
 
 #include "gfx/renderer.h"
 
@@ -16,6 +17,8 @@ struct Kex2Pixel {
   uint8_t r = 0, g = 0, b = 0;
   int32_t top = kBackScreen;     // layer shown (display off: the back screen)
   int32_t second = kBackScreen;  // layer behind it
+  bool near_dot_edge = false;    // scaled: RBG0's plane position lies within 1/256 dot of a dot edge and
+                                 // the dot there could change the pixel
 };
 
 // One pixel. regs: at least 0x120 bytes; vram 0x80000; cram 4096; kex1: 512 x 256 words or null.
@@ -25,5 +28,24 @@ Kex2Pixel reference_kex2_pixel(const uint8_t* regs, const uint8_t* vram, const u
 // The whole picture at the registers' display size.
 gfx::RgbPicture reference_kex2_picture(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
                                        const uint16_t* kex1);
+
+// The scaled KEX1 layer a scaled picture reads its sprite words from: width x height words, or null.
+struct ScaledLayer {
+  const uint16_t* words = nullptr;
+  int32_t width = 0, height = 0;
+};
+
+struct ScaledKex2Picture {
+  gfx::RgbPicture picture;
+  std::vector<uint8_t> near_dot_edge;  // one per output pixel: 1 where the GPU's rounding may pick another dot
+};
+
+// The scaled picture at out_width x out_height: each output pixel from the native pixel it falls in, its
+// sprite word from the scaled layer at the output position, RBG0 from two line records blended in float32.
+Kex2Pixel reference_scaled_kex2_pixel(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
+                                      const ScaledLayer& layer, int32_t out_width, int32_t out_height, int32_t ox,
+                                      int32_t oy);
+ScaledKex2Picture reference_scaled_kex2(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
+                                        const ScaledLayer& layer, int32_t out_width, int32_t out_height);
 
 }  // namespace kelvarn::test

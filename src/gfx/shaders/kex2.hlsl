@@ -1,16 +1,38 @@
 // The console-exact KEX2 picture: every pixel composed from the field's raw video RAM, colour RAM and
 // register block (all big-endian as the guest stores them), the two RBG0 line tables the CPU works out
 // and the KEX1 sprite layer. Integer rules throughout; the one float step is the division by 255.
+// With KEX2_SCALED defined (kex2x.hlsl) the same rules compose a picture of another output size: each
+// output pixel takes the native pixel it falls in, its sprite word from the scaled KEX1 layer at the output
+// position, and RBG0 sampled between native positions in floating point.
 #define RHI_HEAP_RANGE 16
 #include "rhi.hlsli"
 
+#ifdef KEX2_SCALED
+struct Frame {
+  uint has_sprite;
+  uint sprite_index;
+  uint2 out_size;
+  uint2 disp_size;
+  uint2 sprite_size;
+};
+#else
 struct Frame {
   uint has_sprite;
   uint sprite_index;
   uint frame_pad0;
   uint frame_pad1;
 };
+#endif
 RHI_CONSTANTS(Frame, frame);
+
+// Where one output pixel reads: native x and y, the sprite layer position and, scaled, RBG0's native
+// sampling position.
+struct Pixel {
+  int x;
+  int y;
+  int2 sprite_at;
+  float2 f;
+};
 
 RHI_T(0) ByteAddressBuffer vram;
 RHI_T(1) ByteAddressBuffer cram;
@@ -114,10 +136,13 @@ Layer back_screen(int y) {
   return l;
 }
 
-Layer sprite_layer(int x, int y) {
+Layer sprite_layer(Pixel p) {
   Layer l = nothing();
-  if (frame.has_sprite == 0 || x > 511 || y > 255 || hidden(field(0xD4, 8, 8), x, y)) return l;
-  const uint t = rhiHeapLoadUint(frame.sprite_index, int2(x, y), 0).r;
+  if (frame.has_sprite == 0 || p.x > 511 || p.y > 255 || hidden(field(0xD4, 8, 8), p.x, p.y)) return l;
+#ifdef KEX2_SCALED
+  if (any(uint2(p.sprite_at) >= frame.sprite_size)) return l;
+#endif
+  const uint t = rhiHeapLoadUint(frame.sprite_index, p.sprite_at, 0).r;
   if (t == 0) return l;
   uint pfield = 0, cfield = 0;
   Rgb c;
@@ -321,15 +346,35 @@ Layer normal_plane(uint n, int x, int y) {
                      field(n < 2 ? 0x108u : 0x10Au, half, 5), flag(0x110, n), field(0x112, n, 1));
 }
 
-Layer rotating_plane(int x, int y) {
+// RBG0's plane position for the pixel from its line records (X start, Y start, X step, Y step).
+int2 rbg0_position(Pixel p, bool table_b) {
+  const uint table = table_b ? 256u : 0u;
+#ifdef KEX2_SCALED
+  // Two line records blended, then the position in float: every step is marked precise so that no
+  // multiply-add is fused and the result is the one worked out on the CPU.
+  const float fy = max(p.f.y, 0.0);
+  const uint j = min(uint(floor(fy)), 255u);
+  precise const float t = fy - float(j);
+  const float4 a = float4(asint(rot_lines.Load4((table + j) * 16u)));
+  const float4 b = float4(asint(rot_lines.Load4((table + min(j + 1u, 255u)) * 16u)));
+  precise const float4 r = a + (b - a) * t;
+  precise const float xf = (r.x + r.z * p.f.x) / 65536.0;
+  precise const float yf = (r.y + r.w * p.f.x) / 65536.0;
+  return int2(floor(float2(xf, yf)));
+#else
+  const uint4 r = rot_lines.Load4((table + uint(min(p.y, 255))) * 16u);
+  return int2(int(r.x + r.z * uint(p.x)) >> 16, int(r.y + r.w * uint(p.x)) >> 16);
+#endif
+}
+
+Layer rotating_plane(Pixel p) {
+  const int x = p.x, y = p.y;
   const uint priority = field(0xFC, 0, 3);
   if (!flag(0x20, 4) || priority == 0 || hidden(field(0xD4, 0, 8), x, y)) return nothing();
   const uint select = field(0xB0, 0, 2);
   const bool table_b = select == 1 || (select == 3 && hidden(field(0xD6, 0, 8), x, y));
-  const uint record = ((table_b ? 256u : 0u) + uint(min(y, 255))) * 16u;
-  const uint4 r = rot_lines.Load4(record);
-  const int X = int(r.x + r.z * uint(x)) >> 16;
-  const int Y = int(r.y + r.w * uint(x)) >> 16;
+  const int2 position = rbg0_position(p, table_b);
+  const int X = position.x, Y = position.y;
   const uint plane_size = field(0x3A, table_b ? 12u : 8u, 2);
   const uint over = field(0x3A, table_b ? 14u : 10u, 2);
   const int pw = (plane_size & 1u) != 0 ? 1024 : 512, ph = (plane_size & 2u) != 0 ? 1024 : 512;
@@ -354,15 +399,14 @@ Layer rotating_plane(int x, int y) {
                      flag(0x110, 4), field(0x112, 4, 1));
 }
 
-float4 ps_main(float4 position : SV_Position) : SV_Target0 {
-  const int x = int(position.x), y = int(position.y);
+float4 compose(Pixel p) {
   if (!flag(0x00, 15)) return float4(0, 0, 0, 1);
-  const Layer back = back_screen(y);
+  const Layer back = back_screen(p.y);
   Layer top = back, second = back;
-  const Layer s = sprite_layer(x, y);
+  const Layer s = sprite_layer(p);
   if (s.valid) top = s;
   for (uint i = 0; i < 5; ++i) {
-    const Layer c = i == 0 ? rotating_plane(x, y) : normal_plane(i - 1u, x, y);
+    const Layer c = i == 0 ? rotating_plane(p) : normal_plane(i - 1u, p.x, p.y);
     if (!c.valid) continue;
     if (top.id == -1 || c.priority > top.priority) {
       second = top;
@@ -388,4 +432,22 @@ float4 ps_main(float4 position : SV_Position) : SV_Target0 {
     rgb = clamp(rgb + add, int3(0, 0, 0), int3(255, 255, 255));
   }
   return float4(float3(rgb) / 255.0, 1);
+}
+
+float4 ps_main(float4 position : SV_Position) : SV_Target0 {
+  const int2 at = int2(position.xy);
+  Pixel p;
+#ifdef KEX2_SCALED
+  const uint2 native = frame.disp_size * uint2(at) / frame.out_size;
+  p.x = int(native.x);
+  p.y = int(native.y);
+  precise const float2 f = float2(frame.disp_size) * (float2(at) + 0.5) / float2(frame.out_size) - 0.5;
+  p.f = f;
+#else
+  p.x = at.x;
+  p.y = at.y;
+  p.f = float2(0, 0);
+#endif
+  p.sprite_at = at;
+  return compose(p);
 }
