@@ -9,14 +9,6 @@ namespace kelvarn::gfx {
 
 namespace rhi = tovrel::rhi;
 
-namespace {
-
-constexpr int32_t kMaxImageSide = 16384;
-
-bool valid_side(int32_t side) { return side >= 1 && side <= kMaxImageSide; }
-
-}  // namespace
-
 void VulkanRenderer::upload_source_picture(rhi::CommandList& list, SourcePicture& source, const RgbPicture& picture,
                                            uint32_t entry, const char* name, const char* upload_name) {
   if (!source.texture || source.width != picture.width || source.height != picture.height) {
@@ -65,12 +57,11 @@ void VulkanRenderer::draw_box(rhi::CommandList& list, uint32_t entry, const View
 
 bool VulkanRenderer::box_test(const RgbPicture& in, int32_t out_width, int32_t out_height, const ViewRect& view,
                               RgbPicture& out, std::string& error) {
-  if (!valid_side(out_width) || !valid_side(out_height)) {
+  if (!valid_image_side(out_width) || !valid_image_side(out_height)) {
     error = "box_test: size " + std::to_string(out_width) + "x" + std::to_string(out_height) + " is not valid";
     return false;
   }
-  if (!valid_side(in.width) || !valid_side(in.height) ||
-      in.rgb.size() != size_t(in.width) * size_t(in.height) * 3) {
+  if (!valid_rgb_picture(in)) {
     error = "box_test: the picture is not " + std::to_string(in.width) + "x" + std::to_string(in.height) + " RGB";
     return false;
   }

@@ -43,4 +43,11 @@ void read_back_rgb(const DisplayTarget& target, RgbPicture& out) {
   }
 }
 
+bool valid_image_side(int32_t side) { return side >= 1 && side <= 16384; }
+
+bool valid_rgb_picture(const RgbPicture& picture) {
+  return valid_image_side(picture.width) && valid_image_side(picture.height) &&
+         picture.rgb.size() == size_t(picture.width) * size_t(picture.height) * 3;
+}
+
 }  // namespace kelvarn::gfx

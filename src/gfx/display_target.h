@@ -30,6 +30,11 @@ void ensure_display_target(tovrel::rhi::Device& device, tovrel::rhi::DescriptorS
                            DisplayTarget& target, int32_t width, int32_t height, const char* name,
                            const char* readback_name);
 
+// Whether a picture side fits the device's image limit (16384 on lavapipe), and whether a caller's picture
+// has such sides and exactly width x height x 3 bytes.
+bool valid_image_side(int32_t side);
+bool valid_rgb_picture(const RgbPicture& picture);
+
 // The read-back bytes of a finished copy of the target as RGB rows.
 void read_back_rgb(const DisplayTarget& target, RgbPicture& out);
 

@@ -44,6 +44,13 @@ const rhi::Layout kBoxLayout = [] {
   return l;
 }();
 
+const rhi::Layout kCrtLayout = [] {
+  rhi::Layout l = kBoxLayout;
+  l.name = "crt";
+  l.entries[0].count = 17;
+  return l;
+}();
+
 const rhi::Layout kKex1Layout = [] {
   rhi::Layout l;
   l.name = "kex1";
@@ -104,6 +111,9 @@ VulkanRenderer::~VulkanRenderer() {
   kex1_framebuffer_.reset();
   kex1_vram_upload_.reset();
   kex1_vram_.reset();
+  crt_target_ = {};
+  crt_previous_ = {};
+  crt_current_ = {};
   box_target_ = {};
   box_picture_ = {};
   scaled_display_ = {};
@@ -125,6 +135,7 @@ VulkanRenderer::~VulkanRenderer() {
   kex1_.reset();
   kex2_.reset();
   kex2x_.reset();
+  crt_.reset();
   box_.reset();
   device_.reset();
 }
@@ -138,6 +149,7 @@ bool VulkanRenderer::init_renderer(bool warp, std::string& error) {
     // The pipeline table, in order; the rasterizer-ordered pipelines are not among those built here.
     kex2_ = screen_pipeline(*device_, kKex2Layout, "kex2 vs", "kex2 ps", rhi::Format::RGBA8Unorm);
     box_ = screen_pipeline(*device_, kBoxLayout, "blit vs", "box ps", rhi::Format::RGBA8Unorm);
+    crt_ = screen_pipeline(*device_, kCrtLayout, "blit vs", "crt ps", rhi::Format::RGBA8Unorm);
     kex1_ = screen_pipeline(*device_, kKex1Layout, "kex1 vs", "kex1 ps", rhi::Format::R16Uint);
     kex2x_ = screen_pipeline(*device_, kKex2xLayout, "kex2 vs", "kex2x ps", rhi::Format::RGBA8Unorm);
     depth_counters_readback_ = device_->createBuffer(
@@ -250,11 +262,6 @@ bool VulkanRenderer::wait_frame(uint64_t& time, bool& waited) {
   return false;
 }
 bool VulkanRenderer::redraw_beam(const BeamTiming&, std::string& error) { return not_built(error, "redraw_beam"); }
-bool VulkanRenderer::read_crt_picture(const RgbPicture&, const RgbPicture*, int32_t, int32_t, int32_t, int32_t,
-                                      const ViewRect&, const DisplayParams&, const BeamTiming&, RgbPicture&,
-                                      std::string& error) {
-  return not_built(error, "read_crt_picture");
-}
 bool VulkanRenderer::draw_settings_menu(void*, const WindowArea&, const MenuPicture&, std::string& error,
                                         RgbPicture*) {
   return not_built(error, "draw_settings_menu");

@@ -1,8 +1,8 @@
 #pragma once
 // The renderer on the rendering interface's Vulkan back end: the device, the pipelines, the fixed GPU
 // resources and the descriptor set "renderer", the console-exact KEX2 picture, the KEX1 layer drawn
-// from its command table, the scaled picture without a KEX1 layer and the box test. The scaled KEX1 layer,
-// presentation and the CRT pass are not built yet: they fail with "<operation>: not built yet", their setters store and
+// from its command table, the scaled picture without a KEX1 layer, the box test and the CRT pass off screen. The
+// scaled KEX1 layer and presentation are not built yet: they fail with "<operation>: not built yet", their setters store and
 // their queries give the defaults.
 #include <memory>
 #include <string>
@@ -105,9 +105,12 @@ class VulkanRenderer final : public Renderer {
                              uint32_t entry, const char* name, const char* upload_name);
   // The box pass of descriptor entry `entry` into the window rectangle, on the open pass.
   void draw_box(tovrel::rhi::CommandList& list, uint32_t entry, const ViewRect& view);
+  // The crt pass of descriptor entries `current` and `previous` into the window rectangle, on the open pass.
+  void draw_crt(tovrel::rhi::CommandList& list, uint32_t current, uint32_t previous, const ViewRect& view,
+                int32_t native_width, int32_t native_height, const DisplayParams& params, const BeamTiming& timing);
 
   std::unique_ptr<tovrel::rhi::Device> device_;
-  std::shared_ptr<tovrel::rhi::Pipeline> box_, kex2x_, kex2_, kex1_;
+  std::shared_ptr<tovrel::rhi::Pipeline> box_, crt_, kex2x_, kex2_, kex1_;
   DisplayParams display_;
   bool present_deferred_ = false;
   BeamTiming beam_;
@@ -134,6 +137,8 @@ class VulkanRenderer final : public Renderer {
   DisplayTarget scaled_display_;
   SourcePicture box_picture_;
   DisplayTarget box_target_;
+  SourcePicture crt_current_, crt_previous_;
+  DisplayTarget crt_target_;
   std::shared_ptr<tovrel::rhi::Buffer> kex1_vram_, kex1_vram_upload_;
   std::shared_ptr<tovrel::rhi::Texture> kex1_framebuffer_;
   tovrel::rhi::CopyLayout kex1_framebuffer_layout_;

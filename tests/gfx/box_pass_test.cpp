@@ -3,20 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 
 #include "gfx/lavapipe_fixture.h"
 #include "support/box_reference.h"
+#include "support/random_picture.h"
 
 namespace kelvarn::gfx {
 namespace {
 
-RgbPicture random_picture(int32_t width, int32_t height, uint32_t seed) {
-  std::mt19937 random(seed);
-  RgbPicture p{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
-  for (auto& b : p.rgb) b = uint8_t(random());
-  return p;
-}
+using test::random_picture;
 
 using BoxPass = LavapipeRenderer;
 

@@ -2,6 +2,7 @@
 // pixel the mean of the picture texels its footprint covers.
 #define RHI_HEAP_RANGE 8
 #include "rhi.hlsli"
+#include "heap_size.hlsli"
 
 struct Box {
   uint src_index;
@@ -23,14 +24,6 @@ BlitOut vs_main(uint vertex : SV_VertexID) {
   o.position = float4(corners[vertex], 0, 1);
   o.uv = float2(corners[vertex].x, -corners[vertex].y) * 0.5 + 0.5;
   return o;
-}
-
-#define BOX_SIZE_CASE(n) \
-  case n: rhiHeapTextures[n].GetDimensions(w, h); break;
-uint2 picture_size(uint index) {
-  uint w = 1, h = 1;
-  switch (index) { RHI_EACH_ENTRY(BOX_SIZE_CASE) }
-  return uint2(w, h);
 }
 
 // The texels one window pixel covers along an axis: the first texel and up to 10 weights.
