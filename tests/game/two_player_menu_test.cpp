@@ -372,6 +372,113 @@ TEST_F(TwoPlayerMenu, PlayerOnePanelSlidesOutAndBackToTheSetupsList) {
   EXPECT_EQ(word(MenuWork::kConfirm), 0);
 }
 
+// The handicap and gap seconds' values: every 16-bit cell they change, from synthetic digit
+// tables and one-entry lists that each mark their own scratch cell, from memory and from disc.
+class TwoPlayerValues : public TwoPlayerMenu {
+ protected:
+  static constexpr uint32_t kBlocks = 0x06078000, kScratch = 0x25E40000, kDiscLists = 0xFD9D5C20;
+  static constexpr uint32_t kDiscDigits = 0x0262A3E0;
+  // The lists the writers may run, each marking scratch cell k with the cell k + 1.
+  static constexpr std::array<uint32_t, 8> kLists = {0x0602C434, 0x0602C444, 0x0602C5C4, 0x0602C5D4,
+                                                     0x0602C660, 0x0602C670, 0x0602C6A0, 0x0602C6B0};
+  using Cells = std::vector<std::pair<uint32_t, uint16_t>>;
+
+  void build(bool disc) {
+    m.write8(kSceneFlags, disc ? kSceneDiscFiles : 0);
+    // Digit blocks of one cell: 0x100 + d (digits), 0x200 + d (units), 0x300 + d (tens).
+    for (uint32_t t = 0; t < 3; ++t)
+      for (uint32_t d = 0; d < 10; ++d) {
+        const uint32_t block = kBlocks + 0x100 * t + 8 * d;
+        cell_block(block, 1, 1, 0x100 * (t + 1) + d, 2);
+        if (t == 2 && (d == 0 || d > 3)) continue;  // tens 0 is units 9; tens run into the lists
+        m.write32((t == 0 ? 0x0602C604 : t == 1 ? 0x0602C62C : 0x0602C650) + 4 * d, block + (disc ? kDiscDigits : 0));
+      }
+    const uint32_t mark = kBlocks + 0x400;
+    cell_block(mark, 1, 1, 0, 2);
+    for (uint32_t k = 0; k < kLists.size(); ++k) placement_list(kLists[k], {{mark - (disc ? kDiscLists : 0), kScratch + 2 * k, k + 1}});
+  }
+
+  Cells run(void (*routine)()) {
+    sentinel(0x25E38000, 0x2000);
+    sentinel(kScratch, 0x20);
+    routine();
+    Cells out;
+    for (uint32_t from : {0x25E38000u, kScratch})
+      for (uint32_t a : changed_cells(from, from == kScratch ? 0x20 : 0x2000, 2)) out.push_back({a, m.read16(a)});
+    return out;
+  }
+  static std::pair<uint32_t, uint16_t> list(uint32_t address) {
+    const uint32_t k = uint32_t(std::find(kLists.begin(), kLists.end(), address) - kLists.begin());
+    return {kScratch + 2 * k, uint16_t(k + 1)};
+  }
+  // The 4 x 2 cells of the handicap's digits, cleared, with the given digit cells over them.
+  static Cells digits(Cells shown) {
+    Cells out;
+    for (uint32_t y = 0; y < 2; ++y)
+      for (uint32_t x = 0; x < 4; ++x) out.push_back({0x25E3873E + 128 * y + 2 * x, 0});
+    for (const auto& [at, cell] : shown) std::find_if(out.begin(), out.end(), [&](auto& c) { return c.first == at; })->second = cell;
+    return out;
+  }
+  static Cells sorted(Cells c) {
+    std::sort(c.begin(), c.end());
+    return c;
+  }
+};
+
+TEST_F(TwoPlayerValues, HandicapDigitsAreItsSize) {
+  const std::vector<std::tuple<int8_t, Cells>> cases = {
+      {0, digits({{0x25E38740, 0x7100}})},
+      {-7, digits({{0x25E38740, 0x7107}})},
+      {9, digits({{0x25E38740, 0x7109}})},
+      {10, digits({{0x25E3873E, 0x7301}, {0x25E38742, 0x7200}})},
+      {-30, digits({{0x25E3873E, 0x7303}, {0x25E38742, 0x7200}})},
+      {27, digits({{0x25E3873E, 0x7302}, {0x25E38742, 0x7207}})},
+  };
+  for (bool disc : {false, true}) {
+    build(disc);
+    for (const auto& [v, expected] : cases) {
+      SCOPED_TRACE(testing::Message() << "handicap " << int(v) << (disc ? " from disc" : ""));
+      m.write8(MenuMemory::kHandicap, uint8_t(v));
+      EXPECT_EQ(run(f_0602b362), expected);
+    }
+  }
+}
+
+// The side marks name whose handicap it is; at an end the outer arrow is cleared, not drawn.
+TEST_F(TwoPlayerValues, HandicapMarksAndArrowsByValue) {
+  const std::vector<std::tuple<int8_t, Cells>> cases = {
+      {0, {list(0x0602C5C4), list(0x0602C5D4)}},
+      {-1, {list(0x0602C444), list(0x0602C5C4), list(0x0602C660), list(0x0602C670)}},
+      {-30, {{0x25E38840, 0}, {0x25E38842, 0}, list(0x0602C444), list(0x0602C5C4), list(0x0602C660)}},
+      {29, {list(0x0602C434), list(0x0602C5D4), list(0x0602C660), list(0x0602C670)}},
+      {30, {{0x25E386C0, 0}, {0x25E386C2, 0}, list(0x0602C434), list(0x0602C5D4), list(0x0602C670)}},
+  };
+  for (bool disc : {false, true}) {
+    build(disc);
+    for (const auto& [v, expected] : cases) {
+      SCOPED_TRACE(testing::Message() << "handicap " << int(v) << (disc ? " from disc" : ""));
+      m.write8(MenuMemory::kHandicap, uint8_t(v));
+      EXPECT_EQ(run(f_0602b3dc), sorted(expected));
+    }
+  }
+}
+
+TEST_F(TwoPlayerValues, GapSecondsDigitAndArrowsByValue) {
+  const std::vector<std::tuple<uint8_t, Cells>> cases = {
+      {1, {{0x25E38940, 0x7101}, {0x25E38A40, 0}, {0x25E38A42, 0}, list(0x0602C6A0)}},
+      {5, {{0x25E38940, 0x7105}, list(0x0602C6A0), list(0x0602C6B0)}},
+      {9, {{0x25E388C0, 0}, {0x25E388C2, 0}, {0x25E38940, 0x7109}, list(0x0602C6B0)}},
+  };
+  for (bool disc : {false, true}) {
+    build(disc);
+    for (const auto& [seconds, expected] : cases) {
+      SCOPED_TRACE(testing::Message() << "gap " << int(seconds) << (disc ? " from disc" : ""));
+      m.write8(MenuMemory::kGapSeconds, seconds);
+      EXPECT_EQ(run(f_0602b490), sorted(expected));
+    }
+  }
+}
+
 // The panel clears: exactly the cells of their rows, and only when the row has nothing to show.
 TEST_F(TwoPlayerMenu, PanelClearsWriteOnlyTheirRows) {
   struct Region {

@@ -6,6 +6,7 @@
 #include "game/port/page_0601d000.h"
 #include "game/port/page_06022000.h"
 #include "game/two_player_menu.h"
+#include "machine/guest_math.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -31,7 +32,60 @@ void clear_empty_slots(uint32_t table, CellFill fill) {
   for (uint32_t slot = m.read8(MenuMemory::kSetupCount); slot < kSetupSlots; ++slot) fill(m.read32(table + 4 * slot), kRowSize);
 }
 
+constexpr uint32_t kDigitCells = 0x7000;
+constexpr uint32_t kDigits = 0x0602C604, kUnits = 0x0602C62C, kTens = 0x0602C650;  // block addresses by digit
+constexpr uint32_t kArrowSize = 2 << 16 | 1;
+
+bool disc_pictures() { return (orv::Machine::instance().read8(kSceneFlags) & kSceneDiscFiles) != 0; }
+
+// A digit block of a table, moved to the disc file's place when the pictures come from disc.
+void write_digit(uint32_t table, uint32_t digit, uint32_t destination) {
+  const uint32_t displacement = disc_pictures() ? uint32_t(-0x0262A3E0) : 0;
+  f_0601d938(orv::Machine::instance().read32(table + 4 * digit) + displacement, destination, kDigitCells);
+}
+
+// The shared panel's texts and arrows are 16-bit tile-map lists; returns the list after this one.
+uint32_t write_list(uint32_t list) { return f_060227e4(list, disc_pictures() ? 0xFD9D5C20 : 0); }
+
 }  // namespace
+
+// The handicap's size: one digit, or tens and units side by side.
+void f_0602b362() {
+  const int32_t v = orv::sext8(orv::Machine::instance().read8(MenuMemory::kHandicap));
+  const uint32_t size = uint32_t(v < 0 ? -v : v);
+  fill16(0x25E3873E, 4 << 16 | 2);
+  if (size < 10) {
+    write_digit(kDigits, size, 0x25E38740);
+  } else {
+    write_digit(kUnits, size % 10, 0x25E38742);
+    write_digit(kTens, size / 10, 0x25E3873E);
+  }
+}
+
+// The handicap's side marks show whose it is; at either end the arrow further out is cleared.
+void f_0602b3dc() {
+  const int32_t v = orv::sext8(orv::Machine::instance().read8(MenuMemory::kHandicap));
+  if (v == 0) {
+    write_list(write_list(0x0602C5C4));
+    return;
+  }
+  write_list(v < 0 ? 0x0602C5C4 : 0x0602C434);
+  write_list(v < 0 ? 0x0602C444 : 0x0602C5D4);
+  if (v == -30) fill16(0x25E38840, kArrowSize);
+  if (v == 30) fill16(0x25E386C0, kArrowSize);
+  if (v != 30) write_list(0x0602C660);
+  if (v != -30) write_list(0x0602C670);
+}
+
+// The gap seconds' digit and its arrows, the one beyond an end cleared.
+void f_0602b490() {
+  const uint32_t seconds = orv::Machine::instance().read8(MenuMemory::kGapSeconds);
+  write_digit(kDigits, seconds, 0x25E38940);
+  if (seconds == 1) fill16(0x25E38A40, kArrowSize);
+  if (seconds == 9) fill16(0x25E388C0, kArrowSize);
+  if (seconds != 9) write_list(0x0602C6A0);
+  if (seconds != 1) write_list(0x0602C6B0);
+}
 
 void f_0602b506() { clear_setups_entry(0x25E2F118, 512, fill32); }
 

@@ -4,6 +4,10 @@
 
 namespace kelvarn::game {
 
+// ----- two-player menu: the handicap and gap seconds' values -----
+void f_0602b362();  // the handicap's digits
+void f_0602b3dc();  // the handicap's side marks and arrows
+void f_0602b490();  // the gap seconds' digit and arrows
 // ----- two-player menu: the rows of missing setups and of the locked course cleared -----
 // Without setups, the setups entry's row (player 1 32-bit cells, player 2 16-bit).
 void f_0602b506();
