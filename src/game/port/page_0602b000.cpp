@@ -47,7 +47,47 @@ void write_digit(uint32_t table, uint32_t digit, uint32_t destination) {
 // The shared panel's texts and arrows are 16-bit tile-map lists; returns the list after this one.
 uint32_t write_list(uint32_t list) { return f_060227e4(list, disc_pictures() ? 0xFD9D5C20 : 0); }
 
+
+// The shared panel: its title rows and the entries' rows cleared, then the stage's list by the
+// slide's direction.
+constexpr uint32_t kTitleRows = 0x25E38414, kTitleSize = 26 << 16 | 3;
+bool forward() { return orv::Machine::instance().read16(MenuWork::kConfirm) == 1; }
+
 }  // namespace
+
+void f_0602b1cc() {
+  fill16(kTitleRows, kTitleSize);
+  fill16(0x25E38536, 14 << 16 | 11);
+  const bool ahead = forward();
+  write_list(ahead ? 0x0602C238 : 0x0602C054);
+  if (!ahead) f_0602b6a4();
+}
+
+void f_0602b240() {
+  fill16(kTitleRows, kTitleSize);
+  fill16(0x25E384B6, 14 << 16 | 13);
+  if (forward()) {
+    f_0602b362();
+    f_0602b3dc();
+    write_list(0x0602C290);
+  } else {
+    write_list(0x0602C238);
+  }
+}
+
+void f_0602b2ca() {
+  fill16(kTitleRows, kTitleSize);
+  fill16(0x25E38536, 14 << 16 | 13);
+  if (forward()) {
+    write_list(0x0602C2AC);
+  } else {
+    f_0602b362();
+    f_0602b3dc();
+    write_list(0x0602C290);
+  }
+}
+
+void f_0602b346() { write_list(0x0602C2D4); }
 
 // The handicap's size: one digit, or tens and units side by side.
 void f_0602b362() {
