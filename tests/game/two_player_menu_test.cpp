@@ -372,6 +372,234 @@ TEST_F(TwoPlayerMenu, PlayerOnePanelSlidesOutAndBackToTheSetupsList) {
   EXPECT_EQ(word(MenuWork::kConfirm), 0);
 }
 
+// The handicap and gap seconds' values: every 16-bit cell they change, from synthetic digit
+// tables and one-entry lists that each mark their own scratch cell, from memory and from disc.
+class TwoPlayerValues : public TwoPlayerMenu {
+ protected:
+  static constexpr uint32_t kBlocks = 0x06078000, kScratch = 0x25E40000, kDiscLists = 0xFD9D5C20;
+  static constexpr uint32_t kDiscDigits = 0x0262A3E0;
+  // The lists the writers may run, each marking scratch cell k with the cell k + 1.
+  static constexpr std::array<uint32_t, 13> kLists = {0x0602C434, 0x0602C444, 0x0602C5C4, 0x0602C5D4, 0x0602C660,
+                                                      0x0602C670, 0x0602C6A0, 0x0602C6B0, 0x0602C054, 0x0602C238,
+                                                      0x0602C290, 0x0602C2AC, 0x0602C2D4};
+  using Cells = std::vector<std::pair<uint32_t, uint16_t>>;
+
+  void build(bool disc) {
+    m.write8(kSceneFlags, disc ? kSceneDiscFiles : 0);
+    // Digit blocks of one cell: 0x100 + d (digits), 0x200 + d (units), 0x300 + d (tens).
+    for (uint32_t t = 0; t < 3; ++t)
+      for (uint32_t d = 0; d < 10; ++d) {
+        const uint32_t block = kBlocks + 0x100 * t + 8 * d;
+        cell_block(block, 1, 1, 0x100 * (t + 1) + d, 2);
+        if (t == 2 && (d == 0 || d > 3)) continue;  // tens 0 is units 9; tens run into the lists
+        m.write32((t == 0 ? 0x0602C604 : t == 1 ? 0x0602C62C : 0x0602C650) + 4 * d, block + (disc ? kDiscDigits : 0));
+      }
+    const uint32_t mark = kBlocks + 0x400;
+    cell_block(mark, 1, 1, 0, 2);
+    for (uint32_t k = 0; k < kLists.size(); ++k) placement_list(kLists[k], {{mark - (disc ? kDiscLists : 0), kScratch + 2 * k, k + 1}});
+  }
+
+  Cells run(void (*routine)()) {
+    sentinel(0x25E38000, 0x2000);
+    sentinel(kScratch, 0x20);
+    routine();
+    Cells out;
+    for (uint32_t from : {0x25E38000u, kScratch})
+      for (uint32_t a : changed_cells(from, from == kScratch ? 0x20 : 0x2000, 2)) out.push_back({a, m.read16(a)});
+    return out;
+  }
+  static std::pair<uint32_t, uint16_t> list(uint32_t address) {
+    const uint32_t k = uint32_t(std::find(kLists.begin(), kLists.end(), address) - kLists.begin());
+    return {kScratch + 2 * k, uint16_t(k + 1)};
+  }
+  // The 4 x 2 cells of the handicap's digits, cleared, with the given digit cells over them.
+  static Cells digits(Cells shown) {
+    Cells out;
+    for (uint32_t y = 0; y < 2; ++y)
+      for (uint32_t x = 0; x < 4; ++x) out.push_back({0x25E3873E + 128 * y + 2 * x, 0});
+    for (const auto& [at, cell] : shown) std::find_if(out.begin(), out.end(), [&](auto& c) { return c.first == at; })->second = cell;
+    return out;
+  }
+  static Cells sorted(Cells c) {
+    std::sort(c.begin(), c.end());
+    return c;
+  }
+};
+
+TEST_F(TwoPlayerValues, HandicapDigitsAreItsSize) {
+  const std::vector<std::tuple<int8_t, Cells>> cases = {
+      {0, digits({{0x25E38740, 0x7100}})},
+      {-7, digits({{0x25E38740, 0x7107}})},
+      {9, digits({{0x25E38740, 0x7109}})},
+      {10, digits({{0x25E3873E, 0x7301}, {0x25E38742, 0x7200}})},
+      {-30, digits({{0x25E3873E, 0x7303}, {0x25E38742, 0x7200}})},
+      {27, digits({{0x25E3873E, 0x7302}, {0x25E38742, 0x7207}})},
+  };
+  for (bool disc : {false, true}) {
+    build(disc);
+    for (const auto& [v, expected] : cases) {
+      SCOPED_TRACE(testing::Message() << "handicap " << int(v) << (disc ? " from disc" : ""));
+      m.write8(MenuMemory::kHandicap, uint8_t(v));
+      EXPECT_EQ(run(f_0602b362), expected);
+    }
+  }
+}
+
+// The side marks name whose handicap it is; at an end the outer arrow is cleared, not drawn.
+TEST_F(TwoPlayerValues, HandicapMarksAndArrowsByValue) {
+  const std::vector<std::tuple<int8_t, Cells>> cases = {
+      {0, {list(0x0602C5C4), list(0x0602C5D4)}},
+      {-1, {list(0x0602C444), list(0x0602C5C4), list(0x0602C660), list(0x0602C670)}},
+      {-30, {{0x25E38840, 0}, {0x25E38842, 0}, list(0x0602C444), list(0x0602C5C4), list(0x0602C660)}},
+      {29, {list(0x0602C434), list(0x0602C5D4), list(0x0602C660), list(0x0602C670)}},
+      {30, {{0x25E386C0, 0}, {0x25E386C2, 0}, list(0x0602C434), list(0x0602C5D4), list(0x0602C670)}},
+  };
+  for (bool disc : {false, true}) {
+    build(disc);
+    for (const auto& [v, expected] : cases) {
+      SCOPED_TRACE(testing::Message() << "handicap " << int(v) << (disc ? " from disc" : ""));
+      m.write8(MenuMemory::kHandicap, uint8_t(v));
+      EXPECT_EQ(run(f_0602b3dc), sorted(expected));
+    }
+  }
+}
+
+TEST_F(TwoPlayerValues, GapSecondsDigitAndArrowsByValue) {
+  const std::vector<std::tuple<uint8_t, Cells>> cases = {
+      {1, {{0x25E38940, 0x7101}, {0x25E38A40, 0}, {0x25E38A42, 0}, list(0x0602C6A0)}},
+      {5, {{0x25E38940, 0x7105}, list(0x0602C6A0), list(0x0602C6B0)}},
+      {9, {{0x25E388C0, 0}, {0x25E388C2, 0}, {0x25E38940, 0x7109}, list(0x0602C6B0)}},
+  };
+  for (bool disc : {false, true}) {
+    build(disc);
+    for (const auto& [seconds, expected] : cases) {
+      SCOPED_TRACE(testing::Message() << "gap " << int(seconds) << (disc ? " from disc" : ""));
+      m.write8(MenuMemory::kGapSeconds, seconds);
+      EXPECT_EQ(run(f_0602b490), sorted(expected));
+    }
+  }
+}
+
+// The shared panel's texts: the rows cleared, then by the slide's direction the stage's list, and
+// the handicap's value and marks where its stage is shown.
+TEST_F(TwoPlayerValues, SharedPanelTextsByDirection) {
+  struct Rect {
+    uint32_t at, w, h;
+  };
+  struct Case {
+    const char* name;
+    void (*routine)();
+    int16_t confirm;
+    uint8_t extra_course;
+    std::vector<uint32_t> lists;
+    std::vector<Rect> cleared;
+    std::vector<std::pair<uint32_t, uint16_t>> probes;
+  };
+  constexpr Rect kTitle = {0x25E38414, 26, 3};
+  constexpr uint32_t kDigit = 0x25E38740, kCourseRow = 0x25E388B6;
+  const std::vector<uint32_t> marks = {0x0602C434, 0x0602C5D4, 0x0602C660, 0x0602C670};  // of handicap +5
+  auto with_marks = [&](uint32_t list) {
+    std::vector<uint32_t> l = marks;
+    l.push_back(list);
+    return l;
+  };
+  const uint16_t course_mark = uint16_t(list(0x0602C054).second);
+  const std::vector<Case> cases = {
+      {"laps forward", f_0602b1cc, 1, 0, {0x0602C238}, {kTitle, {0x25E38536, 14, 11}}, {{kCourseRow, 0}}},
+      {"laps back, course locked", f_0602b1cc, -1, 0, {}, {kTitle, {0x25E38536, 14, 11}}, {{kCourseRow, 0}}},
+      {"laps back, course open", f_0602b1cc, 0, 1, {}, {kTitle, {0x25E38536, 14, 11}}, {{kCourseRow, course_mark}}},
+      {"handicap forward", f_0602b240, 1, 0, with_marks(0x0602C290), {kTitle, {0x25E384B6, 14, 13}}, {{kDigit, 0x7105}}},
+      {"handicap back", f_0602b240, -1, 0, {0x0602C238}, {kTitle, {0x25E384B6, 14, 13}}, {{kDigit, 0}}},
+      {"last forward", f_0602b2ca, 1, 0, {0x0602C2AC}, {kTitle, {0x25E38536, 14, 13}}, {{kDigit, 0}}},
+      {"last back", f_0602b2ca, -1, 0, with_marks(0x0602C290), {kTitle, {0x25E38536, 14, 13}}, {{kDigit, 0x7105}}},
+      {"gap title", f_0602b346, 1, 0, {0x0602C2D4}, {}, {}},
+  };
+  build(false);
+  // The course stage's list draws into the locked course's row, which going back clears after it.
+  placement_list(0x0602C054, {{kBlocks + 0x400, kCourseRow, course_mark}});
+  m.write8(MenuMemory::kHandicap, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.write16(MenuWork::kConfirm, uint16_t(c.confirm));
+    m.write8(MenuWork::kExtraCourse, c.extra_course);
+    Cells expected_marks;
+    for (uint32_t l : c.lists) expected_marks.push_back(list(l));
+    Cells changed_marks, outside;
+    for (const auto& [at, cell] : run(c.routine)) {
+      if (at >= kScratch) {
+        changed_marks.push_back({at, cell});
+        continue;
+      }
+      const bool inside = std::any_of(c.cleared.begin(), c.cleared.end(), [&](const Rect& r) {
+        return at >= r.at && (at - r.at) % 128 < 2 * r.w && (at - r.at) / 128 < r.h;
+      });
+      if (!inside) outside.push_back({at, cell});
+    }
+    EXPECT_EQ(changed_marks, sorted(expected_marks));
+    EXPECT_THAT(outside, IsEmpty());
+    for (const Rect& r : c.cleared) {
+      EXPECT_EQ(m.read16(r.at), 0) << std::hex << r.at;
+      EXPECT_EQ(m.read16(r.at + 128 * (r.h - 1) + 2 * (r.w - 1)), 0) << std::hex << r.at;
+    }
+    for (const auto& [at, cell] : c.probes) EXPECT_EQ(m.read16(at), cell) << std::hex << at;
+  }
+}
+
+// A player's list panel: cleared 12 x 8, the list of the ready player or of the car entries (with
+// or without the extra car), then the empty setup rows or the setups entry cleared.
+TEST_F(TwoPlayerValues, PlayerListPanels) {
+  struct Case {
+    const char* name;
+    void (*routine)();
+    uint32_t word;  // the confirm word or the stage that picks the list
+    int16_t value;
+    uint8_t extra_car, setups, count;
+    uint32_t list;
+    std::vector<std::pair<uint32_t, uint32_t>> cleared;  // a cell cleared, and its width
+  };
+  constexpr uint32_t kFrom = 0x25E2E000, kBytes = 0xC000;
+  const std::vector<Case> cases = {
+      {"player 1 ready", f_0602ae38, MenuWork::kConfirm, 1, 0, 1, 3, 0x0602BED4, {{0x25E2ED18, 4}, {0x25E30C00, 4}}},
+      {"player 1 back, extra car, no setups", f_0602ae38, MenuWork::kConfirm, -1, 1, 0, 0, 0x0602BF60,
+       {{0x25E2ED18 + 256 * 7 + 4 * 11, 4}, {0x25E2F118 + 512, 4}}},
+      {"player 2 ready", f_0602aecc, MenuWork::kConfirm2, 1, 1, 1, 2, 0x0602BF94,
+       {{0x25E386B6, 2}, {0x25E38400, 2}, {0x25E38600, 2}}},
+      {"player 2 car list, no setups", f_0602aecc, MenuWork::kConfirm2, 0, 0, 0, 0, 0x0602BFF8,
+       {{0x25E386B6 + 128 * 7 + 2 * 11, 2}, {0x25E388B6, 2}}},
+      {"player 1's list on the setups stage", f_0602af8c, TwoPlayerWork::kStage, 1, 1, 1, 0, 0x0602BED4, {}},
+      {"player 1's list on the car stage", f_0602af8c, TwoPlayerWork::kStage, 0, 0, 1, 0, 0x0602BF38, {}},
+      {"player 2's list on the car stage, extra car", f_0602aff6, TwoPlayerWork::kStage2, 0, 1, 1, 0, 0x0602C020, {}},
+      {"player 2's list when ready", f_0602aff6, TwoPlayerWork::kStage2, 3, 0, 1, 0, 0x0602BF94, {}},
+  };
+  write_longs(0x0602B64C, {0x25E30000, 0x25E30400, 0x25E30800, 0x25E30C00});
+  write_longs(0x0602B694, {0x25E38000, 0x25E38200, 0x25E38400, 0x25E38600});
+  const std::array<uint32_t, 6> lists = {0x0602BED4, 0x0602BF38, 0x0602BF60, 0x0602BF94, 0x0602BFF8, 0x0602C020};
+  cell_block(kBlocks, 1, 1, 0, 4);  // player 1's lists are of 32-bit cells
+  cell_block(kBlocks + 8, 1, 1, 0, 2);
+  for (uint32_t k = 0; k < lists.size(); ++k)
+    placement_list(lists[k], {{kBlocks + (k < 3 ? 0 : 8), kScratch + 4 * k, k + 1}});
+  for (bool disc : {false, true}) {
+    m.write8(kSceneFlags, disc ? kSceneDiscFiles : 0);
+    for (uint32_t k = 0; k < lists.size(); ++k) m.write32(lists[k] + 4, kBlocks + (k < 3 ? 0 : 8) - (disc ? kDiscLists : 0));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (disc ? " from disc" : ""));
+      m.write16(c.word, uint16_t(c.value));
+      m.write8(MenuWork::kExtraCar, c.extra_car);
+      m.write8(MenuWork::kSetupsExist, c.setups);
+      m.write8(MenuMemory::kSetupCount, c.count);
+      sentinel(kFrom, kBytes);
+      sentinel(kScratch, 0x20);
+      c.routine();
+      const uint32_t k = uint32_t(std::find(lists.begin(), lists.end(), c.list) - lists.begin());
+      std::vector<uint32_t> marked = changed_cells(kScratch, 0x20, 4);
+      EXPECT_THAT(marked, ElementsAre(kScratch + 4 * k));
+      EXPECT_EQ(k < 3 ? m.read32(kScratch + 4 * k) : uint32_t(m.read16(kScratch + 4 * k)), k + 1);
+      for (const auto& [at, width] : c.cleared) EXPECT_EQ(width == 4 ? m.read32(at) : m.read16(at), 0u) << std::hex << at;
+      if (c.cleared.empty()) EXPECT_THAT(changed_cells(kFrom, kBytes, 2), IsEmpty());
+    }
+  }
+}
+
 // The panel clears: exactly the cells of their rows, and only when the row has nothing to show.
 TEST_F(TwoPlayerMenu, PanelClearsWriteOnlyTheirRows) {
   struct Region {

@@ -6,6 +6,7 @@
 #include "game/port/page_0601d000.h"
 #include "game/port/page_06022000.h"
 #include "game/two_player_menu.h"
+#include "machine/guest_math.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -31,7 +32,100 @@ void clear_empty_slots(uint32_t table, CellFill fill) {
   for (uint32_t slot = m.read8(MenuMemory::kSetupCount); slot < kSetupSlots; ++slot) fill(m.read32(table + 4 * slot), kRowSize);
 }
 
+constexpr uint32_t kDigitCells = 0x7000;
+constexpr uint32_t kDigits = 0x0602C604, kUnits = 0x0602C62C, kTens = 0x0602C650;  // block addresses by digit
+constexpr uint32_t kArrowSize = 2 << 16 | 1;
+
+bool disc_pictures() { return (orv::Machine::instance().read8(kSceneFlags) & kSceneDiscFiles) != 0; }
+
+// A digit block of a table, moved to the disc file's place when the pictures come from disc.
+void write_digit(uint32_t table, uint32_t digit, uint32_t destination) {
+  const uint32_t displacement = disc_pictures() ? uint32_t(-0x0262A3E0) : 0;
+  f_0601d938(orv::Machine::instance().read32(table + 4 * digit) + displacement, destination, kDigitCells);
+}
+
+// The shared panel's texts and arrows are 16-bit tile-map lists; returns the list after this one.
+uint32_t write_list(uint32_t list) { return f_060227e4(list, disc_pictures() ? 0xFD9D5C20 : 0); }
+
+
+// The shared panel: its title rows and the entries' rows cleared, then the stage's list by the
+// slide's direction.
+constexpr uint32_t kTitleRows = 0x25E38414, kTitleSize = 26 << 16 | 3;
+bool forward() { return orv::Machine::instance().read16(MenuWork::kConfirm) == 1; }
+
 }  // namespace
+
+void f_0602b1cc() {
+  fill16(kTitleRows, kTitleSize);
+  fill16(0x25E38536, 14 << 16 | 11);
+  const bool ahead = forward();
+  write_list(ahead ? 0x0602C238 : 0x0602C054);
+  if (!ahead) f_0602b6a4();
+}
+
+void f_0602b240() {
+  fill16(kTitleRows, kTitleSize);
+  fill16(0x25E384B6, 14 << 16 | 13);
+  if (forward()) {
+    f_0602b362();
+    f_0602b3dc();
+    write_list(0x0602C290);
+  } else {
+    write_list(0x0602C238);
+  }
+}
+
+void f_0602b2ca() {
+  fill16(kTitleRows, kTitleSize);
+  fill16(0x25E38536, 14 << 16 | 13);
+  if (forward()) {
+    write_list(0x0602C2AC);
+  } else {
+    f_0602b362();
+    f_0602b3dc();
+    write_list(0x0602C290);
+  }
+}
+
+void f_0602b346() { write_list(0x0602C2D4); }
+
+// The handicap's size: one digit, or tens and units side by side.
+void f_0602b362() {
+  const int32_t v = orv::sext8(orv::Machine::instance().read8(MenuMemory::kHandicap));
+  const uint32_t size = uint32_t(v < 0 ? -v : v);
+  fill16(0x25E3873E, 4 << 16 | 2);
+  if (size < 10) {
+    write_digit(kDigits, size, 0x25E38740);
+  } else {
+    write_digit(kUnits, size % 10, 0x25E38742);
+    write_digit(kTens, size / 10, 0x25E3873E);
+  }
+}
+
+// The handicap's side marks show whose it is; at either end the arrow further out is cleared.
+void f_0602b3dc() {
+  const int32_t v = orv::sext8(orv::Machine::instance().read8(MenuMemory::kHandicap));
+  if (v == 0) {
+    write_list(write_list(0x0602C5C4));
+    return;
+  }
+  write_list(v < 0 ? 0x0602C5C4 : 0x0602C434);
+  write_list(v < 0 ? 0x0602C444 : 0x0602C5D4);
+  if (v == -30) fill16(0x25E38840, kArrowSize);
+  if (v == 30) fill16(0x25E386C0, kArrowSize);
+  if (v != 30) write_list(0x0602C660);
+  if (v != -30) write_list(0x0602C670);
+}
+
+// The gap seconds' digit and its arrows, the one beyond an end cleared.
+void f_0602b490() {
+  const uint32_t seconds = orv::Machine::instance().read8(MenuMemory::kGapSeconds);
+  write_digit(kDigits, seconds, 0x25E38940);
+  if (seconds == 1) fill16(0x25E38A40, kArrowSize);
+  if (seconds == 9) fill16(0x25E388C0, kArrowSize);
+  if (seconds != 9) write_list(0x0602C6A0);
+  if (seconds != 1) write_list(0x0602C6B0);
+}
 
 void f_0602b506() { clear_setups_entry(0x25E2F118, 512, fill32); }
 

@@ -4,6 +4,15 @@
 
 namespace kelvarn::game {
 
+// ----- two-player menu: the shared panel's texts, by the slide's direction -----
+void f_0602b1cc();  // the lap stage's (back: the course stage's)
+void f_0602b240();  // the handicap stage's (back: the lap stage's)
+void f_0602b2ca();  // the last choice's (back: the handicap stage's)
+void f_0602b346();  // the gap seconds' title
+// ----- two-player menu: the handicap and gap seconds' values -----
+void f_0602b362();  // the handicap's digits
+void f_0602b3dc();  // the handicap's side marks and arrows
+void f_0602b490();  // the gap seconds' digit and arrows
 // ----- two-player menu: the rows of missing setups and of the locked course cleared -----
 // Without setups, the setups entry's row (player 1 32-bit cells, player 2 16-bit).
 void f_0602b506();
