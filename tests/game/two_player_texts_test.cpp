@@ -272,6 +272,8 @@ TEST_F(TwoPlayerTexts, CourseStageTextsByDirection) {
       {"forward, course open", 1, 0, 1, 0, 0, 1, 2, {0x0602C054}, {}},
       {"back to both setups lists", -1, 0, 0, 1, 1, 1, 2, {0x0602C0C4, 0x0602BED4},
        {{0x25E38400, 14, 2, 2}, {0x25E38600, 14, 2, 2}, {0x25E30800, 14, 2, 4}, {0x25E30C00, 14, 2, 4}}},
+      {"back to player 2's setups list and player 1's car list", -1, 0, 0, 0, 1, 1, 3, {0x0602C0C4, 0x0602BF38},
+       {{0x25E38600, 14, 2, 2}}},
       {"back to the car lists, extra car, no setups", -1, 1, 0, 0, 0, 0, 0, {0x0602C1C8, 0x0602BF60},
        {{0x25E388B6 + 256, 14, 2, 2}, {0x25E2F118 + 512, 14, 2, 4}}},
       {"back to the car lists with setups", 0, 0, 0, 0, 0, 1, 2, {0x0602C164, 0x0602BF38}, {}},
