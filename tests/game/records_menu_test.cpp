@@ -18,18 +18,10 @@ constexpr uint32_t kList = 0x06050000, kBlock = 0x060F0000;
 constexpr uint32_t kRace = 0x06015408, kMainMenu = 0x06022894;
 constexpr uint16_t kUp = 0x1000, kDown = 0x2000, kLeft = 0x4000, kRight = 0x8000, kA = 0x0400, kB = 0x0100;
 
-uint32_t grid_draws = 0;
-uint32_t count_grid(uint32_t, uint32_t, uint32_t, uint32_t) {
-  ++grid_draws;
-  return 0;
-}
-
 class RecordsMenu : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    stub(0x06032D84, count_grid);  // the category grid of the result screens' page
-    grid_draws = 0;
     f_0602d4d4();
     m.write32(kModePointer, 0);
     // Every list slot points at one list of 16 entries, 0x100 apart.
@@ -143,11 +135,45 @@ TEST_F(RecordsMenu, EachPathGivesItsRowsChoicesAndTableView) {
   }
 }
 
+// The category grid: two groups (rows 0 and 1) of four entries, each entry's first cell at its
+// own place, every entry shown in the plain palette unless its row's state picks it.
+constexpr uint32_t kGridCells16 = 0x25E3C000, kGridCells32 = 0x25E30000;
+void write_grid(orv::Machine& m) {
+  for (uint32_t list : {0x06032EA0u, 0x06032ED8u, 0x06032F08u}) {
+    m.write32(list, 2);
+    uint32_t at = list + 4;
+    for (uint32_t g = 0; g < 2; ++g) {
+      m.write32(at, 4u << 24 | g << 16 | 0xFF);  // count 4, category g, kind 0, any progress
+      at += 4;
+      for (uint32_t i = 0; i < 4; ++i, at += 4) m.write32(at, 0x0800 * i);  // cell 0, offset
+    }
+  }
+}
+// The rows whose grid entries show a picked palette (0x4000 or 0x7000), as a bit set.
+uint32_t picked_grid_rows(orv::Machine& m) {
+  uint32_t rows = 0;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t cell16 = m.read16(kGridCells16 + 0x0800 * i), cell32 = m.read32(kGridCells32 + 0x0800 * i);
+    if (cell16 == 0x4000 || cell16 == 0x7000) rows |= 1;
+    if (cell32 == 0x400000 || cell32 == 0x700000) rows |= 2;
+  }
+  return rows;
+}
+
 TEST_F(RecordsMenu, ChoicesPlayTheCursorSoundAndBLeavesWithItsOwn) {
+  write_grid(m);
   play({kRight, kLeft});
+  // The grid, real, is drawn again as the rows change: row 0 picked at the start, row 1 once the
+  // choice reached it, and no row while Left moves the choice back (0 before the first draw).
+  std::vector<uint32_t> picked;
+  m.per_field_hook = [&, hook = m.per_field_hook](orv::Machine& mm) {
+    hook(mm);
+    const uint32_t rows = picked_grid_rows(mm);
+    if (picked.empty() || picked.back() != rows) picked.push_back(rows);
+  };
   ASSERT_TRUE(run());
   EXPECT_EQ(sounds(), (std::vector<uint32_t>{72, 72, 77}));
-  EXPECT_GT(grid_draws, 1u);
+  EXPECT_EQ(picked, (std::vector<uint32_t>{0, 1, 2, 0}));
   EXPECT_EQ(m.read8(kSceneFlags) & kSceneEnd, 0u);
   EXPECT_EQ(m.read16(kKex2TvMode) & 0x8000, 0u);  // display off
 }

@@ -28,28 +28,16 @@ using ::testing::IsEmpty;
 
 constexpr uint16_t kUp = 0x1000, kDown = 0x2000, kA = 0x0400, kB = 0x0100;
 
-// The menu's own writers, animations and slides not under test here, and the one-player menu's
-// colour set-up.
-constexpr std::array<uint32_t, 22> kMenuStubbed = {
-    0x06025718, 0x06029E42, 0x0602AB06, 0x0602AB9C, 0x0602ACF8, 0x0602AE38, 0x0602ADBC, 0x0602ADD4, 0x0602AF64, 0x0602AF78, 0x0602AF8C, 0x0602AFF6, 0x0602B346, 0x0602B362,
+// The menu's own writers and animations not under test here, and the one-player menu's colour
+// set-up.
+constexpr std::array<uint32_t, 25> kMenuStubbed = {
+    0x06025718, 0x0602AB06, 0x0602AB9C, 0x0602ACF8, 0x0602AE38, 0x0602ADBC, 0x0602ADD4, 0x0602AF64, 0x0602AF78, 0x0602AF8C, 0x0602AFF6, 0x0602B052, 0x0602B1CC, 0x0602B240, 0x0602B2CA, 0x0602B346, 0x0602B362,
     0x0602B3DC, 0x0602B490, 0x0602B506, 0x0602B5BE, 0x0602B60A, 0x0602B65C, 0x0601D5C0, 0x06017B90,
 };
 
 template <size_t... I>
 constexpr std::array<orv::GuestFunction, sizeof...(I)> menu_stubs(std::index_sequence<I...>) {
   return {&keeping_stub<kMenuStubbed[I]>...};
-}
-
-// The shared slides arriving at once, forward: the stage, the cursor from its remembered byte (0
-// without one) and the choice state they end in.
-template <uint32_t Stage, uint32_t Memory, uint32_t State>
-uint32_t arriving_slide(uint32_t, uint32_t, uint32_t, uint32_t) {
-  orv::Machine& m = orv::Machine::instance();
-  m.write16(TwoPlayerWork::kStage, Stage);
-  m.write16(MenuWork::kCursor, Memory == 0 ? 0 : m.read8(Memory));
-  m.write16(MenuWork::kConfirm, 0);
-  m.write32(MenuWork::kState, State);
-  return 0;
 }
 
 class TwoPlayerMenu : public ScreenTest {
@@ -644,15 +632,13 @@ TEST_F(TwoPlayerMenu, PanelClearsWriteOnlyTheirRows) {
   }
 }
 
-// Whole menus by pad script, each press one frame followed by two frames without it.
+// Whole menus by pad script, each press one frame followed by enough frames without it for the
+// slides it starts to arrive.
 class TwoPlayerMenuRun : public TwoPlayerMenu {
  protected:
+  static constexpr size_t kSlideFields = 60;
   void SetUp() override {
     TwoPlayerMenu::SetUp();
-    stub(0x06029F9E, arriving_slide<kStageCourse, MenuMemory::kCourse, 0x06029414>);
-    stub(0x0602A39C, arriving_slide<kStageLaps, MenuMemory::kRaceLength, 0x060294A8>);
-    stub(0x0602A566, arriving_slide<kStageHandicap, 0, 0x06029600>);
-    stub(0x0602A6E0, arriving_slide<kStageLast, MenuMemory::kLastChoice, 0x060296B6>);
     m.pad_connected[1] = true;
     f_06005310();  // the pad set-up the main menu made
   }
@@ -660,15 +646,14 @@ class TwoPlayerMenuRun : public TwoPlayerMenu {
     std::vector<std::pair<uint16_t, uint16_t>> fields;
     for (const auto& p : presses) {
       fields.push_back(p);
-      fields.push_back({0, 0});
-      fields.push_back({0, 0});  // time for a step and an arriving slide
+      fields.insert(fields.end(), kSlideFields, {0, 0});  // time for a step and a whole slide
     }
     pad_script(fields);
   }
 };
 
 TEST_F(TwoPlayerMenuRun, ScriptsLeaveTheRaceWords) {
-  const std::pair<uint16_t, uint16_t> a1{kA, 0}, a2{0, kA}, down{kDown, 0}, up{kUp, 0};
+  const std::pair<uint16_t, uint16_t> a1{kA, 0}, a2{0, kA}, b1{kB, 0}, down{kDown, 0}, up{kUp, 0};
   struct Case {
     const char* name;
     std::vector<std::pair<uint16_t, uint16_t>> presses;
@@ -687,6 +672,8 @@ TEST_F(TwoPlayerMenuRun, ScriptsLeaveTheRaceWords) {
       {"five laps, handicap up to 0 and back", with({a1, down, a1, up, up, up, up, up, up, up, up, up, up, up, a1, a1}),
        5, 0, 0, 2, 0, 0},
       {"gap of 7 seconds", with({a1, up, a1, up, up, a1}), 0, 1, 7, 0, 0, 0},
+      // Back from the laps to the course and from the course to both players, who choose again.
+      {"back twice, then a gap of 5", with({a1, b1, b1, a2, a2, a1, a1, a1, up, a1, a1}), 0, 1, 5, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -697,7 +684,7 @@ TEST_F(TwoPlayerMenuRun, ScriptsLeaveTheRaceWords) {
     m.write8(TwoPlayerRace::kGapRace, 0xEE);
     m.write8(kRaceKind, 2);
     play(c.presses);
-    ASSERT_TRUE(run_screen(600, f_06028a10));
+    ASSERT_TRUE(run_screen(2000, f_06028a10));
     EXPECT_EQ(m.read32(kModePointer), 0x06015408u);
     EXPECT_EQ(m.read16(kGameMode), 10u);
     EXPECT_EQ(m.read8(kRaceKind), 0u);
@@ -712,7 +699,7 @@ TEST_F(TwoPlayerMenuRun, ScriptsLeaveTheRaceWords) {
 
 TEST_F(TwoPlayerMenuRun, PlayerOneCancellingTheCarLeavesForTheMainMenu) {
   play({{0, kB}, {kB, 0}});
-  ASSERT_TRUE(run_screen(200, f_06028a10));
+  ASSERT_TRUE(run_screen(400, f_06028a10));
   EXPECT_EQ(m.read32(kModePointer), 0x06022894u);
 }
 

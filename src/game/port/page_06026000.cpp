@@ -101,9 +101,10 @@ uint8_t move_sprite(bool up, uint32_t step, uint32_t sprite_word, uint32_t limit
 
 LineStepper nbg1_stepper(bool up) { return up ? f_060267c6 : f_06026808; }
 
-// One row of two entries stepped repeats times; its limit result of the last repeat.
-uint8_t step_row(LineStepper stepper, uint32_t first, uint32_t width, int32_t step, int32_t limit) {
-  const uint32_t repeats = machine().read16(MenuWork::kRepeats);
+// One row of two entries stepped the panel's repeats times; its limit result of the last repeat.
+uint8_t step_row(LineStepper stepper, uint32_t first, uint32_t width, int32_t step, int32_t limit,
+                 const PanelWords& panel = kPanelWords1) {
+  const uint32_t repeats = machine().read16(panel.repeats);
   uint8_t reached = 0;
   for (uint32_t r = 0; r < repeats; ++r) reached = stepper(first, width, uint32_t(step), uint32_t(limit));
   return reached;
@@ -111,17 +112,17 @@ uint8_t step_row(LineStepper stepper, uint32_t first, uint32_t width, int32_t st
 
 // Rows k = 0 .. rows - 1 at first + k x spacing, each `width` entries, stepped s + k x c.
 uint32_t step_rows(LineStepper stepper, uint32_t first, uint32_t spacing, uint32_t width, int32_t s, int32_t c,
-                   int32_t limit, uint32_t rows) {
+                   int32_t limit, uint32_t rows, const PanelWords& panel = kPanelWords1) {
   uint32_t any = 0, last = 0;
   for (uint32_t k = 0; k < rows; ++k) {
-    last = step_row(stepper, first + k * spacing, width, s + int32_t(k) * c, limit);
+    last = step_row(stepper, first + k * spacing, width, s + int32_t(k) * c, limit, panel);
     any |= last;
   }
   return any << 8 | last;
 }
 
-uint32_t active_rows() { return machine().read16(MenuWork::kActiveRows); }
-int32_t panel_step() { return orv::sext16(machine().read16(MenuWork::kPanelStep)); }
+uint32_t active_rows(const PanelWords& panel = kPanelWords1) { return machine().read16(panel.rows); }
+int32_t panel_step(const PanelWords& panel = kPanelWords1) { return orv::sext16(machine().read16(panel.step)); }
 
 }  // namespace
 
@@ -598,31 +599,36 @@ uint32_t step_setting_panel_rows(bool up, uint32_t first, int32_t step, int32_t 
 }
 
 uint32_t step_panel_row_pairs(LineStepper stepper, uint32_t first, int32_t step, int32_t per_row, int32_t limit,
-                              uint32_t rows) {
-  return step_rows(stepper, first, 2, 2, step, per_row, limit, rows);
+                              uint32_t rows, const PanelWords& panel) {
+  return step_rows(stepper, first, 2, 2, step, per_row, limit, rows, panel);
 }
 
 // Row k is the `width` entries from 12 + k x width downwards.
-uint32_t step_panel_rows_from(LineStepper stepper, uint32_t width, int32_t step, int32_t per_row, int32_t limit) {
-  return step_rows(stepper, 12, width, width, step, per_row, limit, active_rows());
+uint32_t step_panel_rows_from(LineStepper stepper, uint32_t width, int32_t step, int32_t per_row, int32_t limit,
+                              const PanelWords& panel) {
+  return step_rows(stepper, 12, width, width, step, per_row, limit, active_rows(panel), panel);
 }
 
-void advance_panel_slide(uint32_t result, bool always) {
+void advance_panel_slide(uint32_t result, bool always, const PanelWords& panel) {
+  count_panel_rows(result, 4, always ? 0 : 3, panel);
+}
+
+void count_panel_rows(uint32_t result, uint32_t cap, uint32_t slowing_from, const PanelWords& panel) {
   orv::Machine& m = machine();
-  const uint32_t rows = active_rows();
-  if (!always && rows <= 2) {
-    m.write16(MenuWork::kActiveRows, rows + 1);
+  const uint32_t rows = active_rows(panel);
+  if (rows < slowing_from) {
+    m.write16(panel.rows, rows + 1);
     return;
   }
-  if ((result >> 8 & 0xFF) == 0) m.write16(MenuWork::kPanelStep, uint32_t(panel_step() - 1));
-  m.write16(MenuWork::kActiveRows, rows >= 3 ? 4 : rows + 1);
+  if ((result >> 8 & 0xFF) == 0) m.write16(panel.step, uint32_t(panel_step(panel) - 1));
+  m.write16(panel.rows, rows + 1 >= cap ? cap : rows + 1);
 }
 
-void start_panel_slide(uint32_t state) {
+void start_panel_slide(uint32_t state, const PanelWords& panel) {
   orv::Machine& m = machine();
-  m.write32(MenuWork::kState, state);
-  m.write16(MenuWork::kPanelStep, uint32_t(-panel_step()));
-  m.write16(MenuWork::kActiveRows, 1);
+  m.write32(panel.state, state);
+  m.write16(panel.step, uint32_t(-panel_step(panel)));
+  m.write16(panel.rows, 1);
 }
 
 void init_model_view(uint32_t view, uint32_t kind, uint32_t turn) {

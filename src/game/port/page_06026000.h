@@ -3,6 +3,8 @@
 // and sprite movers.
 #include <cstdint>
 
+#include "game/menu_work.h"
+
 namespace kelvarn::game {
 
 // CarModelView, a car model display record.
@@ -67,7 +69,15 @@ void f_06026fa4();  // from the editor back to the slot list
 void f_06026fd2();  // animation: the value column out, first frame
 void f_06026ff2();
 
-// ----- panel row steppers (player 1's panel words) -----
+// ----- panel row steppers -----
+// A sliding panel's words: the state word it runs in, its active rows, panel step and step
+// repeats. The menus' single panel and player 1's of the two-player menu use kPanelWords1.
+struct PanelWords {
+  uint32_t state, rows, step, repeats;
+};
+inline constexpr PanelWords kPanelWords1 = {MenuWork::kState, MenuWork::kActiveRows, MenuWork::kPanelStep,
+                                            MenuWork::kRepeats};
+
 // Each returns 16 bits: the high byte 1 when some row reached its limit, the low byte 1 when the
 // last row stepped did.
 using LineStepper = uint8_t (*)(uint32_t first, uint32_t count, uint32_t step, uint32_t limit);
@@ -75,12 +85,16 @@ uint32_t step_menu_panel_rows(bool up, int32_t limit, int32_t per_row);
 uint32_t step_menu_panel(bool up, int32_t limit, int32_t per_row);
 uint32_t step_setting_panel_rows(bool up, uint32_t first, int32_t step, int32_t per_row, int32_t limit);
 uint32_t step_panel_row_pairs(LineStepper stepper, uint32_t first, int32_t step, int32_t per_row, int32_t limit,
-                              uint32_t rows);
-uint32_t step_panel_rows_from(LineStepper stepper, uint32_t width, int32_t step, int32_t per_row, int32_t limit);
+                              uint32_t rows, const PanelWords& panel = kPanelWords1);
+uint32_t step_panel_rows_from(LineStepper stepper, uint32_t width, int32_t step, int32_t per_row, int32_t limit,
+                              const PanelWords& panel = kPanelWords1);
 // The end of a slide frame: the step slows while no row has arrived and one more row moves.
-void advance_panel_slide(uint32_t result, bool always);
+void advance_panel_slide(uint32_t result, bool always, const PanelWords& panel = kPanelWords1);
+// The same with a slide's own cap of moving rows: below slowing_from rows the count only grows;
+// from there on the step also slows by 1 in a frame in which no row arrived.
+void count_panel_rows(uint32_t result, uint32_t cap, uint32_t slowing_from, const PanelWords& panel = kPanelWords1);
 // A slide back: the state, the step negated and one row moving.
-void start_panel_slide(uint32_t state);
+void start_panel_slide(uint32_t state, const PanelWords& panel = kPanelWords1);
 
 // A car view to its start values: kind, turn angle, the other angles 0, height and distance.
 void init_model_view(uint32_t view, uint32_t kind, uint32_t turn);

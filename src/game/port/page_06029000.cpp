@@ -12,6 +12,7 @@
 #include "game/port/page_0602a000.h"
 #include "game/two_player_menu.h"
 #include "game/two_player_players.h"
+#include "game/two_player_slides.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
 
@@ -27,6 +28,12 @@ int32_t shared_step() { return read_menu_player_pad(kMenuPlayer1); }
 int32_t shared_confirm() { return read_s16(MenuWork::kConfirm); }
 
 void next_state(uint32_t state) { machine().write32(MenuWork::kState, state); }
+
+// Player 2's panel slides on its own words.
+constexpr PanelWords kPanelWords2 = {MenuWork::kState2, MenuWork::kActiveRows2, MenuWork::kPanelStep2,
+                                     TwoPlayerWork::kPanelRepeats2};
+
+int32_t read_s8(uint32_t address) { return orv::sext8(machine().read8(address)); }
 
 void count_animation_done(uint32_t pending) {
   orv::Machine& m = machine();
@@ -313,6 +320,90 @@ void f_06029dd8() {
   }
   next_state(read_s16(MenuWork::kConfirm) == 1 ? kMenuPlayer1.setup_state : kMenuPlayer1.car_state);
   m.write16(MenuWork::kConfirm, 0);
+}
+
+// Player 2's panel rows (NBG1 pairs from 14) slide out to -160, each row 2 slower than the one
+// before; once there, the list of the other side is written and the panel slides back in.
+void f_06029e42() {
+  orv::Machine& m = machine();
+  const uint32_t result = step_panel_row_pairs(f_06026808, 14, read_s16(MenuWork::kPanelStep2), 2, uint32_t(-160),
+                                               m.read16(MenuWork::kActiveRows2), kPanelWords2);
+  if ((result & 0xFF) == 0) {
+    advance_panel_slide(result, false, kPanelWords2);
+    return;
+  }
+  m.write16(MenuWork::kCursor2,
+            read_s16(MenuWork::kConfirm2) == 1 ? m.read8(MenuMemory::kSlot2) : m.read8(MenuWork::kLastCarEntry));
+  m.write16(TwoPlayerWork::kPrevCursor2, 0);
+  call_guest(0x0602AECC);
+  call_guest(kMenuPlayer2.entry_texts);
+  start_panel_slide(0x06029F34, kPanelWords2);
+}
+
+void f_06029f34() {
+  orv::Machine& m = machine();
+  const uint32_t result = step_panel_row_pairs(f_060267c6, 14, read_s16(MenuWork::kPanelStep2), -1, 0,
+                                               m.read16(MenuWork::kActiveRows2), kPanelWords2);
+  if ((result & 0xFF) == 0) {
+    advance_panel_slide(result, true, kPanelWords2);
+    return;
+  }
+  m.write32(MenuWork::kState2, read_s16(MenuWork::kConfirm2) == 1 ? kMenuPlayer2.setup_state : kMenuPlayer2.car_state);
+  m.write16(MenuWork::kConfirm2, 0);
+}
+
+// To the course stage: both players' panels and the cars leave (player 1's NBG0 rows up to 157,
+// the NBG1 rows down to -160) with the name and side sprites; back from it the course sprites
+// leave instead. Once the NBG1 rows are out, the other side's texts and cursors are set and the
+// slide turns to f_0602a258.
+void f_06029f9e() {
+  orv::Machine& m = machine();
+  const int32_t step = shared_slide_step();
+  const bool forward = shared_slide_forward();
+  if (forward) {
+    f_0602686e(uint32_t(step), MenuWork::kNameSprite, uint32_t(-340));
+    f_0602686e(uint32_t(step), MenuWork::kSideSprite, uint32_t(-310));
+    f_06026848(uint32_t(-step), MenuWork::kNameSprite2, 188);
+    f_06026848(uint32_t(-step), MenuWork::kSideSprite2, 218);
+  } else {
+    f_0602686e(uint32_t(step), MenuWork::kCourseSprite, uint32_t(-300));
+    f_06026848(uint32_t(-step), MenuWork::kChoiceSprite, 180);
+  }
+  f_0602686e(uint32_t(step), MenuWork::kModelSprite, uint32_t(-350));
+  f_06026848(uint32_t(-step), MenuWork::kModelSprite2, 355);
+  step_shared_head(f_06026808, -240, true);
+  const uint32_t rows = m.read16(MenuWork::kActiveRows);
+  const uint32_t player1 = step_panel_row_pairs(f_060267d8, 14, -step, 2, 157, rows);
+  const uint32_t shared = step_panel_row_pairs(f_06026808, 12, step, 2, -160, rows);
+  if ((shared & 0xFF) == 0) {
+    count_panel_rows(player1 | shared, 5, 4);
+    return;
+  }
+  const bool on_setup = m.read8(MenuMemory::kOnSetup) != 0, on_setup2 = m.read8(MenuMemory::kOnSetup2) != 0;
+  m.write16(TwoPlayerWork::kStage, forward ? kStageCourse : m.read8(MenuMemory::kOnSetup));
+  m.write16(MenuWork::kPrevCursor, 0);
+  m.write16(TwoPlayerWork::kPrevCursor2, 0);
+  call_guest(0x0602B052);
+  if (forward) {
+    const uint32_t course = m.read8(MenuMemory::kCourse);
+    m.write16(MenuWork::kCursor, course);
+    m.write16(kCourseNumber, course);
+  } else {
+    m.write16(MenuWork::kCursor, uint32_t(read_s8(on_setup ? MenuMemory::kSlot : MenuMemory::kCarEntry)));
+    if (read_s16(MenuWork::kConfirm) == -1) {
+      m.write16(TwoPlayerWork::kStage2, m.read8(MenuMemory::kOnSetup2));
+      m.write16(MenuWork::kCursor2, uint32_t(read_s8(on_setup2 ? MenuMemory::kSlot2 : MenuMemory::kCarEntry2)));
+    }
+  }
+  call_guest(kMenuPlayer1.entry_texts);
+  call_guest(kMenuPlayer2.entry_texts);
+  if (!forward) {
+    for (const MenuPlayer* p : {&kMenuPlayer1, &kMenuPlayer2})
+      call_guest(m.read16(p->stage) != kStageCar ? p->empty_rows_clear : p->marker_clear);
+  }
+  next_state(0x0602A258);
+  m.write16(MenuWork::kPanelStep, uint32_t(1 - step));
+  m.write16(MenuWork::kActiveRows, 1);
 }
 
 }  // namespace kelvarn::game

@@ -42,5 +42,9 @@ void f_06029c2e();  // player 2's name out
 void f_06029c50();  // player 2's name back in
 void f_06029c7a();  // player 1's panel out
 void f_06029dd8();  // player 1's panel in
+void f_06029e42();  // player 2's panel out
+void f_06029f34();  // player 2's panel in
+// ----- two-player shared slides -----
+void f_06029f9e();  // to or from the course stage: the players' panels out, or the course panel
 
 }  // namespace kelvarn::game

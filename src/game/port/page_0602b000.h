@@ -5,6 +5,7 @@
 namespace kelvarn::game {
 
 // ----- two-player menu: the shared panel's texts, by the slide's direction -----
+void f_0602b052();  // the course stage's (back: the players' lists)
 void f_0602b1cc();  // the lap stage's (back: the course stage's)
 void f_0602b240();  // the handicap stage's (back: the lap stage's)
 void f_0602b2ca();  // the last choice's (back: the handicap stage's)
@@ -24,5 +25,7 @@ void f_0602b6a4();  // without the extra course, its row
 
 // The background layouts of the two-player menu and its result screen.
 void f_0602b6c2();
+// The two-player menu again after a two-player race.
+void f_0602b7e4();
 
 }  // namespace kelvarn::game
