@@ -159,7 +159,7 @@ constexpr uint32_t kBackgroundNear = 0x18000, kNormalNear = 0x8000;
 
 // The objects' fall: the drift vector turned by each object's angles.
 constexpr uint32_t kDrift = 0x0601EC4C;
-constexpr uint32_t kRadiusWord = 92;   // the view's word read as the objects' radius
+constexpr uint32_t kRadiusWord = 92;   // the view's word read as the radius: the pushed copy's depth
 constexpr int32_t kRestartLift = 0xA0000, kFallSpeed = 3932;
 
 // The replay race after the ending.
@@ -184,7 +184,8 @@ void set_plane_enable(uint16_t planes) {
   m.write16(kPlaneEnableShadow, planes);
 }
 
-// Rotates a matrix about Z, X and Y by the three 16.16 radian angles at an address (X, Y, Z).
+// Rotates a matrix about Z, X and Y by the three 16.16 radian angles at an address (X, Y, Z),
+// with the sine-table rotations.
 void rotate_zxy(uint32_t matrix, uint32_t angles) {
   orv::Machine& m = orv::Machine::instance();
   f_0601800c(matrix, m.read32(angles + 8));
@@ -206,11 +207,11 @@ void f_0601e4e8() {
   call_guest(kRaceKex2SetUp);
   for (uint32_t w = kCourseNumber; w <= kCourseOffset8; w += 2) m.write16(w, 0);
   call_guest(kCourseSecondFile);  // f_060047c4: the course file of the second table
-  call_guest(kBothGeometryAreas);
+  call_guest(kBothGeometryAreas);  // f_060183d4: a scene start resets both geometry areas
   call_guest(kMirroredDrawing, m.read8(kMirrorFlag));
-  call_guest(kLightFromAngles, 0xE000, 0xE000, 0);
+  call_guest(kLightFromAngles, 0xE000, 0xE000, 0);  // f_0601a750: (0, 0, 16.0) turned about Y and X
   call_guest(kObjectSets);
-  call_guest(kEndingSet);
+  call_guest(kEndingSet);  // f_0601ae4c: the "END " set
   for (uint32_t k = 0; k < kTaskPoolWords; ++k) m.write32(kTaskPool + 4 * k, 0);
   m.write32(kEndingFrame, 0);
   f_0601bbdc();
@@ -234,7 +235,7 @@ void f_0601e664() {
     call_guest(kSoundFlush);
     f_060225dc();
     f_06017b90(kSlaveFrameReset);
-    call_guest(kMasterFrameReset);
+    call_guest(kMasterFrameReset);  // f_06018634: the master's per-frame reset after the slave's
     call_guest(kBackdropFromCamera, kPlayer1Backdrop);  // f_06015f6c: from player 1's camera
     f_0601bbe8();
     f_06017b90(kBackgroundJob);
@@ -334,8 +335,9 @@ void f_0601e9b6(uint32_t, uint32_t task) {
 
 void f_0601e9d2() {
   orv::Machine& m = orv::Machine::instance();
-  call_guest(kDrawCar, kMasterMatrixStack, 0, kPlayerCar1);
-  // The car's matrix is the pushed view when the car was drawn near enough, else the view.
+  call_guest(kDrawCar, kMasterMatrixStack, 0, kPlayerCar1);  // draw kind 0, as most cars
+  // The extra model is placed from the view when the car was drawn (in view and not beyond the
+  // far limit), else from the matrix the car's drawing left in the next slot.
   const bool car_shown = f_0601d8d4(kPushedView, 0x30000) &&
                          int32_t(m.read32(kFarLimit)) >= int32_t(m.read32(kPushedDepth));
   const uint32_t view = car_shown ? kMasterMatrixStack : kPushedView;
@@ -343,7 +345,7 @@ void f_0601e9d2() {
   f_06017d4c(view);
   const uint32_t copy = view + Matrix34::kSize;
   f_06017dd0(copy, kExtraOffsets + row);
-  f_06017fc2(copy, kHalfTurn);
+  f_06017fc2(copy, kHalfTurn);  // 0x8000 read as turn units: half a turn
   call_guest(kDrawModel, copy, m.read32(kExtraModels + row));
 }
 
@@ -352,8 +354,8 @@ void f_0601ea48() {
   const SlaveScope slave;
   purge_cache();
   m.write32(kSlaveGeometryArea + GeometryArea::kConversion, kCourseConversion);
-  m.write32(kSlaveGeometryArea + GeometryArea::kNear, kBackgroundNear);
-  call_guest(kDrawModelCut, kSlaveMatrixStack, kBackgroundModel);
+  m.write32(kSlaveGeometryArea + GeometryArea::kNear, kBackgroundNear);  // the projection factor is kept
+  call_guest(kDrawModelCut, kSlaveMatrixStack, kBackgroundModel);  // f_06018a10: near-plane cutting
   m.write32(kSlaveGeometryArea + GeometryArea::kConversion, kNormalConversion);
   m.write32(kSlaveGeometryArea + GeometryArea::kNear, kNormalNear);
 }
@@ -413,7 +415,7 @@ void f_0601ebb0(uint32_t view, uint32_t object) {
   f_06017d4c(view);
   const uint32_t copy = view + Matrix34::kSize;
   f_06017dbc(copy, m.read32(object + EndingObject::kX), m.read32(height_at), m.read32(object + EndingObject::kZ));
-  if (f_0601d8d4(copy, m.read32(view + kRadiusWord))) {
+  if (f_0601d8d4(copy, m.read32(view + kRadiusWord))) {  // f_0601d8d4: the visibility test
     rotate_zxy(copy, angles);
     call_guest(kDrawModel, copy, m.read32(object + EndingObject::kModel));
   }
