@@ -6,9 +6,13 @@
 //   CourseViewBlocks blocks;
 //   ... draw each course block model into the list; for the block b that owns the model, the
 //       first time in the view: blocks.ranges[b] = {its first polygon, the list's length after};
-//       blocks.far[b] = the block is a far candidate (not in the visible list, above the horizon) ...
+//       blocks.far[b] = the block is a far candidate: not visible in backdrop_state(view) and
+//       standing above the horizon ...
 //   fade_course_view(view, blocks, list, first);   // the rule, then the fades and their removal
 //
+// The ranges lie within [first, list.size()). Afterwards backdrop_state(view) holds each block's
+// fade and, in `stamp`, the frame stamp + 1 of the frames it was drawn in, for the hooks that give
+// a block's scenery and cars its fade.
 // Under KELVARN_FADE_OFF both calls do nothing, so every polygon keeps fade 0 and the view's
 // BackdropState stays as it is.
 #include <array>

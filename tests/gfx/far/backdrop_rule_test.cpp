@@ -261,5 +261,17 @@ TEST_F(BackdropRuleTest, FadeOffLeavesPolygonsAndState) {
   EXPECT_EQ(host_draw_counters().at[41], 1u) << "only the first frame's";
 }
 
+// Host drawing's reset, at every switch of the capture, forgets both views' decisions and fades.
+TEST_F(BackdropRuleTest, TheResetEmptiesBothViews) {
+  begin_frame();
+  draw_block(50, true, {kSky});
+  finish_frame();
+  backdrop_state(1).fade[3] = 0.5f;
+  backdrop_state(1).serial_counter = 4;
+  set_capture(false);
+  EXPECT_TRUE(backdrop_state(0) == BackdropState{});
+  EXPECT_TRUE(backdrop_state(1) == BackdropState{});
+}
+
 }  // namespace
 }  // namespace kelvarn::gfx::test

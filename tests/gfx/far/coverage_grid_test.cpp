@@ -73,6 +73,11 @@ TEST(CoverageGrid, QuadsFillTheCellsWhoseCentresTheyHold) {
   EXPECT_EQ(g.owner_at(40, 26), 1);  // x -18, y' -18
   EXPECT_EQ(g.owner_at(39, 26), kNoOwner);
   EXPECT_EQ(g.depth[size_t(26 * g.width + 40)], 100.0f);
+  CoverageGrid reversed;  // the other winding holds the same cells
+  reversed.clear(v, 4.0 / 3);
+  const QuadCorners q = flat(-18, 18, -18, 18);
+  raster_quad(reversed, v, {q[3], q[2], q[1], q[0]}, 1);
+  EXPECT_EQ(reversed.owner, g.owner);
 
   raster_quad(g, v, flat(-18, -10, -18, 18, 100), 2);  // as deep: no change
   EXPECT_EQ(cells_of(g, 2), 0u);
