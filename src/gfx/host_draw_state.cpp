@@ -122,6 +122,7 @@ void reset_host_drawing() {
   g_host.block_selection = {};
   g_host.part_drawn = false;
   g_host.models.clear();
+  g_host.backdrop = {};
 }
 
 }  // namespace kelvarn::gfx

@@ -12,6 +12,7 @@
 
 #include "gfx/cached_model.h"
 #include "gfx/capture_records.h"
+#include "gfx/far/backdrop_state.h"
 #include "gfx/host_counters.h"
 #include "gfx/host_polygon.h"
 
@@ -63,6 +64,7 @@ struct HostDrawState {
   double draw_ms = 0;                  // time spent in hooks this frame
   // By model address OR the point flag; lives until host drawing is reset.
   std::unordered_map<uint32_t, CachedModel> models;
+  std::array<BackdropState, 2> backdrop{};  // the backdrop rule's, by view
   HostDrawCounters counters;
   std::array<uint64_t, kStep1CounterCount> step1{};
   std::map<uint32_t, uint64_t> model_float_keeps;  // the facing tally's, by model address
