@@ -64,18 +64,20 @@ void VulkanRenderer::begin_window_frame(void* window, const WindowArea& area) {
   wait_for_frame();
 }
 
-rhi::Texture& VulkanRenderer::begin_on_back_buffer(rhi::CommandList& list) {
-  rhi::Texture& back = *swapchain_->backBuffer();
+void VulkanRenderer::begin_black_pass(rhi::CommandList& list, rhi::Texture& target, int32_t width, int32_t height) {
   // Every texture of the descriptor set is in its declared use while the set is bound.
   list.use(*sprite_layer_, rhi::UseSampled, -1);
-  list.use(back, rhi::UseRenderTarget, -1);
+  list.use(target, rhi::UseRenderTarget, -1);
   rhi::Attachment colours[4] = {};
-  colours[0].texture = &back;
+  colours[0].texture = &target;
   colours[0].load = 1;
   colours[0].clear[3] = 1;
   list.beginPass(colours, {});
-  list.setScissor({0, 0, int32_t(swapchain_->width()), int32_t(swapchain_->height())});
-  return back;
+  list.setScissor({0, 0, width, height});
+}
+
+void VulkanRenderer::begin_on_back_buffer(rhi::CommandList& list) {
+  begin_black_pass(list, *swapchain_->backBuffer(), int32_t(swapchain_->width()), int32_t(swapchain_->height()));
 }
 
 void VulkanRenderer::end_on_back_buffer(rhi::CommandList& list) {

@@ -35,14 +35,7 @@ void VulkanRenderer::upload_menu(rhi::CommandList& list, const MenuPicture& menu
 void VulkanRenderer::draw_with_overlay(rhi::CommandList& list, rhi::Texture& target, int32_t width, int32_t height,
                                        const MenuPicture& menu) {
   list.use(last_scaled_ ? *scaled_display_.texture : *kex2_display_.texture, rhi::UseSampled, -1);
-  list.use(*sprite_layer_, rhi::UseSampled, -1);
-  list.use(target, rhi::UseRenderTarget, -1);
-  rhi::Attachment colours[4] = {};
-  colours[0].texture = &target;
-  colours[0].load = 1;
-  colours[0].clear[3] = 1;
-  list.beginPass(colours, {});
-  list.setScissor({0, 0, width, height});
+  begin_black_pass(list, target, width, height);
   const ViewRect fitted = fit_aspect({width, height, last_aspect_});
   if (!last_scaled_) {
     draw_blit(list, 1, fitted);

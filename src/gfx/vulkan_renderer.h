@@ -77,6 +77,8 @@ class VulkanRenderer final : public Renderer {
   // For the tests: the window's swap chain (null before the first present) and how many were made.
   tovrel::rhi::Swapchain* swapchain() { return swapchain_.get(); }
   int32_t swapchains_made() const { return swapchains_made_; }
+  // For the tests: whether the last scaled present faded the picture before it out (the beam's previous picture).
+  bool had_previous_picture() const { return has_previous_; }
 
  private:
   void prologue();
@@ -126,8 +128,10 @@ class VulkanRenderer final : public Renderer {
   void wait_for_frame();
   // The prologue, the swap chain for the window at the area's size and the frame-latency wait.
   void begin_window_frame(void* window, const WindowArea& area);
-  // A pass on the back buffer cleared to black; `end_on_back_buffer` ends it and readies the buffer for present.
-  tovrel::rhi::Texture& begin_on_back_buffer(tovrel::rhi::CommandList& list);
+  // A pass on the whole of `target` cleared to black (alpha 1).
+  void begin_black_pass(tovrel::rhi::CommandList& list, tovrel::rhi::Texture& target, int32_t width, int32_t height);
+  // The same on the back buffer; `end_on_back_buffer` ends it and readies the buffer for present.
+  void begin_on_back_buffer(tovrel::rhi::CommandList& list);
   void end_on_back_buffer(tovrel::rhi::CommandList& list);
   // Presents now (mode 0 waits for the vertical blank, 1 does not) or leaves the frame pending when deferred.
   void present_or_defer(tovrel::rhi::PresentMode mode);

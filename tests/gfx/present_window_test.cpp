@@ -268,16 +268,21 @@ TEST_F(PresentWindow, TheBeamRedrawAndTheFrameWait) {
   renderer->set_display({1, 2, 0.7f, 2, 0.3f, 1});
   renderer->set_beam_timing({0, 1, false, 0});
   ASSERT_TRUE(present_scaled(w, area, 2));
+  EXPECT_FALSE(renderer->had_previous_picture()) << "the first scaled present";
   for (int field = 0; field < 3; ++field) {
     EXPECT_TRUE(renderer->wait_frame(time, waited));
     EXPECT_GT(time, 0u);
     ASSERT_TRUE(present_scaled(w, area, 2));
     const tovrel::rhi::Texture* shown = renderer->swapchain()->backBuffer();
     EXPECT_TRUE(renderer->redraw_beam({1, 1, false, 1}, error)) << error;
+    EXPECT_TRUE(renderer->had_previous_picture());
     EXPECT_NE(renderer->swapchain()->backBuffer(), shown) << "the redraw presented nothing";
   }
-  renderer->set_display({1, 1, 0.7f, 0, 0.3f, 1});  // CRT without the beam
-  ASSERT_TRUE(present_scaled(w, area, 2));
+  ASSERT_TRUE(present_scaled(w, area, 1));
+  EXPECT_FALSE(renderer->had_previous_picture()) << "the output size changed";
+  renderer->set_display({1, 1, 0.7f, 0, 0.3f, 1});  // CRT without the beam: the current picture is its own previous
+  ASSERT_TRUE(present_scaled(w, area, 1));
+  EXPECT_FALSE(renderer->had_previous_picture());
   EXPECT_TRUE(renderer->redraw_beam({1, 1, false, 1}, error)) << error;
   renderer->set_display({});
   ASSERT_TRUE(present_scaled(w, area, 2));
