@@ -9,27 +9,30 @@ namespace kelvarn::gfx {
 
 namespace rhi = tovrel::rhi;
 
+void VulkanRenderer::ensure_source_picture(SourcePicture& source, int32_t width, int32_t height, uint32_t entry,
+                                           const char* name, const char* upload_name) {
+  if (source.texture && source.width == width && source.height == height) return;
+  if (source.texture) device_->retire(std::move(source.texture), device_->signal());
+  if (source.upload) device_->retire(std::move(source.upload), device_->signal());
+  rhi::TextureDesc desc;
+  desc.width = uint32_t(width);
+  desc.height = uint32_t(height);
+  desc.uses = rhi::UseSampled | rhi::UseCopyDest;
+  desc.initialUse = rhi::UseSampled;
+  desc.name = name;
+  source.texture = device_->createTexture(desc);
+  source.layout = device_->copyLayout(rhi::Format::RGBA8Unorm, desc.width, desc.height, 0);
+  source.upload = device_->createBuffer({source.layout.offset + source.layout.totalBytes, rhi::Memory::MemoryUpload,
+                                         rhi::UseCopySource, 0, 0, upload_name},
+                                        nullptr, 0);
+  source.width = width;
+  source.height = height;
+  descriptors_->set(entry, source.texture.get(), {}, false);
+}
+
 void VulkanRenderer::upload_source_picture(rhi::CommandList& list, SourcePicture& source, const RgbPicture& picture,
                                            uint32_t entry, const char* name, const char* upload_name) {
-  if (!source.texture || source.width != picture.width || source.height != picture.height) {
-    if (source.texture) device_->retire(std::move(source.texture), device_->signal());
-    if (source.upload) device_->retire(std::move(source.upload), device_->signal());
-    rhi::TextureDesc desc;
-    desc.width = uint32_t(picture.width);
-    desc.height = uint32_t(picture.height);
-    desc.uses = rhi::UseSampled | rhi::UseCopyDest;
-    desc.initialUse = rhi::UseSampled;
-    desc.name = name;
-    source.texture = device_->createTexture(desc);
-    source.layout = device_->copyLayout(rhi::Format::RGBA8Unorm, desc.width, desc.height, 0);
-    source.upload = device_->createBuffer(
-        {source.layout.offset + source.layout.totalBytes, rhi::Memory::MemoryUpload, rhi::UseCopySource, 0, 0,
-         upload_name},
-        nullptr, 0);
-    source.width = picture.width;
-    source.height = picture.height;
-    descriptors_->set(entry, source.texture.get(), {}, false);
-  }
+  ensure_source_picture(source, picture.width, picture.height, entry, name, upload_name);
   auto* bytes = static_cast<uint8_t*>(source.upload->mapped()) + source.layout.offset;
   for (int32_t y = 0; y < picture.height; ++y) {
     uint8_t* row = bytes + uint64_t(y) * source.layout.rowPitch;

@@ -35,6 +35,15 @@ const rhi::Layout kKex2xLayout = [] {
   return l;
 }();
 
+const rhi::Layout kBlitLayout = [] {
+  rhi::Layout l;
+  l.name = "blit";
+  l.graphics = true;
+  l.count = 1;
+  l.entries[0] = {rhi::EntryKind::RootConstants, 0, 1, rhi::Visibility::Pixel};
+  return l;
+}();
+
 const rhi::Layout kBoxLayout = [] {
   rhi::Layout l;
   l.name = "box";
@@ -51,6 +60,17 @@ const rhi::Layout kCrtLayout = [] {
   return l;
 }();
 
+const rhi::Layout kOverlayLayout = [] {
+  rhi::Layout l = kBlitLayout;
+  l.name = "overlay";
+  l.entries[0].count = 3;
+  return l;
+}();
+
+// The settings menu over the picture: colour by its alpha, the alpha kept for the shade below it.
+constexpr rhi::ColorBlend kOverlayBlend{true, rhi::Blend::SrcAlpha, rhi::Blend::InvSrcAlpha, rhi::Blend::One,
+                                        rhi::Blend::InvSrcAlpha};
+
 const rhi::Layout kKex1Layout = [] {
   rhi::Layout l;
   l.name = "kex1";
@@ -65,21 +85,17 @@ rhi::Shader shader(const char* name) {
   return {name, code.entry, code.words, code.size};
 }
 
-// One row of the pipeline table: one target, back faces culled, no blending.
+// One row of the pipeline table: one target, back faces culled, no blending unless given.
 std::shared_ptr<rhi::Pipeline> screen_pipeline(rhi::Device& device, const rhi::Layout& layout, const char* vs,
-                                               const char* ps, rhi::Format target) {
+                                               const char* ps, rhi::Format target, const rhi::ColorBlend& blend = {}) {
   rhi::GraphicsPipelineDesc desc;
   desc.layout = &layout;
   desc.vs = shader(vs);
   desc.ps = shader(ps);
   desc.colorFormats[0] = target;
+  desc.blend[0] = blend;
   desc.cull = rhi::CullMode::Back;
   return device.graphicsPipeline(desc);
-}
-
-bool not_built(std::string& error, const char* operation) {
-  error = std::string(operation) + ": not built yet";
-  return false;
 }
 
 }  // namespace
@@ -98,6 +114,7 @@ VulkanRenderer::VulkanRenderer()
 
 VulkanRenderer::~VulkanRenderer() {
   if (!device_) return;
+  swapchain_.reset();
   try {
     device_->waitIdle();
   } catch (const rhi::Error&) {
@@ -132,6 +149,13 @@ VulkanRenderer::~VulkanRenderer() {
   kex2_cram_.reset();
   kex2_vram_.reset();
   depth_counters_readback_.reset();
+  timestamps_.reset();
+  previous_display_.reset();
+  menu_shot_ = {};
+  menu_ = {};
+  overlay_.reset();
+  blit_linear_.reset();
+  blit_.reset();
   kex1_.reset();
   kex2_.reset();
   kex2x_.reset();
@@ -148,9 +172,13 @@ bool VulkanRenderer::init_renderer(bool warp, std::string& error) {
     rov_available_ = device_->caps().rov;
     // The pipeline table, in order; the rasterizer-ordered pipelines are not among those built here.
     kex2_ = screen_pipeline(*device_, kKex2Layout, "kex2 vs", "kex2 ps", rhi::Format::RGBA8Unorm);
+    kex1_ = screen_pipeline(*device_, kKex1Layout, "kex1 vs", "kex1 ps", rhi::Format::R16Uint);
+    blit_ = screen_pipeline(*device_, kBlitLayout, "blit vs", "blit ps", rhi::Format::RGBA8Unorm);
+    blit_linear_ = screen_pipeline(*device_, kBlitLayout, "blit vs", "blit linear ps", rhi::Format::RGBA8Unorm);
     box_ = screen_pipeline(*device_, kBoxLayout, "blit vs", "box ps", rhi::Format::RGBA8Unorm);
     crt_ = screen_pipeline(*device_, kCrtLayout, "blit vs", "crt ps", rhi::Format::RGBA8Unorm);
-    kex1_ = screen_pipeline(*device_, kKex1Layout, "kex1 vs", "kex1 ps", rhi::Format::R16Uint);
+    overlay_ = screen_pipeline(*device_, kOverlayLayout, "blit vs", "overlay ps", rhi::Format::RGBA8Unorm,
+                               kOverlayBlend);
     kex2x_ = screen_pipeline(*device_, kKex2xLayout, "kex2 vs", "kex2x ps", rhi::Format::RGBA8Unorm);
     depth_counters_readback_ = device_->createBuffer(
         {16, rhi::Memory::MemoryReadback, rhi::UseCopyDest, 0, 0, "depth fallback counters readback"}, nullptr, 0);
@@ -245,26 +273,6 @@ int32_t VulkanRenderer::set_depth_mode(int32_t mode) { return mode == 2 || !rov_
 void VulkanRenderer::set_texture_filter(int32_t filter, int32_t anisotropy) {
   texture_filter_ = filter;
   anisotropy_ = anisotropy;
-}
-
-bool VulkanRenderer::present_picture(void*, const OrvanePicture&, const WindowArea&, std::string& error) {
-  return not_built(error, "present_picture");
-}
-bool VulkanRenderer::present_scaled_picture(void*, const OrvanePicture&, const Kex1Frame*, uint64_t, int32_t,
-                                            const WindowArea&, std::string& error, const Captured3DFrame*) {
-  return not_built(error, "present_scaled_picture");
-}
-// No present can be left pending while there is no swap chain.
-bool VulkanRenderer::present_pending(std::string&) { return true; }
-bool VulkanRenderer::wait_frame(uint64_t& time, bool& waited) {
-  time = 0;
-  waited = false;
-  return false;
-}
-bool VulkanRenderer::redraw_beam(const BeamTiming&, std::string& error) { return not_built(error, "redraw_beam"); }
-bool VulkanRenderer::draw_settings_menu(void*, const WindowArea&, const MenuPicture&, std::string& error,
-                                        RgbPicture*) {
-  return not_built(error, "draw_settings_menu");
 }
 
 }  // namespace kelvarn::gfx

@@ -1,9 +1,9 @@
 #pragma once
 // The renderer on the rendering interface's Vulkan back end: the device, the pipelines, the fixed GPU
 // resources and the descriptor set "renderer", the console-exact KEX2 picture, the KEX1 layer drawn
-// from its command table, the scaled picture without a KEX1 layer, the box test and the CRT pass off screen. The
-// scaled KEX1 layer and presentation are not built yet: they fail with "<operation>: not built yet", their setters store and
-// their queries give the defaults.
+// from its command table, the scaled picture without a KEX1 layer, the box test and the CRT pass off screen,
+// and presentation to a window with its swap chain, the beam redraw, GPU time and the settings overlay. The
+// scaled KEX1 layer is not built yet: its operations fail with "<operation>: ... not built yet".
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +13,12 @@
 #include "gfx/renderer_setup.h"
 #include "rhi/rhi_device.h"
 #include "rhi/rhi_error.h"
+#include "rhi/rhi_swapchain.h"
 
 namespace kelvarn::gfx {
+
+// Whether a window area is at least 1 x 1; else false with "<operation>: the window size WxH is not valid".
+bool valid_window_area(const char* operation, const WindowArea& area, std::string& error);
 
 class VulkanRenderer final : public Renderer {
  public:
@@ -50,7 +54,7 @@ class VulkanRenderer final : public Renderer {
   bool wait_frame(uint64_t& time, bool& waited) override;
   void set_beam_timing(const BeamTiming& timing) override { beam_ = timing; }
   bool redraw_beam(const BeamTiming& timing, std::string& error) override;
-  int32_t output_hdr_state() override { return -1; }
+  int32_t output_hdr_state() override;
   bool read_crt_picture(const RgbPicture& current, const RgbPicture* previous, int32_t native_width,
                         int32_t native_height, int32_t out_width, int32_t out_height, const ViewRect& view,
                         const DisplayParams& params, const BeamTiming& timing, RgbPicture& out,
@@ -70,6 +74,11 @@ class VulkanRenderer final : public Renderer {
   tovrel::rhi::Device& device() { return *device_; }
   const RendererSwitches& switches() const { return switches_; }
   const tovrel::rhi::Texture* kex2_display() const { return kex2_display_.texture.get(); }
+  // For the tests: the window's swap chain (null before the first present) and how many were made.
+  tovrel::rhi::Swapchain* swapchain() { return swapchain_.get(); }
+  int32_t swapchains_made() const { return swapchains_made_; }
+  // For the tests: whether the last scaled present faded the picture before it out (the beam's previous picture).
+  bool had_previous_picture() const { return has_previous_; }
 
  private:
   void prologue();
@@ -108,12 +117,53 @@ class VulkanRenderer final : public Renderer {
   // The crt pass of descriptor entries `current` and `previous` into the window rectangle, on the open pass.
   void draw_crt(tovrel::rhi::CommandList& list, uint32_t current, uint32_t previous, const ViewRect& view,
                 int32_t native_width, int32_t native_height, const DisplayParams& params, const BeamTiming& timing);
+  // Makes `source`'s texture and upload buffer when missing or of another size, as descriptor entry `entry`.
+  void ensure_source_picture(SourcePicture& source, int32_t width, int32_t height, uint32_t entry, const char* name,
+                             const char* upload_name);
+
+  // The swap chain of `window` at width x height (at least 1 x 1): kept, resized when only the size changed, else
+  // made anew.
+  void swapchain_for(void* window, int32_t width, int32_t height);
+  // The frame-latency wait before a present, skipped once after `wait_frame`.
+  void wait_for_frame();
+  // The prologue, the swap chain for the window at the area's size and the frame-latency wait.
+  void begin_window_frame(void* window, const WindowArea& area);
+  // A pass on the whole of `target` cleared to black (alpha 1).
+  void begin_black_pass(tovrel::rhi::CommandList& list, tovrel::rhi::Texture& target, int32_t width, int32_t height);
+  // The same on the back buffer; `end_on_back_buffer` ends it and readies the buffer for present.
+  void begin_on_back_buffer(tovrel::rhi::CommandList& list);
+  void end_on_back_buffer(tovrel::rhi::CommandList& list);
+  // Presents now (mode 0 waits for the vertical blank, 1 does not) or leaves the frame pending when deferred.
+  void present_or_defer(tovrel::rhi::PresentMode mode);
+  bool beam_on() const { return display_.display == 1 && display_.refreshes_per_field > 0; }
+  // The GPU time of the last scaled present from its timestamps, once they are done.
+  void read_gpu_time();
+  // The last scaled picture for the remembered rectangle through the crt pass with `timing`, on the open pass.
+  void draw_last_crt(tovrel::rhi::CommandList& list, const DisplayParams& params, const BeamTiming& timing,
+                     uint32_t previous);
+  // The nearest blit of descriptor entry `entry` into the viewport `view`, on the open pass.
+  void draw_blit(tovrel::rhi::CommandList& list, uint32_t entry, const ViewRect& view);
+  // The last picture drawn into `target` (width x height) with the settings menu over it when `menu` has pixels.
+  void draw_with_overlay(tovrel::rhi::CommandList& list, tovrel::rhi::Texture& target, int32_t width, int32_t height,
+                         const MenuPicture& menu);
+  void upload_menu(tovrel::rhi::CommandList& list, const MenuPicture& menu);
 
   std::unique_ptr<tovrel::rhi::Device> device_;
   std::shared_ptr<tovrel::rhi::Pipeline> box_, crt_, kex2x_, kex2_, kex1_;
+  std::shared_ptr<tovrel::rhi::Pipeline> blit_, blit_linear_, overlay_;
+  SourcePicture menu_;
+  DisplayTarget menu_shot_;
   DisplayParams display_;
-  bool present_deferred_ = false;
+  ViewRect last_view_;
+  int32_t native_height_ = 224, native_width_ = 320;
+  bool has_previous_ = false;
+  bool scaled_presented_ = false;  // the rectangle and native size above are a scaled present's
+  bool present_deferred_ = false, present_pending_ = false, frame_waited_ = false;
+  bool has_picture_ = false, last_scaled_ = false;
+  double last_aspect_ = 0;
   BeamTiming beam_;
+  std::shared_ptr<tovrel::rhi::Texture> previous_display_;
+  int32_t previous_width_ = 0, previous_height_ = 0;
   int64_t kex1_cache_key_ = -1;
   int32_t texture_filter_ = 0;
   int32_t anisotropy_ = 8;
@@ -124,6 +174,8 @@ class VulkanRenderer final : public Renderer {
   bool widescreen_ = false;
   std::vector<ModernPolygon> modern_polygons_;
   SliverCounters sliver_;
+  std::shared_ptr<tovrel::rhi::TimestampSet> timestamps_;
+  bool timestamps_pending_ = false;
   double gpu_time_ = -1.0;
   std::shared_ptr<tovrel::rhi::Buffer> depth_counters_readback_;
   std::shared_ptr<tovrel::rhi::Buffer> kex2_vram_, kex2_cram_, kex2_regs_, rot_lines_, hud_grid_;
@@ -144,6 +196,9 @@ class VulkanRenderer final : public Renderer {
   tovrel::rhi::CopyLayout kex1_framebuffer_layout_;
   std::shared_ptr<tovrel::rhi::Buffer> kex1_framebuffer_readback_;
   BufferPair kex1_prims_, kex1_lines_, kex1_chunks_;
+  std::unique_ptr<tovrel::rhi::Swapchain> swapchain_;
+  void* swapchain_window_ = nullptr;
+  int32_t swapchains_made_ = 0;
   uint64_t last_fence_ = 0;
 };
 

@@ -40,12 +40,13 @@ TEST_F(Kex2Picture, SwitchesAndDefaults) {
   EXPECT_EQ(renderer->gpu_time(), -1.0);
   std::string error;
   EXPECT_TRUE(renderer->present_pending(error));
-  for (const auto& [call, name] : std::vector<std::pair<std::function<bool(std::string&)>, std::string>>{
-           {[&](std::string& e) { return renderer->redraw_beam({}, e); }, "redraw_beam"}}) {
-    std::string e;
-    EXPECT_FALSE(call(e));
-    EXPECT_EQ(e, name + ": not built yet");
-  }
+  // Nothing was shown in a window yet.
+  EXPECT_FALSE(renderer->redraw_beam({}, error));
+  EXPECT_EQ(error, "redraw_beam: no scaled picture shown on a CRT display");
+  uint64_t time = 1;
+  bool waited = true;
+  EXPECT_FALSE(renderer->wait_frame(time, waited));
+  EXPECT_FALSE(waited);
 }
 
 TEST_F(Kex2Picture, NoKex2MemoryIsRefused) {
