@@ -2,7 +2,8 @@
 // sprites over the road, sky and HUD planes) at 2 x, 640 x 448, by read_scaled_picture on lavapipe, as a ratio
 // to a memcpy of 0x40000 bytes in the same run (held to 6,000, the 16.7 ms field): `gpu_ratio` with a new
 // layer key each call (the layer redrawn, as every field of a race), `cached_us` with one key (the layer
-// kept, only the KEX2 planes composed) and `walk_us` the scaled command walk alone.
+// kept, only the KEX2 planes composed), `scaled_us` the redrawn picture and `walk_us` the scaled command walk
+// alone.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -48,6 +49,7 @@ void BM_ScaledRacePictureRatio(benchmark::State& state) {
   if (!ok) state.SkipWithError(error.c_str());
   const double n = double(state.iterations());
   state.counters["walk_us"] = walk / n * 1e6;
+  state.counters["scaled_us"] = scaled / n * 1e6;
   state.counters["cached_us"] = cached / n * 1e6;
   state.counters["gpu_ratio"] = scaled / copy;
 }
