@@ -23,6 +23,32 @@ void copy_list(const std::vector<T>& list, BufferPair& pair) {
 
 }  // namespace
 
+void VulkanRenderer::upload_kex1(rhi::CommandList& list, const Kex1Lists& lists, std::span<const uint8_t> vram) {
+  const bool chunks = !lists.chunks.empty();
+  if (chunks) {
+    grow(*device_, kex1_prims_, lists.primitives.size() * sizeof(Prim), "KEX1 primitives");
+    grow(*device_, kex1_lines_, lists.lines.size() * sizeof(Line), "KEX1 lines");
+    grow(*device_, kex1_chunks_, lists.chunks.size() * sizeof(Chunk), "KEX1 chunks");
+    copy_list(lists.primitives, kex1_prims_);
+    copy_list(lists.lines, kex1_lines_);
+    copy_list(lists.chunks, kex1_chunks_);
+  }
+  std::memcpy(kex1_vram_upload_->mapped(), vram.data(), kVramBytes);
+  upload_copy(list, *kex1_vram_, *kex1_vram_upload_, kVramBytes);
+  if (chunks) {
+    upload_copy(list, *kex1_prims_.gpu, *kex1_prims_.upload, lists.primitives.size() * sizeof(Prim));
+    upload_copy(list, *kex1_lines_.gpu, *kex1_lines_.upload, lists.lines.size() * sizeof(Line));
+    upload_copy(list, *kex1_chunks_.gpu, *kex1_chunks_.upload, lists.chunks.size() * sizeof(Chunk));
+  }
+}
+
+void VulkanRenderer::set_kex1_buffers(rhi::CommandList& list, uint32_t first_chunk) {
+  list.setBuffer(0, kex1_vram_.get(), 0, false);
+  list.setBuffer(1, kex1_prims_.gpu.get(), 0, false);
+  list.setBuffer(2, kex1_lines_.gpu.get(), 0, false);
+  list.setBuffer(3, kex1_chunks_.gpu.get(), uint64_t(first_chunk) * sizeof(Chunk), false);
+}
+
 bool VulkanRenderer::draw_kex1_frame(const Kex1Frame& frame, std::vector<uint8_t>& out, std::string& error,
                                      int32_t* primitives) {
   if (frame.vram.size() != kVramBytes) {
@@ -34,22 +60,8 @@ bool VulkanRenderer::draw_kex1_frame(const Kex1Frame& frame, std::vector<uint8_t
     if (primitives != nullptr) *primitives = int32_t(lists.primitives.size());
     prologue();
     const bool chunks = !lists.chunks.empty();
-    if (chunks) {
-      grow(*device_, kex1_prims_, lists.primitives.size() * sizeof(Prim), "KEX1 primitives");
-      grow(*device_, kex1_lines_, lists.lines.size() * sizeof(Line), "KEX1 lines");
-      grow(*device_, kex1_chunks_, lists.chunks.size() * sizeof(Chunk), "KEX1 chunks");
-      copy_list(lists.primitives, kex1_prims_);
-      copy_list(lists.lines, kex1_lines_);
-      copy_list(lists.chunks, kex1_chunks_);
-    }
-    std::memcpy(kex1_vram_upload_->mapped(), frame.vram.data(), kVramBytes);
     rhi::CommandList& list = device_->beginCommandList();
-    upload_copy(list, *kex1_vram_, *kex1_vram_upload_, kVramBytes);
-    if (chunks) {
-      upload_copy(list, *kex1_prims_.gpu, *kex1_prims_.upload, lists.primitives.size() * sizeof(Prim));
-      upload_copy(list, *kex1_lines_.gpu, *kex1_lines_.upload, lists.lines.size() * sizeof(Line));
-      upload_copy(list, *kex1_chunks_.gpu, *kex1_chunks_.upload, lists.chunks.size() * sizeof(Chunk));
-    }
+    upload_kex1(list, lists, frame.vram);
     list.use(*kex1_framebuffer_, rhi::UseRenderTarget, -1);
     const float erase = float(frame.erase_colour);
     const float clear[4] = {erase, erase, erase, erase};
@@ -61,10 +73,7 @@ bool VulkanRenderer::draw_kex1_frame(const Kex1Frame& frame, std::vector<uint8_t
       list.setViewport({0, 0, 512, 256, 0, 1});
       list.setScissor({0, 0, 512, 256});
       list.setPipeline(*kex1_);
-      list.setBuffer(0, kex1_vram_.get(), 0, false);
-      list.setBuffer(1, kex1_prims_.gpu.get(), 0, false);
-      list.setBuffer(2, kex1_lines_.gpu.get(), 0, false);
-      list.setBuffer(3, kex1_chunks_.gpu.get(), 0, false);
+      set_kex1_buffers(list, 0);
       list.draw(kVerticesPerChunk, 0, uint32_t(lists.chunks.size()), 0);
       list.endPass();
     }

@@ -36,6 +36,14 @@ uint32_t texture_row(uint32_t i, uint32_t n, uint32_t height, bool vertical_flip
   return ((2 * height - 2) * w + n - 1) / (2 * n);
 }
 
+// The same at an output resolution: the row whose centre the line's centre falls in, so that a sprite drawn
+// over more lines than it has repeats each row evenly.
+uint32_t scaled_texture_row(uint32_t i, uint32_t n, uint32_t height, bool vertical_flip) {
+  if (height == 0) return 0;
+  const uint64_t w = vertical_flip ? n - i : i;
+  return uint32_t(std::min<uint64_t>(height - 1, height * (2 * w + 1) / (2 * uint64_t(n) + 2)));
+}
+
 }  // namespace
 
 Kex1Point kex1_edge_point(Kex1Point s, Kex1Point e, int32_t step) {
@@ -90,10 +98,20 @@ void emit_kex1_line(Kex1Lists& lists, const Prim& prim, Kex1Point a, Kex1Point b
 void kex1_native_lines(Kex1Lists& lists, const Prim& prim, uint32_t command, const Kex1Point (&v)[4],
                        const uint16_t* gouraud, int32_t x_limit, int32_t y_limit, uint64_t budget) {
   if (prim.kind == 2) {
-    const int32_t count = command == Kex1Code::kPolyline ? 4 : 1;
-    for (int32_t j = 0; j < count; ++j) emit_kex1_line(lists, prim, v[j], v[(j + 1) % 4], 0, 0, 0, x_limit, y_limit, budget);
+    kex1_outline_lines(lists, prim, command, v, x_limit, y_limit, budget);
     return;
   }
+  kex1_quad_lines(lists, prim, v, gouraud, Kex1Rows::kNative, x_limit, y_limit, budget);
+}
+
+void kex1_outline_lines(Kex1Lists& lists, const Prim& prim, uint32_t command, const Kex1Point (&v)[4],
+                        int32_t x_limit, int32_t y_limit, uint64_t budget) {
+  const int32_t count = command == Kex1Code::kPolyline ? 4 : 1;
+  for (int32_t j = 0; j < count; ++j) emit_kex1_line(lists, prim, v[j], v[(j + 1) % 4], 0, 0, 0, x_limit, y_limit, budget);
+}
+
+void kex1_quad_lines(Kex1Lists& lists, const Prim& prim, const Kex1Point (&v)[4], const uint16_t* gouraud,
+                     Kex1Rows rows, int32_t x_limit, int32_t y_limit, uint64_t budget) {
   // Wholly outside the clip on one axis, no line of it can be drawn: skip its steps.
   const int32_t* clip = prim.sys_clip;
   const auto all = [&v](auto outside) { return std::all_of(v, v + 4, outside); };
@@ -106,7 +124,8 @@ void kex1_native_lines(Kex1Lists& lists, const Prim& prim, uint32_t command, con
                               std::abs(v[2].y - v[1].y)});
   const Edge left = edge_of(v[0], v[3]), right = edge_of(v[1], v[2]);
   for (int32_t i = 0; i <= n; ++i) {
-    const uint32_t row = prim.kind == 0 ? texture_row(uint32_t(i), uint32_t(n), prim.tex_h, (prim.flip & 2) != 0) : 0;
+    const auto row_of = rows == Kex1Rows::kNative ? texture_row : scaled_texture_row;
+    const uint32_t row = prim.kind == 0 ? row_of(uint32_t(i), uint32_t(n), prim.tex_h, (prim.flip & 2) != 0) : 0;
     int32_t sl = 0, sr = 0;
     const Kex1Point a = edge_step(v[0], v[3], left, i, n, sl);
     const Kex1Point b = edge_step(v[1], v[2], right, i, n, sr);

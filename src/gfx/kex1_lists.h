@@ -90,6 +90,19 @@ Kex1Lists parse_kex1_commands(std::span<const uint8_t> vram, int32_t limit);
 void kex1_native_lines(Kex1Lists& lists, const Prim& prim, uint32_t command, const Kex1Point (&v)[4],
                        const uint16_t* gouraud, int32_t x_limit, int32_t y_limit, uint64_t budget);
 
+// A polyline's four lines or a line command's one, from the points as given, without texture row or colours.
+void kex1_outline_lines(Kex1Lists& lists, const Prim& prim, uint32_t command, const Kex1Point (&v)[4],
+                        int32_t x_limit, int32_t y_limit, uint64_t budget);
+
+// How a sprite's lines pick their texture rows: the KEX1's own rule, or at an output resolution the row
+// under each line's centre.
+enum class Kex1Rows { kNative, kScaled };
+
+// A quadrilateral's lines from its left edge A-D to its right edge B-C, one for every step of its longest
+// edge, with texture rows by `rows` and gouraud colours along both edges.
+void kex1_quad_lines(Kex1Lists& lists, const Prim& prim, const Kex1Point (&v)[4], const uint16_t* gouraud,
+                     Kex1Rows rows, int32_t x_limit, int32_t y_limit, uint64_t budget);
+
 // Appends the line from a to b of the last primitive with its chunks, unless it lies outside the
 // primitive's system clip and the limits or its chunks would pass the budget.
 void emit_kex1_line(Kex1Lists& lists, const Prim& prim, Kex1Point a, Kex1Point b, uint32_t row, uint32_t g0,

@@ -143,7 +143,7 @@ void VulkanRenderer::read_gpu_time() {
 }
 
 bool VulkanRenderer::present_scaled_picture(void* window, const OrvanePicture& picture, const Kex1Frame* kex1,
-                                            uint64_t, int32_t scale, const WindowArea& area, std::string& error,
+                                            uint64_t kex1_key, int32_t scale, const WindowArea& area, std::string& error,
                                             const Captured3DFrame* frame3d) {
   if (!has_kex2_memory(picture)) {
     error = "present_scaled_picture: the picture has no KEX2 memory";
@@ -153,8 +153,8 @@ bool VulkanRenderer::present_scaled_picture(void* window, const OrvanePicture& p
     error = "present_scaled_picture: a captured 3D frame: not built yet";
     return false;
   }
-  if (kex1 != nullptr && !kex1->vram.empty()) {
-    error = "present_scaled_picture: the scaled KEX1 layer: not built yet";
+  if (kex1 != nullptr && !kex1->vram.empty() && kex1->vram.size() != 0x80000) {
+    error = "present_scaled_picture: the KEX1 video RAM image is not 512 KB";
     return false;
   }
   if (!valid_window_area("present_scaled_picture", area, error)) return false;
@@ -190,7 +190,7 @@ bool VulkanRenderer::present_scaled_picture(void* window, const OrvanePicture& p
       list.copyTexture(*previous_display_, 0, 0, *scaled_display_.texture, nullptr);
       list.use(*previous_display_, rhi::UseSampled, -1);
     }
-    draw_scaled_picture(list, picture, size.width, size.height);
+    draw_scaled_picture(list, picture, kex1, kex1_key, size.width, size.height);
     last_view_ = size.view;
     native_width_ = picture_width;
     native_height_ = picture_height;
@@ -214,6 +214,7 @@ bool VulkanRenderer::present_scaled_picture(void* window, const OrvanePicture& p
     last_aspect_ = area.aspect;
     return true;
   } catch (const rhi::Error& e) {
+    kex1_cache_key_ = -1;  // a layer whose drawing failed is not kept
     error = e.what();
     return false;
   }

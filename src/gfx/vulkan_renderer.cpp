@@ -80,6 +80,16 @@ const rhi::Layout kKex1Layout = [] {
   return l;
 }();
 
+const rhi::Layout kKex1xLayout = [] {
+  rhi::Layout l;
+  l.name = "kex1x";
+  l.graphics = true;
+  l.count = 5;
+  l.entries[0] = {rhi::EntryKind::RootConstants, 0, 4, rhi::Visibility::Vertex};
+  for (uint8_t t = 0; t < 4; ++t) l.entries[t + 1] = {rhi::EntryKind::ReadOnlyBuffer, t, 0, rhi::Visibility::All};
+  return l;
+}();
+
 rhi::Shader shader(const char* name) {
   const rhi::ShaderCode code = rhi::shader_code(name);
   return {name, code.entry, code.words, code.size};
@@ -121,6 +131,8 @@ VulkanRenderer::~VulkanRenderer() {
     // A lost device has nothing left to wait for; the members are released all the same.
   }
   // Members go in the reverse of their order, the device last.
+  scaled_kex1_framebuffer_.reset();
+  kex1x_.reset();
   kex1_chunks_ = {};
   kex1_lines_ = {};
   kex1_prims_ = {};
@@ -180,6 +192,7 @@ bool VulkanRenderer::init_renderer(bool warp, std::string& error) {
     overlay_ = screen_pipeline(*device_, kOverlayLayout, "blit vs", "overlay ps", rhi::Format::RGBA8Unorm,
                                kOverlayBlend);
     kex2x_ = screen_pipeline(*device_, kKex2xLayout, "kex2 vs", "kex2x ps", rhi::Format::RGBA8Unorm);
+    kex1x_ = screen_pipeline(*device_, kKex1xLayout, "kex1x vs", "kex1x ps", rhi::Format::R16Uint);
     depth_counters_readback_ = device_->createBuffer(
         {16, rhi::Memory::MemoryReadback, rhi::UseCopyDest, 0, 0, "depth fallback counters readback"}, nullptr, 0);
     const bool fallback = !rov_available_;
@@ -271,6 +284,7 @@ void VulkanRenderer::set_modern_polygons(const std::vector<ModernPolygon>& polyg
 int32_t VulkanRenderer::set_depth_mode(int32_t mode) { return mode == 2 || !rov_available_ ? 2 : 1; }
 
 void VulkanRenderer::set_texture_filter(int32_t filter, int32_t anisotropy) {
+  if (filter != texture_filter_ || anisotropy != anisotropy_) kex1_cache_key_ = -1;
   texture_filter_ = filter;
   anisotropy_ = anisotropy;
 }

@@ -1,16 +1,18 @@
 #pragma once
 // The renderer on the rendering interface's Vulkan back end: the device, the pipelines, the fixed GPU
 // resources and the descriptor set "renderer", the console-exact KEX2 picture, the KEX1 layer drawn
-// from its command table, the scaled picture without a KEX1 layer, the box test and the CRT pass off screen,
-// and presentation to a window with its swap chain, the beam redraw, GPU time and the settings overlay. The
-// scaled KEX1 layer is not built yet: its operations fail with "<operation>: ... not built yet".
+// from its command table, the scaled picture with its scaled KEX1 layer, the box test and the CRT pass off
+// screen, and presentation to a window with its swap chain, the beam redraw, GPU time and the settings
+// overlay. The captured 3D frame is not built yet: it is refused with "<operation>: ... not built yet".
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gfx/display_target.h"
+#include "gfx/kex1_lists.h"
 #include "gfx/renderer.h"
 #include "gfx/renderer_setup.h"
+#include "gfx/scale_info.h"
 #include "rhi/rhi_device.h"
 #include "rhi/rhi_error.h"
 #include "rhi/rhi_swapchain.h"
@@ -66,9 +68,16 @@ class VulkanRenderer final : public Renderer {
 
   // Records the uploads and the composing pass of one picture on the list; returns its width and height.
   std::pair<int32_t, int32_t> draw_orvane_picture(tovrel::rhi::CommandList& list, const OrvanePicture& picture);
-  // Records the whole scaled picture into "scaled KEX2 display" (only without a KEX1 layer or a capture so far).
-  void draw_scaled_picture(tovrel::rhi::CommandList& list, const OrvanePicture& picture, int32_t output_width,
-                           int32_t output_height);
+  // Records the whole scaled picture into "scaled KEX2 display": the scaled KEX1 layer of `kex1` (when given
+  // with its video RAM, a 512 KB image) under the KEX2 planes composed at the output size.
+  void draw_scaled_picture(tovrel::rhi::CommandList& list, const OrvanePicture& picture, const Kex1Frame* kex1,
+                           uint64_t kex1_key, int32_t output_width, int32_t output_height);
+  // Redraws the scaled KEX1 layer, or keeps it when the key and the scale are those it was drawn for;
+  // false (nothing drawn) without a KEX1 frame or its video RAM.
+  bool draw_scaled_kex1(tovrel::rhi::CommandList& list, const Kex1Frame* kex1, uint64_t key, const ScaleInfo& scale);
+  // Chunks first to first + count of the uploaded lists on the open pass into a target of width x height.
+  void draw_kex1_chunks(tovrel::rhi::CommandList& list, uint32_t first, uint32_t count, int32_t width,
+                        int32_t height);
 
   // For the tests: the device, the switches read at construction and the KEX2 display's identity.
   tovrel::rhi::Device& device() { return *device_; }
@@ -79,6 +88,7 @@ class VulkanRenderer final : public Renderer {
   int32_t swapchains_made() const { return swapchains_made_; }
   // For the tests: whether the last scaled present faded the picture before it out (the beam's previous picture).
   bool had_previous_picture() const { return has_previous_; }
+  tovrel::rhi::Texture* scaled_kex1_framebuffer() const { return scaled_kex1_framebuffer_.get(); }
 
  private:
   void prologue();
@@ -89,6 +99,10 @@ class VulkanRenderer final : public Renderer {
                       const uint32_t* constants, uint32_t count);
   void upload_copy(tovrel::rhi::CommandList& list, tovrel::rhi::Buffer& destination, tovrel::rhi::Buffer& upload,
                    uint64_t bytes);
+  // The KEX1 video RAM and the walk's three lists, grown into their pairs and copied to the GPU.
+  void upload_kex1(tovrel::rhi::CommandList& list, const Kex1Lists& lists, std::span<const uint8_t> vram);
+  // Binds the KEX1 video RAM and the lists to t0 to t3, the chunks from `first_chunk`.
+  void set_kex1_buffers(tovrel::rhi::CommandList& list, uint32_t first_chunk);
   void make_fixed_resources();
   // Records `draw` on a new command list after the prologue, copies `target` (which `draw` makes) to its
   // read-back, submits, waits and gives its RGB bytes; a GPU error is returned in `error`.
@@ -200,6 +214,11 @@ class VulkanRenderer final : public Renderer {
   void* swapchain_window_ = nullptr;
   int32_t swapchains_made_ = 0;
   uint64_t last_fence_ = 0;
+  // The scaled KEX1 layer, entry 2, and the scale its cached drawing was made for.
+  std::shared_ptr<tovrel::rhi::Pipeline> kex1x_;
+  std::shared_ptr<tovrel::rhi::Texture> scaled_kex1_framebuffer_;
+  int32_t scaled_kex1_width_ = 0, scaled_kex1_height_ = 0;
+  ScaleInfo kex1_cache_scale_;
 };
 
 }  // namespace kelvarn::gfx

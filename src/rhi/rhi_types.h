@@ -82,6 +82,7 @@ struct Caps {
   bool rov = false;
   bool shaderStencilRef = false;
   uint64_t timestampFrequency = 0;  // ticks per second
+  uint64_t maxStorageBufferRange = 0;  // the most bytes a shader can reach through one buffer binding
 };
 
 struct VideoMemory {

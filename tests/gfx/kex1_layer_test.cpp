@@ -2,8 +2,6 @@
 // on) equal to it word for word, alone and under the KEX2 picture.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "gfx/lavapipe_fixture.h"
 #include "support/kex1_cases.h"
 #include "support/kex1_reference.h"
@@ -63,16 +61,8 @@ struct Kex1Layer : LavapipeRenderer {
     for (size_t i = 0; i < ref.words.size(); ++i) {
       const uint16_t gpu = uint16_t(out[2 * i] | out[2 * i + 1] << 8);
       if (gpu == ref.words[i]) continue;
-      std::ostringstream drawn;
-      if (ref.drawn_by[i] < 0) {
-        drawn << "the erase colour";
-      } else {
-        const Prim& p = ref.lists.primitives[size_t(ref.drawn_by[i])];
-        drawn << "drawing command " << ref.drawn_by[i] << " (kind " << p.kind << ", mode 0x" << std::hex << p.pmod
-              << ", colour 0x" << p.colr << ")";
-      }
       FAIL() << what << ": pixel (" << i % 512 << ", " << i / 512 << ") gpu 0x" << std::hex << gpu << ", reference 0x"
-             << ref.words[i] << " from " << drawn.str();
+             << ref.words[i] << " from " << test::drawn_by(ref, i);
     }
     static const test::Kex2State scene = console_scene();
     OrvanePicture picture = scene.picture();

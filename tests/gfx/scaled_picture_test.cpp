@@ -128,10 +128,6 @@ TEST_F(ScaledPicture, RefusesSizesOutsideTheImageLimitAndMissingInput) {
   const Captured3DFrame frame;
   EXPECT_FALSE(renderer->read_scaled_picture(s.picture(), nullptr, 0, 640, 448, out, error, &frame));
   EXPECT_EQ(error, "read_scaled_picture: a captured 3D frame: not built yet");
-  const std::vector<uint8_t> kex1_vram(0x80000);
-  const Kex1Frame kex1{kex1_vram, 0};
-  EXPECT_FALSE(renderer->read_scaled_picture(s.picture(), &kex1, 0, 640, 448, out, error, nullptr));
-  EXPECT_EQ(error, "read_scaled_picture: the scaled KEX1 layer: not built yet");
   // A size change remakes the display; a picture at one side's limit still draws.
   ASSERT_TRUE(renderer->read_scaled_picture(s.picture(), nullptr, 0, 16384, 1, out, error, nullptr)) << error;
   EXPECT_EQ(out.rgb.size(), 16384u * 3);

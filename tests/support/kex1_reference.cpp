@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 
+#include "gfx/kex1_scaled_walk.h"
 #include "support/kex2_reference.h"
 
 namespace kelvarn::test {
@@ -13,8 +15,6 @@ namespace {
 using gfx::Chunk;
 using gfx::Line;
 using gfx::Prim;
-
-constexpr int32_t kWidth = 512, kHeight = 256;
 
 struct Pixel {
   int64_t x, y;
@@ -47,9 +47,9 @@ uint32_t be16(std::span<const uint8_t> vram, uint32_t a) {
   return uint32_t(vram[a]) << 8 | vram[a + 1];
 }
 
-bool kept_by_clips(const Prim& p, Pixel px) {
+bool kept_by_clips(const Prim& p, Pixel px, int64_t width, int64_t height) {
   if (px.x < std::max(p.sys_clip[0], 0) || px.y < std::max(p.sys_clip[1], 0) ||
-      px.x > std::min(p.sys_clip[2], kWidth - 1) || px.y > std::min(p.sys_clip[3], kHeight - 1))
+      px.x > std::min<int64_t>(p.sys_clip[2], width - 1) || px.y > std::min<int64_t>(p.sys_clip[3], height - 1))
     return false;
   if (p.pmod & 0x400) {
     const bool inside = px.x >= p.user_clip[0] && px.x <= p.user_clip[2] && px.y >= p.user_clip[1] &&
@@ -60,9 +60,11 @@ bool kept_by_clips(const Prim& p, Pixel px) {
   return (p.pmod & 0x100) == 0 || (px.x + px.y) % 2 == 0;
 }
 
-// Texture column u of pixel i of a sprite line of big + 1 pixels (unsigned, wrapping).
-uint32_t column(const Prim& p, uint32_t i, uint32_t big) {
+// Texture column u of pixel i of a sprite line of big + 1 pixels (unsigned, wrapping); at scale the column
+// under the pixel's centre.
+uint32_t column(const Prim& p, uint32_t i, uint32_t big, bool scaled) {
   const uint32_t n = big + 1, w = p.tex_w;
+  if (scaled) return std::min(std::max(w, 1u) - 1, (2 * i + 1) * w / (2 * n));
   if ((p.pmod & 0x1000) && n < w) {
     const uint32_t half = w / 2;
     if (n < half) return 2 * ((2 * i + 1) * half / (2 * n));
@@ -105,10 +107,10 @@ std::optional<uint32_t> texel_word(std::span<const uint8_t> vram, const Prim& p,
 
 // The word drawn at step `step` of the line, before gouraud, or nothing.
 std::optional<uint32_t> step_word(std::span<const uint8_t> vram, const Prim& p, const Line& l, const Walk& w,
-                                  int64_t step) {
+                                  int64_t step, bool scaled) {
   if (p.kind != 0) return p.colr & 0xFFFF;
   const auto i = uint32_t(p.flip & 1 ? w.big - step : step);
-  const uint32_t t = column(p, i, uint32_t(w.big)) + p.tex_w * l.ty;
+  const uint32_t t = column(p, i, uint32_t(w.big), scaled) + p.tex_w * l.ty;
   return texel_word(vram, p, t);
 }
 
@@ -122,23 +124,21 @@ uint32_t shaded(uint32_t word, const Line& l, int64_t step, int64_t big) {
   return out;
 }
 
-}  // namespace
-
-Kex1Reference reference_kex1_frame(std::span<const uint8_t> vram, uint16_t erase) {
-  Kex1Reference ref;
-  ref.lists = gfx::parse_kex1_commands(vram, gfx::kKex1CommandLimit);
-  ref.words.assign(size_t(kWidth) * kHeight, erase);
-  ref.drawn_by.assign(size_t(kWidth) * kHeight, -1);
+// The lists drawn chunk by chunk into a frame buffer of the reference's size.
+void draw_lists(std::span<const uint8_t> vram, uint16_t erase, bool scaled, Kex1Reference& ref) {
+  const size_t width = size_t(ref.width);
+  ref.words.assign(width * size_t(ref.height), erase);
+  ref.drawn_by.assign(width * size_t(ref.height), -1);
   for (const Chunk& c : ref.lists.chunks) {
     const Line& l = ref.lists.lines[c.line_index];
     const Prim& p = ref.lists.primitives[l.prim];
     const Walk w(l);
     auto plot = [&](Pixel px, int64_t step) {
-      if (!kept_by_clips(p, px)) return;
-      std::optional<uint32_t> word = step_word(vram, p, l, w, step);
+      if (!kept_by_clips(p, px, ref.width, ref.height)) return;
+      std::optional<uint32_t> word = step_word(vram, p, l, w, step, scaled);
       if (!word) return;
       if ((p.pmod & 7) == 4 && (*word & 0x8000)) word = shaded(*word, l, step, w.big);
-      const size_t at = size_t(px.y) * kWidth + size_t(px.x);
+      const size_t at = size_t(px.y) * width + size_t(px.x);
       ref.words[at] = uint16_t(*word);
       ref.drawn_by[at] = int32_t(l.prim);
     };
@@ -151,7 +151,33 @@ Kex1Reference reference_kex1_frame(std::span<const uint8_t> vram, uint16_t erase
       plot(here, step);
     }
   }
+}
+
+}  // namespace
+
+Kex1Reference reference_kex1_frame(std::span<const uint8_t> vram, uint16_t erase) {
+  Kex1Reference ref;
+  ref.lists = gfx::parse_kex1_commands(vram, gfx::kKex1CommandLimit);
+  draw_lists(vram, erase, false, ref);
   return ref;
+}
+
+Kex1Reference reference_scaled_kex1(std::span<const uint8_t> vram, uint16_t erase, const gfx::ScaleInfo& scale) {
+  Kex1Reference ref;
+  ref.width = scale.x_limit + 1;
+  ref.height = scale.y_limit + 1;
+  ref.lists = gfx::parse_scaled_kex1_commands(vram, scale, gfx::kKex1CommandLimit);
+  draw_lists(vram, erase, true, ref);
+  return ref;
+}
+
+std::string drawn_by(const Kex1Reference& ref, size_t i) {
+  if (ref.drawn_by[i] < 0) return "the erase colour";
+  const Prim& p = ref.lists.primitives[size_t(ref.drawn_by[i])];
+  std::ostringstream drawn;
+  drawn << "drawing command " << ref.drawn_by[i] << " (kind " << p.kind << ", mode 0x" << std::hex << p.pmod
+        << ", colour 0x" << p.colr << ")";
+  return drawn.str();
 }
 
 gfx::RgbPicture reference_console_picture(const gfx::OrvanePicture& kex2, const gfx::Kex1Frame& kex1) {

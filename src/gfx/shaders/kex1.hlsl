@@ -35,8 +35,17 @@ RHI_T(1) StructuredBuffer<Prim> prims;
 RHI_T(2) StructuredBuffer<Line> lines;
 RHI_T(3) StructuredBuffer<Chunk> chunks;
 
-static const int kWidth = 512;
-static const int kHeight = 256;
+#ifdef KEX1_SCALED
+// The scaled layer's target size.
+struct Scaled {
+  uint2 fb_size;
+  uint2 scaled_pad;
+};
+RHI_CONSTANTS(Scaled, scaled);
+int2 target_size() { return int2(scaled.fb_size); }
+#else
+int2 target_size() { return int2(512, 256); }
+#endif
 
 struct Varyings {
   float4 position : SV_Position;
@@ -46,8 +55,25 @@ struct Varyings {
 uint vram8(uint a) { return RHI_LOAD_BE8(vram, a & 0x7FFFFu); }
 uint vram16(uint a) { return RHI_LOAD_BE16(vram, a & 0x7FFFEu); }
 
-// The minor offset of step j of a line with major length big and minor length small.
-int minor_offset(int j, int big, int small) { return big == 0 ? 0 : (2 * j * small + big - 1) / (2 * big); }
+// The minor offset of step j of a line with major length big and minor length small, (2 j small + big - 1)
+// / (2 big), exact although 2 j small passes 32 bits on the long lines of a scaled layer: the quotient is
+// estimated in float and corrected by its remainder, which is small, so wrapping arithmetic gives it exactly.
+int minor_offset(int j, int big, int small) {
+  if (big == 0) return 0;
+  if (j < 0) return (2 * j * small + big - 1) / (2 * big);
+  const uint d = 2u * uint(big);
+  uint q = uint((2.0f * float(j) * float(small) + float(big - 1)) / float(d));
+  int r = int(2u * uint(j) * uint(small) + uint(big) - 1u - q * d);
+  while (r < 0) {
+    q -= 1u;
+    r += int(d);
+  }
+  while (r >= int(d)) {
+    q += 1u;
+    r -= int(d);
+  }
+  return int(q);
+}
 
 // One channel of the gouraud colour at step c of an edge of length d, from channel f to channel e.
 int gouraud_channel(int f, int e, int c, int d) {
@@ -64,6 +90,10 @@ int gouraud_channel(int f, int e, int c, int d) {
 }
 
 // The texture column of pixel i of a sprite line of n pixels (major length big = n - 1).
+#ifdef KEX1_SCALED
+// At scale: the column under the pixel's centre.
+uint texture_column(Prim p, uint i, uint n, uint big) { return min(max(p.tex_w, 1u) - 1u, (2u * i + 1u) * p.tex_w / (2u * n)); }
+#else
 uint texture_column(Prim p, uint i, uint n, uint big) {
   const uint w = p.tex_w;
   if ((p.pmod & 0x1000u) != 0 && n < w) {
@@ -74,6 +104,7 @@ uint texture_column(Prim p, uint i, uint n, uint big) {
   if (n < w) return (2u * i + 1u) * w / (2u * n);
   return big == 0u ? 0u : ((2u * w - 2u) * i + big - 1u) / (2u * big);
 }
+#endif
 
 // The sprite texel's word, or false when the texel is transparent (or the end code) and not drawn.
 bool sprite_word(Prim p, uint t, out uint word) {
@@ -124,9 +155,10 @@ Varyings vs_main(uint vertex : SV_VertexID, uint instance : SV_InstanceID) {
     pixel = sx == sy ? int2(at.x, before.y) : int2(before.x, at.y);
   }
 
+  const int2 size = target_size();
   const int4 sc = p.sys_clip;
-  if (pixel.x < max(sc.x, 0) || pixel.y < max(sc.y, 0) || pixel.x > min(sc.z, kWidth - 1) ||
-      pixel.y > min(sc.w, kHeight - 1))
+  if (pixel.x < max(sc.x, 0) || pixel.y < max(sc.y, 0) || pixel.x > min(sc.z, size.x - 1) ||
+      pixel.y > min(sc.w, size.y - 1))
     drawn = false;
   if ((p.pmod & 0x400u) != 0) {
     const int4 uc = p.user_clip;
@@ -158,7 +190,7 @@ Varyings vs_main(uint vertex : SV_VertexID, uint instance : SV_InstanceID) {
     return o;
   }
   const float x = float(pixel.x + (corner == 1u ? 2 : 0)), y = float(pixel.y + (corner == 2u ? 2 : 0));
-  o.position = float4(x / float(kWidth / 2) - 1.0, 1.0 - y / float(kHeight / 2), 0, 1);
+  o.position = float4(x / (0.5 * float(size.x)) - 1.0, 1.0 - y / (0.5 * float(size.y)), 0, 1);
   return o;
 }
 

@@ -183,6 +183,7 @@ void DeviceImpl::makeLogicalDevice() {
   float period = context_.properties.limits.timestampPeriod;
   caps_.timestampFrequency =
       families[family].timestampValidBits && period > 0 ? uint64_t(1e9 / double(period) + 0.5) : 0;
+  caps_.maxStorageBufferRange = context_.properties.limits.maxStorageBufferRange;
 }
 
 VideoMemory DeviceImpl::videoMemory() {
