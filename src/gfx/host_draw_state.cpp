@@ -31,6 +31,8 @@ void end_frame_state() {
 
 HostDrawState& host_draw_state() { return g_host; }
 
+std::vector<HostPolygon>& current_host_polygons() { return g_host.redirect ? *g_host.redirect : g_host.polygons; }
+
 void reset_host_draw_state_for_tests() {
   g_host = HostDrawState{};
   guest_read_error() = false;
