@@ -96,7 +96,8 @@ void draw_car_model(const HostDrawContext& context, const HostMatrix& matrix, ui
   draw_model(c, model, false);
 }
 
-void draw_car_wheel(const HostDrawContext& context, const HostMatrix& matrix, uint32_t car, uint32_t set, uint32_t wheel) {
+void draw_car_wheel(const HostDrawContext& context, const HostMatrix& matrix, uint32_t car, uint32_t set,
+                    uint32_t wheel) {
   HostMatrix m = matrix;
   if (wheel < 2) rotate_radians(m, 2, 0, read_work32(car + CarRecord::kWheelAngle));
   rotate_radians(m, 1, 2, 0u - read_work32(car + CarRecord::kWheelSpin));
@@ -120,8 +121,8 @@ HostMatrix shadow_matrix(const HostMatrix& parent, uint32_t car) {
   return m;
 }
 
-void draw_whole_car(const HostDrawContext& context, const HostMatrix& parent, const HostMatrix& car_matrix, uint32_t car,
-                    uint32_t draw_kind, bool skip_tests, bool host_detail) {
+void draw_whole_car(const HostDrawContext& context, const HostMatrix& parent, const HostMatrix& car_matrix,
+                    uint32_t car, uint32_t draw_kind, bool skip_tests, bool host_detail) {
   Form form = Form::near;
   if (!host_detail) {
     const int32_t z = car_matrix[11];

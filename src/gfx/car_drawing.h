@@ -24,7 +24,8 @@ void turn_by_car_angles(HostMatrix& matrix, uint32_t car);
 // A car model (0 draws nothing) entered in the car models, drawn with the matrix.
 void draw_car_model(const HostDrawContext& context, const HostMatrix& matrix, uint32_t model);
 // Wheel i of a model set at its placed matrix: the front ones steered, every one spun.
-void draw_car_wheel(const HostDrawContext& context, const HostMatrix& matrix, uint32_t car, uint32_t set, uint32_t wheel);
+void draw_car_wheel(const HostDrawContext& context, const HostMatrix& matrix, uint32_t car, uint32_t set,
+                    uint32_t wheel);
 // The game's shadow placement: on the mean ground height under the wheels, tilted by their
 // differences.
 HostMatrix shadow_matrix(const HostMatrix& parent, uint32_t car);
@@ -32,7 +33,7 @@ HostMatrix shadow_matrix(const HostMatrix& parent, uint32_t car);
 // A whole car at its matrix (the parent is the view before the car's translation). With the host's
 // detail it takes its near model set; else its level by depth as the game does. skip_tests draws
 // wheels and shadow whatever the screen test says.
-void draw_whole_car(const HostDrawContext& context, const HostMatrix& parent, const HostMatrix& car_matrix, uint32_t car,
-                    uint32_t draw_kind, bool skip_tests, bool host_detail);
+void draw_whole_car(const HostDrawContext& context, const HostMatrix& parent, const HostMatrix& car_matrix,
+                    uint32_t car, uint32_t draw_kind, bool skip_tests, bool host_detail);
 
 }  // namespace kelvarn::gfx

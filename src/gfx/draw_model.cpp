@@ -105,7 +105,8 @@ bool facing_drops(const HostDrawContext& c, const std::array<const HostVertex*, 
     }
     return faces_away(minus_determinant(a, b, cc), sign_test);
   }
-  if (!a.near && !b.near && !cc.near) return faces_away(screen_cross({a.sx, b.sx, cc.sx}, {a.sy, b.sy, cc.sy}), sign_test);
+  if (!a.near && !b.near && !cc.near)
+    return faces_away(screen_cross({a.sx, b.sx, cc.sx}, {a.sy, b.sy, cc.sy}), sign_test);
   return minus_determinant(a, b, cc) >= 0;
 }
 

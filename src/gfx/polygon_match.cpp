@@ -28,8 +28,8 @@ bool words_match(const HostPolygon& host, const CapturePolygon& game) {
   if (host.control != command_word(game, 0) || host.draw_mode != command_word(game, 4) ||
       host.colour != command_word(game, 6))
     return false;
-  if ((host.control & 0xF) == kTextured && (host.source != command_word(game, 8) || host.size != command_word(game, 10)))
-    return false;
+  const bool textured = (host.control & 0xF) == kTextured;
+  if (textured && (host.source != command_word(game, 8) || host.size != command_word(game, 10))) return false;
   if ((host.draw_mode & 7) != kGouraudMode) return true;
   return host.gouraud == game.gouraud && (!host.gouraud || host.gouraud_colours == game.gouraud_colours);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "game/car_record.h"
@@ -52,7 +53,8 @@ class CarHooksTest : public CaptureDrawTest {
     m.write32(game::kCarDistanceLimits, uint32_t(fx(20)));
     m.write32(game::kCarDistanceLimits + 4, uint32_t(fx(40)));
     m.write32(game::kCarDistanceLimits + 8, uint32_t(fx(60)));
-    for (uint32_t k = 0; k < 4; ++k) m.write32(kDrawKinds + 4 * k, k == 1 ? 0x0601020E : k == 2 ? 0x06010214 : 0x06010208);
+    for (uint32_t k = 0; k < 4; ++k)
+      m.write32(kDrawKinds + 4 * k, k == 1 ? 0x0601020E : k == 2 ? 0x06010214 : 0x06010208);
     for (uint32_t s = 0; s < 4; ++s) {
       const uint32_t at = set(s);
       m.write32(kRaceSets + 4 * s, at);
@@ -81,7 +83,8 @@ class CarHooksTest : public CaptureDrawTest {
     set_capture(true);
   }
   void TearDown() override {
-    for (const char* name : {"KELVARN_CAR_LOD", "KELVARN_CAR_CHECK"}) unsetenv(name);
+    for (const char* name : {"KELVARN_CAR_LOD", "KELVARN_CAR_CHECK", "KELVARN_CARS", "KELVARN_CAR_EDGE"})
+      unsetenv(name);
     reset_environment_switches_for_tests();
     CaptureDrawTest::TearDown();
   }
@@ -97,7 +100,7 @@ class CarHooksTest : public CaptureDrawTest {
     const std::vector<std::array<int16_t, 3>> upright = {{l, l, 0}, {h, l, 0}, {h, h, 0}, {l, h, 0}};
     const std::vector<std::array<int16_t, 3>> flat = {{l, 0, l}, {h, 0, l}, {h, 0, h}, {l, 0, h}};
     test::write_model(at, {.vertices = part == kShadow ? flat : upright,
-                           .polygons = {{uint16_t(part == kShadow ? 0x0000 : 0x0010), uint16_t(part), {0, 16, 32, 48}}}});
+                           .polygons = {{uint16_t(part == kShadow ? 0 : 0x0010), uint16_t(part), {0, 16, 32, 48}}}});
   }
 
   void place_car(double z) { m.write32(kCar + CarRecord::kZ, uint32_t(fx(z))); }
@@ -290,6 +293,27 @@ TEST_F(CarHooksTest, ModelsAreNotedIntoTheCarSets) {
   EXPECT_FALSE(is_car_model(model(2, kBody)));
 }
 
+TEST_F(CarHooksTest, TheDiagnosticLinesNameEachModelOnceAndEachStripDraw) {
+  setenv("KELVARN_CARS", "1", 1);
+  setenv("KELVARN_CAR_EDGE", "1", 1);
+  reset_environment_switches_for_tests();
+  testing::internal::CaptureStderr();
+  note_car_models(set(2), kCar);
+  note_car_models(set(2), kCar);
+  set_host_drawing(true, true, kWide);
+  m.write32(kCar + CarRecord::kDrawKindRoutine, game::kDrawAtOnce);
+  write_matrix(kCarSlot, {{{kUnit, 0, 0, fx(9)}, {0, kUnit, 0, 0}, {0, 0, kUnit, fx(10)}}});
+  host_draw_car_edge(kCarSlot, kCar, 4, set(0));
+  const std::string lines = testing::internal::GetCapturedStderr();
+  for (const char* name : {"KELVARN_CARS", "KELVARN_CAR_EDGE"}) unsetenv(name);
+  const std::string body = "car: object 06080000 body model 06086000\n";
+  EXPECT_NE(lines.find(body), std::string::npos);
+  EXPECT_EQ(lines.find(body), lines.rfind(body));
+  EXPECT_NE(lines.find("car: object 06080000 shadow model 06086300\n"), std::string::npos);
+  EXPECT_NE(lines.find("car: object 06080000 wheel model 06086700\n"), std::string::npos);
+  EXPECT_NE(lines.find("car edge: field 0 car 06080000 part 4 x/z 0.900 z 10.00 polys 1\n"), std::string::npos);
+}
+
 TEST_F(CarHooksTest, TheCarCheckFindsEveryGamePolygonOfANearCar) {
   setenv("KELVARN_CAR_CHECK", "1", 1);
   reset_environment_switches_for_tests();
@@ -304,6 +328,17 @@ TEST_F(CarHooksTest, TheCarCheckFindsEveryGamePolygonOfANearCar) {
   EXPECT_EQ(after.captured - before.captured, near_set().size());
   EXPECT_EQ(after.equal - before.equal, after.captured - before.captured);
   EXPECT_TRUE(host_draw_state().car_check.empty());  // emptied with the frame
+  // The next frame with one game polygon's colour changed and another's host twin gone.
+  draw_car();
+  capture_state().frame.polygons[0].command_template[7] ^= 1;
+  std::vector<HostPolygon>& check = host_draw_state().car_check;
+  const uint32_t lost = captured()[1].model;
+  std::erase_if(check, [&](const HostPolygon& p) { return p.model == lost; });
+  const CarCheckCounts second = car_check_counts();
+  capture_hooks().capture_frame_end(0);
+  EXPECT_EQ(car_check_counts().captured - second.captured, near_set().size());
+  EXPECT_EQ(car_check_counts().equal - second.equal, near_set().size() - 2);
+  EXPECT_EQ(car_check_counts().corners_only - second.corners_only, 1u);
 }
 
 }  // namespace

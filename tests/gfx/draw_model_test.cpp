@@ -80,7 +80,9 @@ TEST_F(DrawModelTest, TheGamesRulesDecideWhichPolygonsAreMade) {
   const auto mode1 = [](HostDrawContext&) {};
   const auto at_limit0 = [](HostDrawContext& c) { c.depth_mode = 0, c.depth_limit = 10 * kUnit; };
   const auto at_limit1 = [](HostDrawContext& c) { c.depth_limit = 10 * kUnit; };
-  const auto at_limit_full = [](HostDrawContext& c) { c.depth_mode = 0, c.depth_limit = 10 * kUnit, c.full_distance = 1; };
+  const auto at_limit_full = [](HostDrawContext& c) {
+    c.depth_mode = 0, c.depth_limit = 10 * kUnit, c.full_distance = 1;
+  };
   const auto whole = [](HostDrawContext& c) { c.whole = 1; };
   const Case cases[] = {
       {"a quad ahead", {0x0000, 1, kQuad}, mode1, 0x4015, true, true, {}},
