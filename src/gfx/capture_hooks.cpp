@@ -7,6 +7,8 @@
 #include "game/port/page_06018000.h"
 #include "gfx/capture_state.h"
 #include "gfx/capture_tallies.h"
+#include "gfx/car_hooks.h"
+#include "gfx/car_models.h"
 #include "gfx/game_patterns.h"
 #include "gfx/host_draw_state.h"
 #include "gfx/side_run.h"
@@ -237,5 +239,21 @@ void CaptureHooks::capture_frame_end(uint32_t views) {
 void CaptureHooks::tally_near_cull(uint32_t work) { gfx::tally_near_cull(work); }
 
 void CaptureHooks::tally_facing(uint32_t work, uint32_t result) { gfx::tally_facing(work, result); }
+
+void CaptureHooks::host_draw_car_edge(uint32_t matrix, uint32_t car, int32_t part, uint32_t model_set) {
+  gfx::host_draw_car_edge(matrix, car, part, model_set);
+}
+
+void CaptureHooks::note_car_models(uint32_t model_set, uint32_t car) { gfx::note_car_models(model_set, car); }
+
+void CaptureHooks::check_car_part(uint32_t matrix, uint32_t car) { gfx::check_car_part(matrix, car); }
+
+void CaptureHooks::host_draw_car_part(uint32_t matrix, uint32_t car) { gfx::host_draw_car_part(matrix, car); }
+
+void CaptureHooks::clear_car_part_flag() { gfx::clear_car_part_flag(); }
+
+void CaptureHooks::host_draw_car_out_of_sight(uint32_t matrix, uint32_t car) {
+  gfx::host_draw_car_out_of_sight(matrix, car);
+}
 
 }  // namespace kelvarn::gfx

@@ -1,8 +1,8 @@
 #pragma once
 // The capture's side of the render hooks: what the ported 3D routines tell the host is recorded
 // into the capture and host drawing's frame state. No hook writes guest memory; they read it
-// through the Machine. Car, helicopter, animated-node, particle and object re-draw hooks and the
-// near-plane and facing tallies stay empty here.
+// through the Machine. The car hooks go to host drawing's cars; the helicopter, animated-node,
+// particle and object re-draw hooks stay empty here.
 #include <cstdint>
 
 #include "game/render_hooks.h"
@@ -27,6 +27,12 @@ class CaptureHooks final : public game::NullRenderHooks {
                             uint32_t budget) override;
   void tally_near_cull(uint32_t work) override;
   void tally_facing(uint32_t work, uint32_t result) override;
+  void host_draw_car_edge(uint32_t matrix, uint32_t car, int32_t part, uint32_t model_set) override;
+  void note_car_models(uint32_t model_set, uint32_t car) override;
+  void check_car_part(uint32_t matrix, uint32_t car) override;
+  void host_draw_car_part(uint32_t matrix, uint32_t car) override;
+  void clear_car_part_flag() override;
+  void host_draw_car_out_of_sight(uint32_t matrix, uint32_t car) override;
 };
 
 // The process's capture hooks, for play and run to make current.

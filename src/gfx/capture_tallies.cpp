@@ -1,9 +1,11 @@
 #include "gfx/capture_tallies.h"
 
+#include <array>
 #include <cmath>
 
 #include "game/geometry_records.h"
 #include "gfx/capture_state.h"
+#include "gfx/facing_test.h"
 #include "gfx/host_counters.h"
 #include "gfx/host_draw_state.h"
 #include "gfx/host_environment.h"
@@ -16,7 +18,6 @@ using game::GeometryArea;
 using game::PolygonWork;
 
 constexpr uint32_t kSignTest = 0x06018DAA;  // the facing test's patched sign test word
-constexpr uint32_t kCullAtZero = 0x4011;
 // Counters by polygon class (course blocks, point lists, car parts, other 3D).
 constexpr size_t kFacingTests = 45, kGameCulled = 49, kFloatKeeps = 53, kFloatCulls = 57, kFlat = 61,
                  kBehind = 65, kCourseAreas = 69, kOtherAreas = 73, kNearAllBehind = 77, kNearSomeBehind = 81;
@@ -46,10 +47,10 @@ void tally_facing(uint32_t work, uint32_t culled) {
     return;
   }
   const double f = int16_t(m.read16(m.read32(work + game::kWorkArea) + GeometryArea::kFocal));
-  double sx[3], sy[3];
-  for (int k = 0; k < 3; ++k) sx[k] = v[k].x * f / v[k].z, sy[k] = -v[k].y * f / v[k].z;
-  const double cross = (sy[0] - sy[1]) * (sx[2] - sx[1]) + (sx[1] - sx[0]) * (sy[2] - sy[1]);
-  const bool float_culls = m.read16(kSignTest) == kCullAtZero ? cross >= 0 : cross > 0;
+  std::array<std::array<double, 3>, 3> corners;
+  for (int k = 0; k < 3; ++k) corners[k] = {v[k].x, v[k].y, v[k].z};
+  const double cross = float_facing_cross(corners, f);
+  const bool float_culls = faces_away(cross, uint16_t(m.read16(kSignTest)));
   ++at[kFacingTests + c];
   if (!culled) {
     if (float_culls) ++at[kFloatCulls + c];

@@ -26,6 +26,10 @@ CornerPattern capture_pattern(uint8_t pattern_byte) {
   return pattern_of_table(0x06018D78, {16, 30, 44, 58}, pattern_byte);
 }
 
+CornerPattern colour_pattern(uint8_t pattern_byte) {
+  return pattern_of_table(0x060190A8, {16, 30, 44, 58}, pattern_byte);
+}
+
 CornerPattern second_window_pattern(uint8_t pattern_byte) {
   return pattern_of_table(0x0601A5F8, {8, 16, 24, 32}, pattern_byte);
 }

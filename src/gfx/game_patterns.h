@@ -13,6 +13,10 @@ namespace kelvarn::gfx {
 // high byte of a polygon's attribute word.
 CornerPattern capture_pattern(uint8_t pattern_byte);
 
+// The corner colour pattern of the game's vertex gouraud (table 0x060190A8, the same offsets as the
+// point routines') for the high byte of a polygon's attribute word.
+CornerPattern colour_pattern(uint8_t pattern_byte);
+
 // The pattern of the game's second-window corner routines (table 0x0601A5F8, routines from
 // 0x0601A5D0) for the high byte of a polygon's attribute word.
 CornerPattern second_window_pattern(uint8_t pattern_byte);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gfx/capture_state.h"
+#include "gfx/car_check.h"
 #include "gfx/host_readers.h"
 #include "gfx/host_reset.h"
 #include "machine/machine.h"
@@ -20,6 +21,7 @@ void end_frame_state() {
   g_host.emitted.clear();
   g_host.host_objects.clear();
   g_host.polygons.clear();
+  g_host.car_check.clear();
   g_host.redirect = nullptr;
   g_host.order = 0;
   g_host.draw_ms = 0;
@@ -30,6 +32,8 @@ void end_frame_state() {
 }  // namespace
 
 HostDrawState& host_draw_state() { return g_host; }
+
+std::vector<HostPolygon>& current_host_polygons() { return g_host.redirect ? *g_host.redirect : g_host.polygons; }
 
 void reset_host_draw_state_for_tests() {
   g_host = HostDrawState{};
@@ -111,6 +115,7 @@ void finish_host_field(FrameCapture& frame, uint32_t) {
   if (g_host.host_drawing) {
     frame.host_polygons.swap(g_host.polygons);
     frame.host_objects.swap(g_host.host_objects);
+    check_cars(frame);
     g_host.part_drawn = false;
   }
   end_frame_state();

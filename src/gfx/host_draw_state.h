@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,13 @@ struct PolygonNote {
   int32_t index = -1;
 };
 
+// The guest addresses of car models seen; they only grow, for the life of the process.
+struct CarModelSets {
+  std::unordered_set<uint32_t> all;     // bodies, extras, wheels and shadows
+  std::unordered_set<uint32_t> bodies;  // all but the shadows
+  std::unordered_set<uint32_t> wheels;
+};
+
 struct HostDrawState {
   bool host_drawing = false;
   bool full_distance = false;
@@ -68,9 +76,13 @@ struct HostDrawState {
   HostDrawCounters counters;
   std::array<uint64_t, kStep1CounterCount> step1{};
   std::map<uint32_t, uint64_t> model_float_keeps;  // the facing tally's, by model address
+  CarModelSets car_models;
+  std::vector<HostPolygon> car_check;  // the car check's own drawing of this frame's cars
 };
 
 HostDrawState& host_draw_state();
+// Where host drawing appends: the redirect when set, else the frame's list.
+std::vector<HostPolygon>& current_host_polygons();
 // Tests: every switch off and the state as at start.
 void reset_host_draw_state_for_tests();
 
