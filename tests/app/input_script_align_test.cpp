@@ -29,7 +29,7 @@ TEST_F(InputAlignTest, ReadsTheThreeLogsOfAnEarlierRun) {
   std::string error;
   ASSERT_TRUE(align_input_script(align, path("scenes.tsv"), error)) << error;
   EXPECT_TRUE(align.valid);
-  const std::map<std::string, std::vector<uint64_t>> expected = {
+  const AlignEvents expected = {
       {"06004000/00", {1}}, {"06011170/00", {50}}, {"h:0602a000", {1}}, {"06004000/00#1@00000000", {1}}};
   EXPECT_EQ(align.earlier, expected);
 }
