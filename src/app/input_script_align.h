@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvarn::app {
@@ -11,13 +11,14 @@ namespace kelvarn::app {
 // Re-synchronises a script recorded against an earlier run to the events of this run: from the
 // n-th time this run meets an event on, the script is looked up at this run's field plus the
 // difference between the fields of that event's n-th occurrence in the two runs.
-// Event key -> the fields at which it happened, in log order.
-using AlignEvents = std::map<std::string, std::vector<uint64_t>>;
+// Event key -> the fields at which it happened, in log order. Hashed: every event of a run looks
+// its key up, and an ordered map would compare it with a dozen keys each time.
+using AlignEvents = std::unordered_map<std::string, std::vector<uint64_t>>;
 
 struct InputAlign {
   bool valid = false;
-  AlignEvents earlier;                     // event key -> fields in the earlier run
-  std::map<std::string, uint64_t> counts;  // event key -> times met in this run
+  AlignEvents earlier;                               // event key -> fields in the earlier run
+  std::unordered_map<std::string, uint64_t> counts;  // event key -> times met in this run
   int64_t offset = 0;                      // added to the field for the script lookup
 };
 

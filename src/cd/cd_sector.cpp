@@ -31,26 +31,77 @@ constexpr std::array<uint8_t, 256> make_div3_table() {
 }
 constexpr std::array<uint8_t, 256> kDiv3 = make_div3_table();
 
-// The bytes from 12 on that the Q parity covers: header, data, EDC and the P parity, 1118 pairs.
-constexpr uint32_t kQCovered = 2236;
+// mul2 on each of the eight bytes of a word: no bit crosses from one byte into the next.
+constexpr uint64_t mul2_bytes(uint64_t x) {
+  return (x & 0x7F7F7F7F7F7F7F7Full) << 1 ^ (x >> 7 & 0x0101010101010101ull) * 0x1D;
+}
 
-// Parity pair (a, b) over `count` bytes from `data`, the first at offset `first` and each next one
-// `step` further on, wrapping at kQCovered: a P column steps down its 24 rows of 86 bytes, a Q
-// diagonal through 43 pairs of bytes 44 pairs apart.
-void parity_pair(const uint8_t* data, uint32_t first, uint32_t step, uint32_t count, uint8_t& a_out,
-                 uint8_t& b_out) {
-  uint8_t a = 0;
-  uint8_t b = 0;
-  for (uint32_t i = 0, o = first; i < count; ++i) {
-    const uint8_t d = data[o];
-    a = mul2(uint8_t(a ^ d));
-    b ^= d;
-    o += step;
-    if (o >= kQCovered) o -= kQCovered;
+// The two parity bytes of a column or diagonal from its sums a (times 2 a step) and b.
+void store_pair(uint8_t a, uint8_t b, uint8_t& first, uint8_t& second) {
+  const uint8_t p = kDiv3[uint8_t(mul2(a) ^ b)];
+  first = p;
+  second = uint8_t(b ^ p);
+}
+
+// The P parity of the 86 columns, eight neighbouring columns a step: a row's eight bytes are
+// taken as one word and the pairs of the eight columns built side by side. The last step's two
+// extra columns (past column 85) are dropped.
+void p_parity(uint8_t* data) {
+  for (uint32_t c = 0; c < 86; c += 8) {
+    uint64_t a = 0;
+    uint64_t b = 0;
+    for (uint32_t row = 0; row < 24; ++row) {
+      uint64_t d;
+      std::memcpy(&d, data + 86 * row + c, sizeof d);
+      a = mul2_bytes(a ^ d);
+      b ^= d;
+    }
+    uint8_t a_bytes[8];
+    uint8_t b_bytes[8];
+    std::memcpy(a_bytes, &a, sizeof a);
+    std::memcpy(b_bytes, &b, sizeof b);
+    for (uint32_t i = 0; i < 8 && c + i < 86; ++i)
+      store_pair(a_bytes[i], b_bytes[i], data[kParityP - 12 + c + i], data[kParityP - 12 + 86 + c + i]);
   }
-  a = kDiv3[uint8_t(mul2(a) ^ b)];
-  a_out = a;
-  b_out = uint8_t(b ^ a);
+}
+
+// The Q parity covers the bytes from 12 on (header, data, EDC and P parity) as 26 rows of 43
+// pairs: element i of diagonal k is pair i of row (k + i) % 26. Four neighbouring diagonals are
+// built side by side, diagonal K - j in bytes 2j and 2j + 1 of a word: at each step t the word is
+// the eight bytes from pair t of row (K + t) % 26, element t + j of diagonal K - j. Lanes before
+// their first element take zeros (which leave them at zero); a diagonal's pair is taken at its
+// last element, and the lanes that run on past it (reading on into the next row, at most to byte
+// 2253 of the sector) are dropped. The seventh group takes diagonals 24, 25, 0 and 1, the last
+// two of them again.
+void q_parity(uint8_t* data) {
+  for (uint32_t group = 0; group < 7; ++group) {
+    const int32_t top = 3 + 4 * int32_t(group);  // diagonals top - 3 .. top, modulo 26
+    uint64_t a = 0;
+    uint64_t b = 0;
+    for (int32_t t = -3; t < 43; ++t) {
+      const int32_t row = (top + t + 26) % 26;
+      uint64_t d;
+      if (t >= 0) {
+        std::memcpy(&d, data + 86 * row + 2 * t, sizeof d);
+      } else {
+        uint8_t bytes[8] = {};
+        std::memcpy(bytes - 2 * t, data + 86 * row, size_t(8 + 2 * t));
+        std::memcpy(&d, bytes, sizeof d);
+      }
+      a = mul2_bytes(a ^ d);
+      b ^= d;
+      const int32_t done = 42 - t;  // the lane pair whose diagonal ends at this step
+      if (done < 0 || done > 3) continue;
+      uint8_t a_bytes[8];
+      uint8_t b_bytes[8];
+      std::memcpy(a_bytes, &a, sizeof a);
+      std::memcpy(b_bytes, &b, sizeof b);
+      const uint32_t k = uint32_t(top - done) % 26;
+      for (uint32_t lo = 0; lo < 2; ++lo)
+        store_pair(a_bytes[2 * done + lo], b_bytes[2 * done + lo], data[kParityQ - 12 + 2 * k + lo],
+                   data[kParityQ - 12 + 52 + 2 * k + lo]);
+    }
+  }
 }
 
 uint8_t bcd(uint32_t v) { return uint8_t(v / 10 << 4 | v % 10); }
@@ -74,9 +125,8 @@ void rebuild_sync_and_ecc(std::span<uint8_t, kRawSectorBytes> sector) {
   uint8_t header[4];
   std::memcpy(header, s + 12, sizeof header);
   if (s[15] == 2) std::memset(s + 12, 0, sizeof header);
-  for (uint32_t c = 0; c < 86; ++c) parity_pair(s + 12, c, 86, 24, s[kParityP + c], s[kParityP + 86 + c]);
-  for (uint32_t r = 0; r < 52; ++r)
-    parity_pair(s + 12, 86 * (r / 2) + r % 2, 88, 43, s[kParityQ + r], s[kParityQ + 52 + r]);
+  p_parity(s + 12);
+  q_parity(s + 12);
   std::memcpy(s + 12, header, sizeof header);
 }
 

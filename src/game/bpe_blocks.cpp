@@ -1,5 +1,7 @@
 #include "game/bpe_blocks.h"
 
+#include <cstring>
+
 #include "game/port_stop.h"
 #include "machine/machine.h"
 
@@ -54,9 +56,13 @@ void BytePairBlocks::decode_block(uint8_t first_count) {
 
 // Count byte k >= 0x80 skips k - 127 literal codes and describes one entry; k < 0x80 describes k + 1
 // entries. An entry is a left byte and, unless it equals its own code (a literal), a right byte.
+// The tables lie in work RAM, so they are written through their host bytes, as the bus would
+// write them, rather than by a bus access for each of the 256 codes of every block.
 void BytePairBlocks::read_pair_table(uint8_t count) {
   orv::Machine& m = orv::Machine::instance();
-  for (uint32_t c = 0; c < 256; ++c) m.write8(kPairLeftTable + c, uint8_t(c));
+  uint8_t* const left_table = m.host_pointer(kPairLeftTable, 256);
+  uint8_t* const right_table = m.host_pointer(kPairRightTable, 256);
+  for (uint32_t c = 0; c < 256; ++c) left_table[c] = uint8_t(c);
   uint32_t code = 0;
   for (;;) {
     uint32_t entries = count + 1u;
@@ -66,16 +72,14 @@ void BytePairBlocks::read_pair_table(uint8_t count) {
     }
     for (; entries > 0 && code < 256; --entries, ++code) {
       uint8_t left = next_byte();
-      m.write8(kPairLeftTable + code, left);
-      if (left != code) m.write8(kPairRightTable + code, next_byte());
+      left_table[code] = left;
+      if (left != code) right_table[code] = next_byte();
     }
     if (code >= 256) break;
     count = next_byte();
   }
-  for (uint32_t c = 0; c < 256; ++c) {
-    left_[c] = m.read8(kPairLeftTable + c);
-    right_[c] = m.read8(kPairRightTable + c);
-  }
+  std::memcpy(left_.data(), left_table, 256);
+  std::memcpy(right_.data(), right_table, 256);
 }
 
 void BytePairBlocks::expand(uint16_t count) {

@@ -29,7 +29,7 @@ TEST_F(InputAlignTest, ReadsTheThreeLogsOfAnEarlierRun) {
   std::string error;
   ASSERT_TRUE(align_input_script(align, path("scenes.tsv"), error)) << error;
   EXPECT_TRUE(align.valid);
-  const std::map<std::string, std::vector<uint64_t>> expected = {
+  const AlignEvents expected = {
       {"06004000/00", {1}}, {"06011170/00", {50}}, {"h:0602a000", {1}}, {"06004000/00#1@00000000", {1}}};
   EXPECT_EQ(align.earlier, expected);
 }
@@ -59,6 +59,43 @@ TEST_F(InputAlignTest, MissingSideLogsAddNothingButAMissingMainLogFails) {
     EXPECT_EQ(error, "cannot read " + log + ": " + cause);
     EXPECT_FALSE(other.valid);
   }
+}
+
+// Each line alone after the header, as a scene log (FIELD OLD NEW): its event, or none.
+TEST(ParseAlignLogTest, FieldsAndWordsReadAsAStreamReadsThem) {
+  struct Case {
+    const char* line;
+    const char* key;  // null: the line adds nothing
+    uint64_t field;
+  };
+  const Case cases[] = {
+      {"7 a b", "b", 7},
+      {"+7 a b", "b", 7},
+      {"-1 a b", "b", UINT64_MAX},  // a minus sign wraps
+      {"-0 a b", "b", 0},
+      {"18446744073709551615 a b", "b", UINT64_MAX},
+      {"000000000000000000000000012 a b", "b", 12},
+      {"18446744073709551616 a b", nullptr, 0},  // past 2^64 - 1
+      {"- 5 a b", nullptr, 0},
+      {"+-5 a b", nullptr, 0},
+      {"x 5 a", nullptr, 0},
+      {"12x b", "b", 12},      // the first word starts right after the digits
+      {"0x10 b", "b", 0},      // decimal only: "x10" is the first word
+      {"1.5 a b", "a", 1},     // ".5" is the first word
+      {"\v\f 5\ta\r b\r", "b", 5},  // tab, vertical tab, form feed and carriage return are blanks
+      {"5 a", nullptr, 0},     // one word short
+      {"", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    AlignEvents events;
+    parse_align_log(std::string("frame\told\tnew\n") + c.line, 2, "", events);
+    const AlignEvents expected = c.key ? AlignEvents{{c.key, {c.field}}} : AlignEvents{};
+    EXPECT_EQ(events, expected) << c.line;
+  }
+  // The first line is the header, whatever it holds; a last line without its line end counts.
+  AlignEvents events;
+  parse_align_log("1 a b\n2 c d\n\n3 e", 1, "c:", events);
+  EXPECT_EQ(events, (AlignEvents{{"c:c", {2}}, {"c:e", {3}}}));
 }
 
 TEST(InputAlignEventTest, OffsetFollowsTheNthOccurrence) {

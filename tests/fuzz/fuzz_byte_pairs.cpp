@@ -4,6 +4,7 @@
 // room keeps each run short.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "game/bpe_blocks.h"
 #include "game/port/page_06015000.h"
@@ -34,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) size = kMaxInput;
   orv::Machine& m = orv::Machine::instance();
   const uint32_t source = kSourceEnd - uint32_t(size);
-  for (size_t i = 0; i < size; ++i) m.write8(source + uint32_t(i), data[i]);
+  std::memcpy(m.host_pointer(source, uint32_t(size)), data, size);
   // The right pair table carries over between blocks, so each run starts it the same.
-  for (uint32_t i = 0; i < 256; ++i) m.write8(game::kPairRightTable + i, 0);
+  std::memset(m.host_pointer(game::kPairRightTable, 256), 0, 256);
   try {
     game::f_06015870(source, kDestination, 0);
   } catch (const orv::FatalError&) {

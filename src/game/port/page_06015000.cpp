@@ -72,8 +72,9 @@ void write_words(uint32_t destination, std::initializer_list<uint32_t> words) {
 
 class MemoryPairs : public BytePairBlocks {
  public:
-  MemoryPairs(uint32_t input, uint32_t length, PackedWordOutput& out)
-      : BytePairBlocks(length, out), input_(input) {}
+  // bytes: the host bytes of the L packed bytes from input on.
+  MemoryPairs(uint32_t input, const uint8_t* bytes, uint32_t length, PackedWordOutput& out)
+      : BytePairBlocks(length, out), input_(input), bytes_(bytes), length_(length) {}
 
   // The end test comes before each block's first count byte.
   void run() {
@@ -81,7 +82,11 @@ class MemoryPairs : public BytePairBlocks {
   }
 
  private:
-  uint8_t fetch() override { return uint8_t(orv::Machine::instance().read8(input_++)); }
+  // The L bytes are read from their host bytes; a block that claims more reads on over the bus.
+  uint8_t fetch() override {
+    const uint32_t at = fetched_++;
+    return at < length_ ? bytes_[at] : uint8_t(orv::Machine::instance().read8(input_ + at));
+  }
   bool stack_empty() const override { return depth_ == 0; }
 
   // deviation: the game's 256-byte stack wraps; no table without a cycle nests that deep, so the
@@ -94,6 +99,9 @@ class MemoryPairs : public BytePairBlocks {
   uint8_t pop() override { return stack_[--depth_]; }
 
   uint32_t input_;
+  const uint8_t* bytes_;
+  uint32_t length_;
+  uint32_t fetched_ = 0;
   std::array<uint8_t, 256> stack_{};
   size_t depth_ = 0;
 };
@@ -377,10 +385,11 @@ void f_060155a4() {
 uint32_t f_06015870(uint32_t source, uint32_t destination, uint32_t parameter) {
   orv::Machine& m = orv::Machine::instance();
   const uint32_t length = m.read32(source);
-  if (length > 0xFFFFFFFBu || !m.host_pointer(source, 4 + length))
+  const uint8_t* bytes = length > 0xFFFFFFFBu ? nullptr : m.host_pointer(source, 4 + length);
+  if (!bytes)
     raise_port_fatal(0x06015870, "packed data of " + std::to_string(length) + " bytes runs past the end of its RAM region");
   PackedWordOutput out(0x06015870, destination, uint16_t(parameter), 0);
-  MemoryPairs(source + 4, length, out).run();
+  MemoryPairs(source + 4, bytes + 4, length, out).run();
   out.finish();
   return out.destination() - destination;
 }
