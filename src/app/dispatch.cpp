@@ -1,6 +1,5 @@
 #include "app/dispatch.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "app/default_settings.h"
 #include "app/disc_commands.h"
 #include "app/disc_search.h"
+#include "app/picture_commands.h"
 #include "app/play_command.h"
 #include "app/run_command.h"
 #include "app/search_command.h"
@@ -24,9 +24,6 @@ namespace kelvarn::app {
 bool console_detached = false;
 
 namespace {
-
-// Commands whose subsystems this build does not have yet.
-constexpr const char* kNotBuilt[] = {"compose", "kex1"};
 
 // Where search finds the save file without "--saveram".
 constexpr char kDefaultSaveram[] = "local/oracle/saveram/baseline.bin";
@@ -122,8 +119,8 @@ int run_command_line(std::vector<std::string> words) {
   const std::string& command = words[0];
   if (command == "help" || command == "--help") return usage();
   if (command == "default-settings" && words.size() == 2) return default_settings_command(words);
-  if (std::find(std::begin(kNotBuilt), std::end(kNotBuilt), command) != std::end(kNotBuilt))
-    return report_error(command + ": this command is not available in this build yet");
+  if (command == "compose") return compose_command(words);
+  if (command == "kex1") return kex1_command(words);
   const int code = run_disc_command(words, disc_option, std::move(launch));
   std::fflush(stdout);
   return code;

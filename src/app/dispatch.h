@@ -13,6 +13,8 @@ extern bool console_detached;
 inline constexpr char kUsageText[] =
     "usage: kelvarn [--disc <path.chd>] [play] | run ... | search ... | info | ls | sha1 <file|track:N> | extract <file> <out>\n"
     "       | snd-song <SET.DAT> <map> <bank> <song> <seconds> <out.wav> [options]\n"
+    "       | compose <regs> <kex2> <cram> <out.ppm> [--no-offset] [--kex1 <kex1>] [--fb <fb> <0|1>] [--hw]\n"
+    "       | kex1 <kex1> <out> [--erase <colour>]\n"
     "       (no command: play)\n";
 
 // Prints "kelvarn: <message>" on standard error; returns the exit code 1.

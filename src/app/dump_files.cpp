@@ -20,6 +20,14 @@ const std::vector<uint8_t>* device_image(orv::Machine& m, uint32_t base) {
 
 }  // namespace
 
+std::vector<uint8_t> read_dump_file(const std::string& path, size_t size) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return {};
+  std::vector<uint8_t> bytes(size, 0);
+  if (size != 0 && std::fread(bytes.data(), 1, size, file.get()) != size) return {};
+  return bytes;
+}
+
 bool write_dump_file(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!file) return false;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kelvarn::orv {
 class Machine;
@@ -11,6 +12,10 @@ class Machine;
 namespace kelvarn::app {
 
 class OutputLosses;
+
+// The first `size` bytes of the file, read untranslated; empty when the file cannot be opened or
+// read or holds fewer bytes. Bytes past `size` are left unread.
+std::vector<uint8_t> read_dump_file(const std::string& path, size_t size);
 
 // Writes the bytes as the whole content of the file (created or replaced), untranslated.
 bool write_dump_file(const std::filesystem::path& path, std::span<const uint8_t> bytes);

@@ -8,6 +8,7 @@
 
 #include "gfx/captured_frame.h"
 #include "gfx/modern_polygon.h"
+#include "gfx/modern_polys_counters.h"
 #include "gfx/renderer.h"
 
 namespace kelvarn::app {
@@ -16,6 +17,7 @@ struct ModernHooks {
   std::function<void(bool on)> set_capture = [](bool) {};
   std::function<void(bool on, bool full, double aspect)> set_host_drawing = [](bool, bool, double) {};
   std::function<void(bool on)> set_float_geometry = [](bool) {};
+  std::function<void(bool on)> set_anim_check = [](bool) {};
   // Dots added on each side of a w-dot picture shown at aspect c.
   std::function<int32_t(int32_t w, double c)> wide_columns = [](int32_t, double) { return 0; };
   std::function<int32_t(const uint8_t* kex2_regs)> planes_over_sprites = [](const uint8_t*) { return 0; };
@@ -23,11 +25,13 @@ struct ModernHooks {
                      std::vector<gfx::PlaneCover>& covers)>
       plane_covers = [](const uint8_t*, const uint8_t*, int32_t, int32_t, int32_t,
                         std::vector<gfx::PlaneCover>& covers) { covers.clear(); };
-  // Builds the field's modern polygons into frame; true when there is a modern picture.
+  // Builds the field's modern polygons into frame, adding to the counters when given; true when
+  // there is a modern picture.
   std::function<bool(const uint8_t* kex1_vram, const gfx::OrvanePicture& picture, int32_t w, int32_t h,
-                     int32_t extra, int32_t hud, gfx::Captured3DFrame& frame, bool modern)>
+                     int32_t extra, int32_t hud, gfx::Captured3DFrame& frame, gfx::ModernPolysCounters* counters,
+                     bool modern)>
       modern_polys = [](const uint8_t*, const gfx::OrvanePicture&, int32_t, int32_t, int32_t, int32_t,
-                        gfx::Captured3DFrame&, bool) { return false; };
+                        gfx::Captured3DFrame&, gfx::ModernPolysCounters*, bool) { return false; };
   std::function<void(const uint8_t* kex1_vram, std::vector<gfx::ModernPolygon>& polygons)> menu_polys =
       [](const uint8_t*, std::vector<gfx::ModernPolygon>& polygons) { polygons.clear(); };
 };

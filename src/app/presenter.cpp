@@ -227,7 +227,7 @@ bool Presenter::present_scaled(orv::Machine& machine, std::string& error) {
         p.covers == covers_scratch_) {
       result = p.result;
     } else {
-      result = hooks_.modern_polys(kex1.vram.data(), picture, w, h, e, hud, frame3d, modern);
+      result = hooks_.modern_polys(kex1.vram.data(), picture, w, h, e, hud, frame3d, nullptr, modern);
       polygons_ = {true, result, number, e, w, h, covers_scratch_};
     }
     if (result) present_aspect = double(w + 2 * e) / double(w) * 4.0 / 3.0;

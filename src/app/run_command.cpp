@@ -10,9 +10,11 @@
 #include "app/crash_report.h"
 #include "app/dump_files.h"
 #include "app/input_script_reader.h"
+#include "app/picture_step.h"
 #include "app/run_drivers.h"
 #include "app/run_options.h"
 #include "app/trace_step.h"
+#include "app/wide_report.h"
 #include "cd/chd_disc.h"
 #include "game/boot_and_run.h"
 #include "game/quirks.h"
@@ -58,13 +60,25 @@ bool read_inputs(const RunOptions& o, InputScript& script, InputAlign& align, Au
   return o.quirks.empty() || game::read_quirks(o.quirks, error);
 }
 
-// Leaves the Machine without the run's hook and limit when the run returns in any way.
+// Switches the modern renderer's capture as the picture options ask.
+void switch_capture(const ModernHooks& hooks, const PictureOptions& p) {
+  const bool wide = p.aspect > 0, modern = wide && p.renderer == 1;
+  hooks.set_capture(wide);
+  hooks.set_host_drawing(modern, p.draw_distance == 1, p.aspect);
+  hooks.set_anim_check(modern);
+  hooks.set_float_geometry(modern && p.geometry == 1);
+}
+
+// Leaves the Machine without the run's hook and limit, and the capture off, when the run returns
+// in any way.
 struct RunScope {
   orv::Machine& m;
+  const ModernHooks& hooks;
   ~RunScope() {
     m.per_field_hook = nullptr;
     m.on_restore_hook = nullptr;
     m.field_limit = 0;
+    switch_capture(hooks, {});
   }
 };
 
@@ -76,6 +90,11 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
 
 int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<std::string>& args,
                 const game::GameEntry& entry) {
+  return run_command(disc, files, args, entry, run_picture_seam());
+}
+
+int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<std::string>& args,
+                const game::GameEntry& entry, const PictureSeam& seam) {
   orv::Machine& m = orv::Machine::instance();
   RunOptions options;
   std::string message;
@@ -89,7 +108,6 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
                                          [](const auto& entry) { return entry.second == 60; });
   if (options.pairtest && (options.tick != 30 || options.full_step || tick_60_later))
     return report_error("run: --pairtest runs at --tick 30");
-  if (!options.unavailable.empty()) return report_error(options.unavailable);
   if (const std::string item = unmapped_item(m, options); !item.empty()) {
     std::fprintf(stderr, "run: %s is not mapped memory\n", item.c_str());
     return usage();
@@ -111,10 +129,13 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
   RunDrivers drivers(options.autodrive, options.autodrive_p2, options.record, tuning);
   const std::filesystem::path out = options.out;
   install_crash_handler("local/logs", [out, &m] { return run_crash_context(out, m); });
-  RunScope scope{m};
+  RunScope scope{m, seam.hooks};
   m.field_limit = options.fields;
   FieldTracer tracer(options, std::move(script), std::move(align));
   if (!tracer.open_logs(error)) return report_error("run: " + error);
+  switch_capture(seam.hooks, options.pictures);
+  PictureStep pictures(options.pictures, options.out, seam);
+  tracer.set_pictures(&pictures);
   m.tick = uint8_t(options.tick);
   m.full_step = options.full_step;
   m.trace_calls = options.trace_calls;
@@ -130,13 +151,20 @@ int run_command(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<s
   if (!game::boot_and_run(m, disc.tracks(), disc, files, error, entry)) return report_error(error);
 
   drivers.write_scripts();
+  const PictureOptions& p = options.pictures;
+  if (p.aspect > 0) {
+    std::fputs(wide_report(p, tracer.wide(), pictures.sums(), pictures.statistics()).c_str(), stdout);
+    if (pictures.renderer() && p.renderer == 1)
+      std::fputs(depth_report("run", pictures.renderer()->depth_stats()).c_str(), stdout);
+  }
   if (options.pairtest) pair.report();
   std::printf("run: stopped at field %llu\n", static_cast<unsigned long long>(m.field));
   std::fflush(stdout);
   tracer.close_logs();
   pair.close_logs();
   if (tracer.snapcheck().failed()) return report_error("snapcheck: not equal or not reached");
-  if (tracer.losses().any() || pair.losses().any()) return report_error("run: output was lost (see the lines above)");
+  if (tracer.losses().any() || pair.losses().any() || pictures.losses().any())
+    return report_error("run: output was lost (see the lines above)");
   return 0;
 }
 

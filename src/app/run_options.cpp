@@ -18,14 +18,15 @@ namespace {
 // to report; for ParseResult::usage it names what was wrong.
 using Apply = ParseResult (*)(RunOptions& o, std::string_view value, std::string& message);
 
-// A row either applies its value itself or names a settings parser that checks a picture value
-// word, with the text that refuses any other word.
+// A row either applies its value itself or names a settings parser that reads a picture value
+// word into its picture option, with the text that refuses any other word.
 struct OptionRow {
   std::string_view name;
   bool takes_value;
   Apply apply;
   bool (*picture_word)(std::string_view, int32_t&) = nullptr;
   const char* refusal = nullptr;
+  int32_t PictureOptions::*picture_code = nullptr;
 };
 
 ParseResult usage(std::string& message, std::string_view what, std::string_view value) {
@@ -36,16 +37,6 @@ ParseResult usage(std::string& message, std::string_view what, std::string_view 
 ParseResult refuse(std::string& message, const char* text) {
   message = text;
   return ParseResult::refused;
-}
-
-// An option of a feature this build does not have yet; its value was checked.
-ParseResult unavailable(RunOptions& o, std::string_view name, const char* feature) {
-  if (o.unavailable.empty()) o.unavailable = "run: " + std::string(name) + ": " + feature + " not built yet";
-  return ParseResult::ok;
-}
-
-ParseResult picture_option(RunOptions& o, std::string_view name) {
-  return unavailable(o, name, "pictures are");
 }
 
 // A resolution for pictures: the window's own is not one.
@@ -136,10 +127,11 @@ ParseResult parse_crt_phases(RunOptions& o, std::string_view value, std::string&
   if (value.empty() || ec != std::errc() || at != value.data() + value.size() || !std::isfinite(phases))
     return usage(message, "--crt-phases", value);
   if (phases > 0 && phases < 1) return refuse(message, "run: --crt-phases is 1..16 (0: off)");
-  return picture_option(o, "--crt-phases");
+  o.pictures.crt_phases = std::clamp(phases, 0.0, 16.0);
+  return ParseResult::ok;
 }
 
-constexpr int32_t kLargestPicture = 16384;  // rows of the largest picture a GPU texture holds
+constexpr int32_t kLargestPicture = 16384;  // rows or columns of the largest picture a GPU texture holds
 
 const OptionRow kOptions[] = {
     // Run control and diagnostics.
@@ -191,51 +183,60 @@ const OptionRow kOptions[] = {
     // Pictures.
     {"--shot-every", true,
      [](RunOptions& o, std::string_view v, std::string& m) {
-       return parse_decimal(v) ? picture_option(o, "--shot-every") : usage(m, "--shot-every", v);
+       const auto every = parse_decimal(v);
+       if (!every) return usage(m, "--shot-every", v);
+       o.pictures.shot_every = *every;
+       return ParseResult::ok;
      }},
     {"--shot-range", true,
      [](RunOptions& o, std::string_view v, std::string& m) {
-       uint64_t from = 0, to = 0;
-       const ParseResult r = decimal_pair("--shot-range", v, from, to, m);
-       return r == ParseResult::ok ? picture_option(o, "--shot-range") : r;
+       return decimal_pair("--shot-range", v, o.pictures.shot_from, o.pictures.shot_to, m);
      }},
-    {"--resolution", true, nullptr, parse_picture_resolution, "run: --resolution is original or 1x..8x"},
+    {"--resolution", true, nullptr, parse_picture_resolution, "run: --resolution is original or 1x..8x",
+     &PictureOptions::resolution},
     {"--aspect", true,
      [](RunOptions& o, std::string_view v, std::string& m) {
-       double aspect = 0;
-       if (!parse_aspect(v, aspect) || !(aspect > 0)) return refuse(m, "run: --aspect is W:H");
-       return picture_option(o, "--aspect");
+       if (!parse_aspect(v, o.pictures.aspect) || !(o.pictures.aspect > 0)) return refuse(m, "run: --aspect is W:H");
+       return ParseResult::ok;
      }},
-    {"--hud", true, nullptr, parse_hud, "run: --hud is race, fixed or stretch"},
-    {"--renderer", true, nullptr, parse_renderer, "run: --renderer is orvane or modern"},
-    {"--draw-distance", true, nullptr, parse_draw_distance, "run: --draw-distance is game or full"},
-    {"--geometry", true, nullptr, parse_geometry, "run: --geometry is game or float"},
-    {"--depth", true, nullptr, parse_depth, "run: --depth is auto, rov or fallback"},
-    {"--texture-filter", true, nullptr, parse_texture_filter, "run: --texture-filter is nearest, bilinear or anisotropic"},
-    {"--anisotropy", true, nullptr, parse_anisotropy, "run: --anisotropy is 2..16"},
-    {"--hw", false, [](RunOptions& o, std::string_view, std::string&) { return picture_option(o, "--hw"); }},
+    {"--hud", true, nullptr, parse_hud, "run: --hud is race, fixed or stretch", &PictureOptions::hud},
+    {"--renderer", true, nullptr, parse_renderer, "run: --renderer is orvane or modern", &PictureOptions::renderer},
+    {"--draw-distance", true, nullptr, parse_draw_distance, "run: --draw-distance is game or full",
+     &PictureOptions::draw_distance},
+    {"--geometry", true, nullptr, parse_geometry, "run: --geometry is game or float", &PictureOptions::geometry},
+    {"--depth", true, nullptr, parse_depth, "run: --depth is auto, rov or fallback", &PictureOptions::depth},
+    {"--texture-filter", true, nullptr, parse_texture_filter,
+     "run: --texture-filter is nearest, bilinear or anisotropic", &PictureOptions::texture_filter},
+    {"--anisotropy", true, nullptr, parse_anisotropy, "run: --anisotropy is 2..16", &PictureOptions::anisotropy},
+    {"--hw", false, [](RunOptions& o, std::string_view, std::string&) { o.pictures.hardware = true; return ParseResult::ok; }},
     {"--height", true,
      [](RunOptions& o, std::string_view v, std::string& m) {
-       int32_t height = 0;
+       int32_t& height = o.pictures.height;
        if (!leading_int(v, height) || height < 0 || height > kLargestPicture) return refuse(m, "run: --height is 0..16384");
-       return picture_option(o, "--height");
+       return ParseResult::ok;
      }},
-    {"--display", true, nullptr, parse_display, "run: --display is sharp or crt"},
-    {"--crt-mask", true, nullptr, parse_crt_mask, "run: --crt-mask is aperture, slot, shadow or none"},
-    {"--crt-strength", true, nullptr, parse_crt_strength, "run: --crt-strength is 0..100"},
+    {"--display", true, nullptr, parse_display, "run: --display is sharp or crt", &PictureOptions::display},
+    {"--crt-mask", true, nullptr, parse_crt_mask, "run: --crt-mask is aperture, slot, shadow or none",
+     &PictureOptions::crt_mask},
+    {"--crt-strength", true, nullptr, parse_crt_strength, "run: --crt-strength is 0..100",
+     &PictureOptions::crt_strength},
     {"--crt-output", true,
      [](RunOptions& o, std::string_view v, std::string& m) {
-       int32_t height = 0;  // below 64 is taken as 64
+       int32_t& height = o.pictures.crt_output;
        if (!leading_int(v, height) || height > kLargestPicture) return refuse(m, "run: --crt-output is at most 16384");
-       return picture_option(o, "--crt-output");
+       height = std::max(height, 64);
+       return ParseResult::ok;
      }},
     {"--crt-phases", true, parse_crt_phases},
     {"--crt-miss", true,
      [](RunOptions& o, std::string_view v, std::string& m) {
-       int32_t every = 0;
-       return leading_int(v, every) ? picture_option(o, "--crt-miss") : usage(m, "--crt-miss", v);
+       int32_t& every = o.pictures.crt_miss;
+       if (!leading_int(v, every)) return usage(m, "--crt-miss", v);
+       every = std::max(every, 0);
+       return ParseResult::ok;
      }},
-    {"--crt-beam-brightness", true, nullptr, parse_beam_brightness, "run: --crt-beam-brightness is 25..100"},
+    {"--crt-beam-brightness", true, nullptr, parse_beam_brightness, "run: --crt-beam-brightness is 25..100",
+     &PictureOptions::crt_beam_brightness},
 
     // Pair test.
     {"--pairtest", true,
@@ -280,12 +281,16 @@ ParseResult parse_run_options(const std::vector<std::string>& args, RunOptions& 
       return ParseResult::usage;
     }
     const std::string_view value = row->takes_value ? std::string_view(args[++i]) : std::string_view();
-    int32_t code = 0;
-    const ParseResult result = row->apply                       ? row->apply(options, value, message)
-                               : !row->picture_word(value, code) ? refuse(message, row->refusal)
-                                                                : picture_option(options, row->name);
+    const ParseResult result = row->apply ? row->apply(options, value, message)
+                               : row->picture_word(value, options.pictures.*row->picture_code)
+                                   ? ParseResult::ok
+                                   : refuse(message, row->refusal);
     if (result != ParseResult::ok) return result;
   }
+  // A CRT picture is as wide as its height times the aspect: no wider than a picture can be.
+  const PictureOptions& p = options.pictures;
+  if (p.display == 1 && p.aspect > 0 && std::lround(p.crt_output * p.aspect) > kLargestPicture)
+    return refuse(message, "run: --crt-output is at most 16384");
   return ParseResult::ok;
 }
 

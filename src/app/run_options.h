@@ -6,6 +6,7 @@
 
 #include "app/dump_events.h"
 #include "app/pair_test.h"
+#include "app/picture_options.h"
 
 namespace kelvarn::app {
 
@@ -50,11 +51,10 @@ struct RunOptions {
   std::string record;  // script the recorder writes; empty: no recorder
   std::string autodrive_tuning;
 
+  PictureOptions pictures;
+
   bool pairtest = false;  // "--pairtest" given
   PairTestOptions pair;
-  // The first option given of a feature this build does not have (pictures), empty when none:
-  // the run is refused with it after the options are read.
-  std::string unavailable;
 };
 
 enum class ParseResult {

@@ -4,6 +4,7 @@
 
 #include "app/dump_files.h"
 #include "app/pair_test.h"
+#include "app/picture_step.h"
 #include "app/run_drivers.h"
 #include "app/trace_guest.h"
 #include "machine/format_text.h"
@@ -43,7 +44,9 @@ FieldTracer::FieldTracer(const RunOptions& options, InputScript script, InputAli
       dumps_(options.dumps),
       script_(std::move(script)),
       align_(std::move(align)),
-      input_offset_(options.input_offset) {
+      input_offset_(options.input_offset),
+      shots_(options.pictures),
+      wide_capture_(options.pictures.aspect > 0) {
   snapcheck_.take_field = options.snapcheck_field;
   snapcheck_.delay = options.snapcheck_delay;
 }
@@ -77,12 +80,15 @@ void FieldTracer::step(orv::Machine& m) {
   const auto tick = tick_at_.find(m.field);
   if (tick != tick_at_.end()) m.tick = uint8_t(tick->second);
   if (field_log_) fields_.write(field_line(m));
+  if (wide_capture_) wide_.step();
   log_scene(m);
   log_counter(m);
   apply_holds(m);
   log_watches(m);
   log_handler(m);
-  if (dumps_.due(m.field)) write_field_dump(folder_, m, losses_);
+  const bool dumped = dumps_.due(m.field);
+  if (dumped) write_field_dump(folder_, m, losses_);
+  if (pictures_ && (dumped || shots_.shot_at(m.field))) pictures_->take(m);
   const int64_t index = script_step(m);
   if (drivers_) drivers_->step(m, index, script_.last_field());
   snapcheck_.step(m);

@@ -11,6 +11,7 @@
 #include "app/run_options.h"
 #include "app/trace_output.h"
 #include "app/trace_snapcheck.h"
+#include "app/trace_wide.h"
 
 namespace kelvarn::orv {
 class Machine;
@@ -22,6 +23,7 @@ namespace kelvarn::app {
 // dumps, feeds the input script's pads and runs the snapshot check. Its state is host state:
 // snapshot restores do not rewind it, so replayed fields are logged again.
 class PairTest;
+class PictureStep;
 class RunDrivers;
 
 class FieldTracer {
@@ -43,11 +45,14 @@ class FieldTracer {
   void set_drivers(RunDrivers* drivers) { drivers_ = drivers; }
   // The run's pair test: while it measures a pair, a field runs only its leg step and the script.
   void set_pair_test(PairTest* pair) { pair_ = pair; }
+  // The run's pictures, taken at the shot fields and the dumped ones (none by default).
+  void set_pictures(PictureStep* pictures) { pictures_ = pictures; }
 
   // Flushes and closes the logs.
   void close_logs();
   const SnapCheck& snapcheck() const { return snapcheck_; }
   const OutputLosses& losses() const { return losses_; }
+  const WideCaptureCounts& wide() const { return wide_; }
 
  private:
   bool key_changed(LogFile& log, std::string& current, std::string key, uint64_t field);
@@ -85,6 +90,10 @@ class FieldTracer {
   SnapCheck snapcheck_;
   RunDrivers* drivers_ = nullptr;
   PairTest* pair_ = nullptr;
+  PictureStep* pictures_ = nullptr;
+  PictureOptions shots_;
+  bool wide_capture_;
+  WideCaptureCounts wide_;
 };
 
 }  // namespace kelvarn::app

@@ -164,4 +164,7 @@ std::pair<int32_t, int32_t> scaled_picture_size(int32_t scale, int32_t picture_w
 // not match its sides.
 bool write_ppm(const std::string& path, const RgbPicture& picture);
 
+// The renderer on a hardware GPU only, never on the software adapter, or null with the reason.
+std::unique_ptr<Renderer> make_hardware_renderer(std::string& error);
+
 }  // namespace kelvarn::gfx

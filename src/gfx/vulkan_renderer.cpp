@@ -116,6 +116,12 @@ std::unique_ptr<Renderer> make_renderer(bool warp, std::string& error) {
   return renderer;
 }
 
+std::unique_ptr<Renderer> make_hardware_renderer(std::string& error) {
+  auto renderer = std::make_unique<VulkanRenderer>();
+  if (!renderer->init_renderer(false, error, true)) return nullptr;
+  return renderer;
+}
+
 VulkanRenderer::VulkanRenderer()
     : switches_(renderer_switches(std::getenv("KELVARN_DUST_FILTER"), std::getenv("KELVARN_PLANE_FILTER"),
                                   std::getenv("KELVARN_EDGE_DITHER"))) {
@@ -176,10 +182,12 @@ VulkanRenderer::~VulkanRenderer() {
   device_.reset();
 }
 
-bool VulkanRenderer::init_renderer(bool warp, std::string& error) {
+bool VulkanRenderer::init_renderer(bool warp, std::string& error, bool hardware_only) {
   try {
     const char* caps = std::getenv("KELVARN_GPU_CAPS");
-    device_ = rhi::Device::create(rhi::Backend::Vulkan, renderer_device_options(warp, caps));
+    rhi::DeviceOptions options = renderer_device_options(warp, caps);
+    if (hardware_only) options.adapter = "hardware";
+    device_ = rhi::Device::create(rhi::Backend::Vulkan, options);
     if (caps != nullptr) std::fputs(gpu_caps_line(*device_).c_str(), stderr);
     rov_available_ = device_->caps().rov;
     // The pipeline table, in order; the rasterizer-ordered pipelines are not among those built here.

@@ -24,14 +24,16 @@ bool decimal(const std::string& text) {
 }  // namespace
 
 size_t chooseAdapter(const std::vector<AdapterInfo>& adapters, const std::string& name) {
-  if (name.empty()) {
+  std::string wanted = lower(name);
+  if (wanted.empty() || wanted == "hardware") {
     for (AdapterType type : {AdapterType::Discrete, AdapterType::Integrated, AdapterType::OtherHardware,
-                             AdapterType::Cpu})
+                             AdapterType::Cpu}) {
+      if (type == AdapterType::Cpu && !wanted.empty()) break;
       for (size_t i = 0; i < adapters.size(); ++i)
         if (adapters[i].type == type) return i;
-    noMatch(name, "");
+    }
+    noMatch(name, wanted.empty() ? "" : "hardware ");
   }
-  std::string wanted = lower(name);
   if (wanted == "warp") {
     for (size_t i = 0; i < adapters.size(); ++i)
       if (adapters[i].type == AdapterType::Cpu) return i;

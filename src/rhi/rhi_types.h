@@ -70,7 +70,7 @@ struct DeviceOptions {
   bool keepGoing = false;        // debug-layer errors are only collected, never raised
   bool gpuCrashReport = false;
   bool gpuValidation = false;
-  std::string adapter;           // "", "warp", a decimal index or a part of an adapter's description
+  std::string adapter;           // "", "hardware", "warp", a decimal index or a part of an adapter's description
   int32_t maxAnisotropy = 1;
   double releaseBudgetMs = 0.5;  // destruction time allowed per 16.667 ms
   int32_t shaderModelCap = 0;    // 0x65 for 6.5; 0 means no cap

@@ -1,5 +1,5 @@
 // The command line before any disc is read: the --disc pair, the command words, the commands
-// this build does not have yet and the disc errors that come before a command runs.
+// that need no disc and the disc errors that come before a command runs.
 #include "app/dispatch.h"
 #include "app/play_settings.h"
 
@@ -58,11 +58,16 @@ TEST(Dispatch, CommandsWithoutADisc) {
   Result help = run({"--help", "x", "y"});
   EXPECT_EQ(help.code, 2);
   EXPECT_EQ(help.err, kUsageText);
+  // The picture commands run before the disc is looked for: too few words are a usage error, a
+  // missing dump their own error.
   for (const char* word : {"compose", "kex1"}) {
     Result r = run({word, "--disc", missing});
-    EXPECT_EQ(r.code, 1) << word;
-    EXPECT_EQ(r.err, std::string("kelvarn: ") + word + ": this command is not available in this build yet\n");
+    EXPECT_EQ(r.code, 2) << word;
+    EXPECT_EQ(r.err, kUsageText);
   }
+  Result kex1 = run({"kex1", "/nonexistent/kex1.bin", "/nonexistent/out.bin", "--disc", missing});
+  EXPECT_EQ(kex1.code, 1);
+  EXPECT_EQ(kex1.err, "kelvarn: cannot read /nonexistent/kex1.bin\n");
 }
 
 // Play looks for its disc itself: a missing one is reported with the places looked at, exit 2.

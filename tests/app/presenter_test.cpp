@@ -115,7 +115,7 @@ TEST_F(PresenterTest, ScaledPathWidensAndCachesThePolygons) {
     hooks.wide_columns = [&](int32_t, double aspect) { seen = aspect; return 32; };
     int32_t builds = 0;
     hooks.modern_polys = [&](const uint8_t*, const gfx::OrvanePicture&, int32_t, int32_t, int32_t, int32_t,
-                             gfx::Captured3DFrame&, bool) { return ++builds, true; };
+                             gfx::Captured3DFrame&, gfx::ModernPolysCounters*, bool) { return ++builds, true; };
     window.width = c.width, window.height = c.height;
     kex1_frame(3);
     make(2, 1, false, nullptr, 0);
@@ -135,7 +135,7 @@ TEST_F(PresenterTest, ScaledPathWidensAndCachesThePolygons) {
 TEST_F(PresenterTest, NewCoverListRebuilds) {
   int32_t builds = 0;
   hooks.modern_polys = [&](const uint8_t*, const gfx::OrvanePicture&, int32_t, int32_t, int32_t, int32_t,
-                           gfx::Captured3DFrame&, bool) { return ++builds, true; };
+                           gfx::Captured3DFrame&, gfx::ModernPolysCounters*, bool) { return ++builds, true; };
   int32_t cover_x = 0;
   hooks.plane_covers = [&](const uint8_t*, const uint8_t*, int32_t, int32_t, int32_t,
                            std::vector<gfx::PlaneCover>& covers) { covers = {{cover_x, 0, 7, 7}}; };

@@ -45,7 +45,7 @@ TEST_F(RunCommandTest, LogsAndDumpsAreTheSameInTwoRuns) {
     EXPECT_TRUE(file(entry.path()) == file(temp / "b" / name)) << name;
     ++compared;
   }
-  EXPECT_EQ(compared, 6u + 3 * 11);  // five logs and cars.bin, three dumps of eleven files
+  EXPECT_EQ(compared, 6u + 3 * 12);  // five logs and cars.bin, three dumps of eleven files and their pictures
   // The script's presses reach the game: the race copies port 1 into the player car's pad.
   EXPECT_NE(file(temp / "a" / "watch.tsv").find("\t060b0114\t400\n"), std::string::npos);
   EXPECT_GT(std::filesystem::file_size(temp / "a" / "cars.bin"), 0u);
@@ -72,7 +72,6 @@ TEST_F(RunCommandTest, RefusalsHaveTheirTextsAndCodes) {
       {{"--aspect", "fill"}, 1, "kelvarn: run: --aspect is W:H\n"},
       {{"--crt-phases", "0.5"}, 1, "kelvarn: run: --crt-phases is 1..16 (0: off)\n"},
       {{"--pairtest", "100", "--tick", "60"}, 1, "kelvarn: run: --pairtest runs at --tick 30\n"},
-      {{"--aspect", "16:9"}, 1, "kelvarn: run: --aspect: pictures are not built yet\n"},
       {{"--input", "/nonexistent/pads.txt"}, 1,
        "kelvarn: cannot open input script /nonexistent/pads.txt: No such file or directory\n"},
       {{"--input", "/dev/zero"}, 1, "kelvarn: cannot open input script /dev/zero: not a regular file\n"},

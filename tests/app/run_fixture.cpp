@@ -13,6 +13,7 @@
 #include "machine/fatal.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
+#include "rhi/lavapipe.h"
 #include "support/disc_builder.h"
 
 namespace kelvarn::app {
@@ -93,7 +94,14 @@ game::GameEntry synthetic_game(uint32_t fatal_at, std::function<void(uint32_t fr
   return {frames, frames, [] {}};
 }
 
+void use_software_gpu() {
+  tovrel::rhi::test::useLavapipe();
+  // The driver asks for a display server; without a runtime folder it says so on standard error.
+  setenv("XDG_RUNTIME_DIR", std::filesystem::temp_directory_path().c_str(), 0);
+}
+
 void RunFixture::SetUp() {
+  use_software_gpu();
   orv::Machine::reset_for_tests();
   out = temp / "out";
 }
@@ -101,12 +109,16 @@ void RunFixture::SetUp() {
 void RunFixture::TearDown() { orv::Machine::reset_for_tests(); }
 
 int RunFixture::run(std::vector<std::string> words, const game::GameEntry& entry) {
+  return run(std::move(words), entry, run_picture_seam());
+}
+
+int RunFixture::run(std::vector<std::string> words, const game::GameEntry& entry, const PictureSeam& seam) {
   const SyntheticDisc& d = synthetic_disc();
   if (!d.disc || !d.files) return -1;
   words.insert(words.begin(), {"run", "--saveram", (temp / "no-saveram.bin").string()});
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const int code = run_command(*d.disc, *d.files, words, entry);
+  const int code = run_command(*d.disc, *d.files, words, entry, seam);
   stderr_text = testing::internal::GetCapturedStderr();
   stdout_text = testing::internal::GetCapturedStdout();
   return code;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/picture_step.h"
 #include "cd/chd_disc.h"
 #include "cd/iso9660.h"
 #include "game/boot_and_run.h"
@@ -37,6 +38,10 @@ const SyntheticDisc& synthetic_disc_with(const std::vector<test::DiscFile>& extr
 // fatal error. each_frame, when set, runs at the start of every frame with its number.
 game::GameEntry synthetic_game(uint32_t fatal_at = 0, std::function<void(uint32_t frame)> each_frame = {});
 
+// Pictures drawn on lavapipe, whatever GPUs the machine has, without the display server's note
+// on a missing runtime folder.
+void use_software_gpu();
+
 class RunFixture : public testing::Test {
  protected:
   void SetUp() override;
@@ -45,6 +50,8 @@ class RunFixture : public testing::Test {
   // Runs `kelvarn run` with the words after "run" and --saveram to a missing file, capturing
   // standard output and error.
   int run(std::vector<std::string> words, const game::GameEntry& entry = synthetic_game());
+  // The same with the pictures' renderer and modern renderer of the seam.
+  int run(std::vector<std::string> words, const game::GameEntry& entry, const PictureSeam& seam);
   // Runs a shell command with its standard output and error captured into the texts; its exit
   // code, -1 when it did not exit.
   int run_shell(const std::string& command);

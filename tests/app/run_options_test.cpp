@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/run_options.h"
 
 namespace kelvarn::app {
@@ -23,7 +25,13 @@ TEST(RunOptionsTest, Defaults) {
   EXPECT_EQ(o.tick, 30);
   EXPECT_EQ(o.out, "local/run");
   EXPECT_EQ(o.saveram, "local/oracle/saveram/baseline.bin");
-  EXPECT_TRUE(o.unavailable.empty());
+  const PictureOptions& p = o.pictures;
+  EXPECT_EQ(std::tie(p.shot_every, p.shot_to, p.resolution, p.aspect, p.height), std::make_tuple(0u, 0u, 0, 0.0, 0));
+  EXPECT_EQ(std::tie(p.hud, p.renderer, p.draw_distance, p.geometry, p.depth, p.texture_filter, p.anisotropy),
+            std::make_tuple(0, 0, 1, 1, 0, 0, 8));
+  EXPECT_EQ(std::tie(p.display, p.crt_mask, p.crt_strength, p.crt_output, p.crt_phases, p.crt_miss,
+                     p.crt_beam_brightness, p.hardware),
+            std::make_tuple(0, 1, 70, 2160, 0.0, 0, 100, false));
 }
 
 TEST(RunOptionsTest, ListsAndTheirItems) {
@@ -134,16 +142,35 @@ TEST(RunOptionsTest, RefusedValues) {
   }
 }
 
-// Options of features this build does not have are read (their values checked) and remembered.
-TEST(RunOptionsTest, UnbuiltFeaturesAreNamedByTheirFirstOption) {
-  const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"--crt-output", "10", "--aspect", "16:9"}, "run: --crt-output: pictures are not built yet"},
-      {{"--crt-phases", "20"}, "run: --crt-phases: pictures are not built yet"},
-      {{"--height", "12abc"}, "run: --height: pictures are not built yet"},
-      {{"--shot-every", "0"}, "run: --shot-every: pictures are not built yet"},
-      {{"--hw"}, "run: --hw: pictures are not built yet"},
-  };
-  for (const auto& [words, text] : cases) EXPECT_EQ(parsed(words).unavailable, text);
+TEST(RunOptionsTest, PictureOptionsTakeTheirCodesAndLimits) {
+  const PictureOptions p = parsed({"--shot-every", "5", "--shot-range", "10,12", "--resolution", "3x", "--aspect",
+                                   "16:9", "--hud", "stretch", "--renderer", "modern", "--draw-distance", "game",
+                                   "--geometry", "game", "--depth", "fallback", "--texture-filter", "anisotropic",
+                                   "--anisotropy", "16", "--hw", "--height", "12abc", "--display", "crt", "--crt-mask",
+                                   "none", "--crt-strength", "0", "--crt-output", "10", "--crt-phases", "20",
+                                   "--crt-miss", "-3", "--crt-beam-brightness", "25"})
+                               .pictures;
+  EXPECT_EQ(std::tie(p.shot_every, p.shot_from, p.shot_to, p.resolution), std::make_tuple(5u, 10u, 12u, 3));
+  EXPECT_DOUBLE_EQ(p.aspect, 16.0 / 9.0);
+  EXPECT_EQ(std::tie(p.hud, p.renderer, p.draw_distance, p.geometry, p.depth, p.texture_filter, p.anisotropy),
+            std::make_tuple(2, 1, 0, 0, 2, 2, 16));
+  EXPECT_EQ(std::tie(p.hardware, p.height, p.display, p.crt_mask, p.crt_strength, p.crt_beam_brightness),
+            std::make_tuple(true, 12, 1, 0, 0, 25));
+  // Below 64 is 64, above 16 phases is 16, a negative miss is none.
+  EXPECT_EQ(std::tie(p.crt_output, p.crt_phases, p.crt_miss), std::make_tuple(64, 16.0, 0));
+  for (uint64_t field : {1u, 9u, 13u, 14u}) EXPECT_FALSE(p.shot_at(field)) << field;
+  for (uint64_t field : {5u, 10u, 11u, 12u, 15u}) EXPECT_TRUE(p.shot_at(field)) << field;
+  EXPECT_FALSE(parsed({"--shot-range", "0,0"}).pictures.shot_at(0));
+}
+
+// A CRT picture is the output height times the aspect wide: no more than the largest picture.
+TEST(RunOptionsTest, CrtPicturesWiderThanAPictureAreRefused) {
+  RunOptions options;
+  std::string message;
+  EXPECT_EQ(parse({"--display", "crt", "--aspect", "8:1"}, options, message), ParseResult::refused);
+  EXPECT_EQ(message, "run: --crt-output is at most 16384");
+  EXPECT_EQ(parsed({"--aspect", "8:1", "--display", "crt", "--crt-output", "2048"}).pictures.crt_output, 2048);
+  EXPECT_EQ(parsed({"--aspect", "8:1"}).pictures.crt_output, 2160);  // sharp pictures only
 }
 
 TEST(RunOptionsTest, PairTestOptions) {
@@ -155,7 +182,6 @@ TEST(RunOptionsTest, PairTestOptions) {
   EXPECT_TRUE(o.pair.whole);
   EXPECT_TRUE(o.pair.windows);
   EXPECT_EQ(o.pair.pad_shift, -3);
-  EXPECT_EQ(o.unavailable, "");
 }
 
 TEST(RunOptionsTest, DriverOptionsAreTakenWhole) {
@@ -164,7 +190,6 @@ TEST(RunOptionsTest, DriverOptionsAreTakenWhole) {
   EXPECT_TRUE(o.autodrive_p2);
   EXPECT_EQ(o.record, "r.txt");
   EXPECT_EQ(o.autodrive_tuning, "kp=2");
-  EXPECT_EQ(o.unavailable, "");
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(AdapterChoice, NamesIndicesAndDefaults) {
     size_t expected;
   };
   for (Case c : {Case{"", 3}, Case{"warp", 0}, Case{"WaRp", 0}, Case{"0", 1}, Case{"2", 3}, Case{"integrated", 2},
-                 Case{"gpu", 1}, Case{"GTX", 3}})
+                 Case{"gpu", 1}, Case{"GTX", 3}, Case{"Hardware", 3}})
     EXPECT_EQ(chooseAdapter(adapters, c.name), c.expected) << c.name;
   for (const char* name : {"3", "1060", "llvmpipe", "99999999999999999999", "none"}) {
     try {
@@ -62,9 +62,16 @@ TEST(AdapterChoice, NamesIndicesAndDefaults) {
   }
   const std::vector<AdapterInfo> cpuOnly{{"llvmpipe", AdapterType::Cpu}};
   EXPECT_EQ(chooseAdapter(cpuOnly, ""), 0u);
+  try {
+    chooseAdapter(cpuOnly, "hardware");
+    FAIL() << "a CPU adapter taken for hardware";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("adapter 'hardware': no hardware adapter matches", 0), 0u) << e.what();
+  }
   const std::vector<AdapterInfo> hardwareOnly{{"Other GPU", AdapterType::OtherHardware}};
   EXPECT_THROW(chooseAdapter(hardwareOnly, "warp"), Error);
   EXPECT_EQ(chooseAdapter(hardwareOnly, ""), 0u);
+  EXPECT_EQ(chooseAdapter(hardwareOnly, "hardware"), 0u);
 }
 
 }  // namespace
