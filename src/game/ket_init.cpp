@@ -51,4 +51,9 @@ void ket_init(uint32_t library_area, uint32_t, uint32_t device_table) {
   for (uint32_t i = 0; i < 6; ++i) m.write16(device_table + 2 * i, table[i]);
 }
 
+uint32_t ket_vector_entry(uint32_t offset) {
+  orv::Machine& m = orv::Machine::instance();
+  return m.read32(m.read32(kKetVector) + offset);
+}
+
 }  // namespace kelvarn::game

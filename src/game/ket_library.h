@@ -46,6 +46,8 @@ struct KetDate {
 void ket_init(uint32_t library_area, uint32_t work_area, uint32_t device_table);
 // The registration step of ket_init.
 void register_ket_handlers(orv::Machine& m, uint32_t library_area);
+// The word at (word kKetVector) + offset: the address of the entry a caller of the library jumps to.
+uint32_t ket_vector_entry(uint32_t offset);
 
 // ----- ket_entries.cpp -----
 // The name at a guest address: bytes up to a NUL, at most 11.

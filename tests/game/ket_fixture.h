@@ -35,7 +35,7 @@ class KetFixture : public SaveFixture {
 
   // Calls vector slot k through the registry, as the game's backup routines do.
   uint32_t call_slot(uint32_t slot, uint32_t r4 = 0, uint32_t r5 = 0, uint32_t r6 = 0, uint32_t r7 = 0) {
-    return m.dispatch_call(m.read32(m.read32(kKetVector) + 4 * slot), r4, r5, r6, r7);
+    return m.dispatch_call(ket_vector_entry(4 * slot), r4, r5, r6, r7);
   }
   void put_bytes(uint32_t address, const std::vector<uint8_t>& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) m.write8(address + uint32_t(i), bytes[i]);

@@ -16,6 +16,7 @@ TEST_F(Ket, InitPublishesTheVectorNamedEntriesAndTheDeviceTable) {
   for (uint32_t i = 0; i < 11; ++i) {
     const uint32_t entry = 0x06042C00 + 4 * i;
     EXPECT_EQ(m.read32(0x06042B00 + 4 * i), entry);
+    EXPECT_EQ(ket_vector_entry(4 * i), entry);
     ASSERT_TRUE(m.handlers.count(entry)) << std::hex << entry;
     EXPECT_STREQ(m.handlers.at(entry).name, names[i]);
   }
@@ -23,6 +24,9 @@ TEST_F(Ket, InitPublishesTheVectorNamedEntriesAndTheDeviceTable) {
   save_devices()[kCartridgeDevice].present = true;
   ket_init(kLibraryArea, 0, kDeviceTable);
   EXPECT_EQ(get_bytes(kDeviceTable, 12), (std::vector<uint8_t>{0, 1, 0, 1, 0, 2, 0, 1, 0, 0, 0, 0}));
+  // The library follows the vector word wherever the game points it.
+  m.write32(kKetVector, 0x06042B08);
+  EXPECT_EQ(ket_vector_entry(4), 0x06042C0Cu);
 }
 
 TEST_F(Ket, EveryEntryButSetDateRefusesMissingDevices) {

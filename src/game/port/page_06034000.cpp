@@ -74,8 +74,7 @@ constexpr BackupFile kRunFile = {0x0603D988, 0x0603D9A0, kRunFileBytes, &f_0602f
 orv::Machine& machine() { return orv::Machine::instance(); }
 
 uint32_t ket(uint32_t entry, uint32_t r4, uint32_t r5 = 0, uint32_t r6 = 0) {
-  orv::Machine& m = machine();
-  return call_guest(m.read32(m.read32(kKetVector) + entry), r4, r5, r6);
+  return call_guest(ket_vector_entry(entry), r4, r5, r6);
 }
 
 void show_message(uint32_t n) { call_guest(kShowMessage, n); }
