@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "gfx/modern_conversion.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
 
@@ -30,12 +31,6 @@ const MenuDumpSwitch& menu_switch() {
     g_switch = s;
   }
   return *g_switch;
-}
-
-// Point k (XA, YA to XD, YD) of the polygon's first command, signed.
-std::array<int32_t, 2> command_point(const CapturePolygon& p, size_t k) {
-  const uint8_t* xy = p.commands.data() + 12 + 4 * k;
-  return {orv::sext16(orv::load_be16(xy)), orv::sext16(orv::load_be16(xy + 2))};
 }
 
 // (x, y) lies within the box of the polygon's points, clamped to -9999..9999, widened by one dot.

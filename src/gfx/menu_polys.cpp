@@ -12,7 +12,6 @@
 #include "gfx/menu_dump.h"
 #include "gfx/modern_conversion.h"
 #include "gfx/shown_capture.h"
-#include "machine/guest_math.h"
 
 namespace kelvarn::gfx {
 namespace {
@@ -28,9 +27,8 @@ bool captured_only() {
   return *g_captured_only;
 }
 
-// Point k (XA, YA to XD, YD) of the polygon's first command, signed.
-int32_t command_x(const CapturePolygon& p, size_t k) { return orv::sext16(orv::load_be16(&p.commands[12 + 4 * k])); }
-int32_t command_y(const CapturePolygon& p, size_t k) { return orv::sext16(orv::load_be16(&p.commands[14 + 4 * k])); }
+int32_t command_x(const CapturePolygon& p, size_t k) { return command_point(p, k)[0]; }
+int32_t command_y(const CapturePolygon& p, size_t k) { return command_point(p, k)[1]; }
 
 uint32_t first_command(const CapturePolygon& p) { return uint32_t(p.command_number) * 8; }
 

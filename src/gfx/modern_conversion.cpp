@@ -51,6 +51,11 @@ std::array<float, 3> captured_corner(const CapturePolygon& polygon, size_t k) {
   return {v.x / kUnit, v.y / kUnit, v.z / kUnit};
 }
 
+std::array<int32_t, 2> command_point(const CapturePolygon& polygon, size_t k) {
+  const uint8_t* xy = polygon.commands.data() + 12 + 4 * k;
+  return {orv::sext16(orv::load_be16(xy)), orv::sext16(orv::load_be16(xy + 2))};
+}
+
 bool convert_captured_polygon(const CapturePolygon& polygon, ModernPolygon& out) {
   out = ModernPolygon{};
   const uint8_t* t = polygon.command_template.data();

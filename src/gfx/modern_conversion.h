@@ -4,6 +4,7 @@
 // record's other fields get (anchor, centre, car class, ...) is up to the builder.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "gfx/capture_records.h"
 #include "gfx/host_polygon.h"
@@ -14,6 +15,9 @@ namespace kelvarn::gfx {
 // Corner k (0 to 3, A to D) of a captured polygon in the game's units: the vertex that its pattern
 // names, or for a piece of a near-plane cut the uncut vertex, so that the pieces share one shape.
 std::array<float, 3> captured_corner(const CapturePolygon& polygon, size_t k);
+
+// Point k (XA, YA to XD, YD) of the polygon's first command as it stands in the table, signed.
+std::array<int32_t, 2> command_point(const CapturePolygon& polygon, size_t k);
 
 // Fills `out` from zero with the command words of the polygon's command as prepared before the
 // screen clip, its gouraud colours, its corners, the point-object bias and particle flag, the focal

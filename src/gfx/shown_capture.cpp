@@ -41,4 +41,9 @@ ShownCapture find_shown_capture(const std::vector<FrameCapture>& ring, std::span
   return {};
 }
 
+const FrameCapture* find_race_capture(const std::vector<FrameCapture>& ring, std::span<const uint8_t> kex1_vram) {
+  const ShownCapture shown = find_shown_capture(ring, kex1_vram);
+  return shown.clipped_in_table >= kRaceCaptureMinimum ? shown.frame : nullptr;
+}
+
 }  // namespace kelvarn::gfx

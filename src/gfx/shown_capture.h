@@ -28,4 +28,11 @@ struct ShownCapture {
 // all match. A frame without in-table polygons never matches.
 ShownCapture find_shown_capture(const std::vector<FrameCapture>& ring, std::span<const uint8_t> kex1_vram);
 
+// A race frame's capture holds at least this many clipped in-table polygons that are no car parts.
+inline constexpr size_t kRaceCaptureMinimum = 20;
+
+// The shown capture when it holds enough clipped polygons for a race, else null: a shown frame
+// with too few is a front-end screen, and older frames are not tried then.
+const FrameCapture* find_race_capture(const std::vector<FrameCapture>& ring, std::span<const uint8_t> kex1_vram);
+
 }  // namespace kelvarn::gfx
