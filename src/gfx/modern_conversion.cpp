@@ -1,0 +1,99 @@
+#include "gfx/modern_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "machine/guest_math.h"
+
+namespace kelvarn::gfx {
+namespace {
+
+constexpr float kUnit = 65536.0f;  // one unit of the game's space in 16.16
+
+// The words of one KEX1 command that the modern picture keeps.
+struct CommandWords {
+  uint32_t control = 0, draw_mode = 0, colour = 0, source = 0, size = 0;
+};
+
+bool set_command_words(const CommandWords& w, bool gouraud, const std::array<uint16_t, 4>& colours,
+                       ModernPolygon& out) {
+  const uint32_t kind = w.control & 0xF;
+  if (kind != 2 && kind != 4) return false;
+  out.kind = kind == 4 ? 1 : 0;
+  out.pmod = w.draw_mode;
+  out.colr = w.colour;
+  out.srca = w.source * 8;
+  out.tex_w = (w.size >> 8 & 0x3F) * 8;
+  out.tex_h = w.size & 0xFF;
+  out.flip = w.control >> 4 & 3;
+  out.gouraud_on = (w.draw_mode & 7) == 4 && gouraud ? 1 : 0;
+  for (size_t i = 0; i < 4; ++i) out.gouraud[i] = colours[i] & 0x7FFFu;
+  return true;
+}
+
+// Half the larger side of the corners' x-y bounding box: a point object's size on screen.
+float point_bias(const ModernPolygon& p) {
+  float x0 = p.corner[0][0], x1 = x0, y0 = p.corner[0][1], y1 = y0;
+  for (const auto& c : p.corner) {
+    x0 = std::min(x0, c[0]);
+    x1 = std::max(x1, c[0]);
+    y0 = std::min(y0, c[1]);
+    y1 = std::max(y1, c[1]);
+  }
+  return std::max(x1 - x0, y1 - y0) / 2.0f;
+}
+
+}  // namespace
+
+std::array<float, 3> captured_corner(const CapturePolygon& polygon, size_t k) {
+  const CaptureVertex& v = polygon.cut_serial != 0 ? polygon.uncut_vertices[polygon.uncut_pattern[k] & 3]
+                                                   : polygon.vertices[polygon.pattern[k] & 3];
+  return {v.x / kUnit, v.y / kUnit, v.z / kUnit};
+}
+
+std::array<int32_t, 2> command_point(const CapturePolygon& polygon, size_t k) {
+  const uint8_t* xy = polygon.commands.data() + 12 + 4 * k;
+  return {orv::sext16(orv::load_be16(xy)), orv::sext16(orv::load_be16(xy + 2))};
+}
+
+bool convert_captured_polygon(const CapturePolygon& polygon, ModernPolygon& out) {
+  out = ModernPolygon{};
+  const uint8_t* t = polygon.command_template.data();
+  const CommandWords words{orv::load_be16(t), orv::load_be16(t + 4), orv::load_be16(t + 6), orv::load_be16(t + 8),
+                           orv::load_be16(t + 10)};
+  if (!set_command_words(words, polygon.gouraud != 0, polygon.gouraud_colours, out)) return false;
+  for (size_t k = 0; k < 4; ++k) {
+    const auto c = captured_corner(polygon, k);
+    std::copy(c.begin(), c.end(), out.corner[k].begin());
+  }
+  if (polygon.point_list) {
+    out.bias = point_bias(out);
+    if (polygon.point_drawn) out.part() = 1.0f;
+  }
+  out.focal = float(polygon.focal);
+  out.near_plane = float(polygon.near) / kUnit;
+  return true;
+}
+
+bool convert_host_polygon_shape(const HostPolygon& polygon, ModernPolygon& out) {
+  out = ModernPolygon{};
+  const CommandWords words{polygon.control, polygon.draw_mode, polygon.colour, polygon.source, polygon.size};
+  if (!set_command_words(words, polygon.gouraud != 0, polygon.gouraud_colours, out)) return false;
+  for (size_t k = 0; k < 4; ++k) std::copy(polygon.vertices[k].begin(), polygon.vertices[k].end(), out.corner[k].begin());
+  out.focal = float(polygon.focal);
+  out.near_plane = float(polygon.near) / kUnit;
+  return true;
+}
+
+bool is_twin(const HostPolygon& host, const CapturePolygon& captured) {
+  constexpr double kTolerance = 1.0 / 256.0;
+  for (size_t k = 0; k < 4; ++k) {
+    const auto c = captured_corner(captured, k);
+    for (size_t i = 0; i < 3; ++i) {
+      if (!(std::fabs(double(host.vertices[k][i]) - double(c[i])) <= kTolerance)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kelvarn::gfx

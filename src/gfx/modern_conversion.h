@@ -1,0 +1,36 @@
+#pragma once
+// Turning a captured game polygon or a host-drawn polygon into the modern picture's record: the
+// KEX1 drawing state of its command, its gouraud colours and its camera-space corners. What the
+// record's other fields get (anchor, centre, car class, ...) is up to the builder.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "gfx/capture_records.h"
+#include "gfx/host_polygon.h"
+#include "gfx/modern_polygon.h"
+
+namespace kelvarn::gfx {
+
+// Corner k (0 to 3, A to D) of a captured polygon in the game's units: the vertex that its pattern
+// names, or for a piece of a near-plane cut the uncut vertex, so that the pieces share one shape.
+std::array<float, 3> captured_corner(const CapturePolygon& polygon, size_t k);
+
+// Point k (XA, YA to XD, YD) of the polygon's first command as it stands in the table, signed.
+std::array<int32_t, 2> command_point(const CapturePolygon& polygon, size_t k);
+
+// Fills `out` from zero with the command words of the polygon's command as prepared before the
+// screen clip, its gouraud colours, its corners, the point-object bias and particle flag, the focal
+// length and the near distance. False, leaving `out` undefined, when the command is neither a
+// distorted sprite (kind 2) nor a polygon (kind 4).
+bool convert_captured_polygon(const CapturePolygon& polygon, ModernPolygon& out);
+
+// Fills `out` from zero with a host polygon's command words, gouraud colours, corners, focal length
+// and near distance; false for kinds other than 2 and 4.
+bool convert_host_polygon_shape(const HostPolygon& polygon, ModernPolygon& out);
+
+// The host polygon re-draws the captured one: every corner agrees coordinate by coordinate within
+// 1/256 of a unit.
+bool is_twin(const HostPolygon& host, const CapturePolygon& captured);
+
+}  // namespace kelvarn::gfx
