@@ -148,6 +148,8 @@ std::pair<int32_t, int32_t> display_size(const uint8_t* kex2_regs);
 
 // The renderer on the GPU (warp: the software adapter, no window needed), or null with the reason.
 std::unique_ptr<Renderer> make_renderer(bool warp, std::string& error);
+// The renderer on the first hardware GPU only, or null with the reason (also when the machine has none).
+std::unique_ptr<Renderer> make_hardware_renderer(std::string& error);
 
 // The largest rectangle of the area's aspect centred in it; the whole area when the aspect is 0 or less.
 ViewRect fit_aspect(const WindowArea& area);

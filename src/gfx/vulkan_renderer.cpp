@@ -100,11 +100,19 @@ std::shared_ptr<rhi::Pipeline> screen_pipeline(rhi::Device& device, const rhi::L
 
 }  // namespace
 
-std::unique_ptr<Renderer> make_renderer(bool warp, std::string& error) {
+namespace {
+
+std::unique_ptr<Renderer> made_renderer(bool warp, bool hardware_only, std::string& error) {
   auto renderer = std::make_unique<VulkanRenderer>();
-  if (!renderer->init_renderer(warp, error)) return nullptr;
+  if (!renderer->init_renderer(warp, error, hardware_only)) return nullptr;
   return renderer;
 }
+
+}  // namespace
+
+std::unique_ptr<Renderer> make_renderer(bool warp, std::string& error) { return made_renderer(warp, false, error); }
+
+std::unique_ptr<Renderer> make_hardware_renderer(std::string& error) { return made_renderer(false, true, error); }
 
 VulkanRenderer::VulkanRenderer()
     : switches_(renderer_switches(std::getenv("KELVARN_DUST_FILTER"), std::getenv("KELVARN_PLANE_FILTER"),
@@ -164,10 +172,13 @@ VulkanRenderer::~VulkanRenderer() {
   device_.reset();
 }
 
-bool VulkanRenderer::init_renderer(bool warp, std::string& error) {
+bool VulkanRenderer::init_renderer(bool warp, std::string& error, bool hardware_only) {
   try {
     const char* caps = std::getenv("KELVARN_GPU_CAPS");
-    device_ = rhi::Device::create(rhi::Backend::Vulkan, renderer_device_options(warp, caps));
+    rhi::DeviceOptions options = renderer_device_options(warp, caps);
+    // "0" is the first of the hardware adapters, which fails where there is none.
+    if (hardware_only) options.adapter = "0";
+    device_ = rhi::Device::create(rhi::Backend::Vulkan, options);
     if (caps != nullptr) std::fputs(gpu_caps_line(*device_).c_str(), stderr);
     rov_available_ = device_->caps().rov;
     // The pipeline table, in order; the rasterizer-ordered pipelines are not among those built here.

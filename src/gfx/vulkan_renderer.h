@@ -27,7 +27,8 @@ class VulkanRenderer final : public Renderer {
   VulkanRenderer(const VulkanRenderer&) = delete;
   VulkanRenderer& operator=(const VulkanRenderer&) = delete;
 
-  bool init_renderer(bool warp, std::string& error);
+  // hardware_only: the first hardware adapter, never the software one.
+  bool init_renderer(bool warp, std::string& error, bool hardware_only = false);
 
   bool read_picture(const OrvanePicture& picture, RgbPicture& out, std::string& error) override;
   bool draw_kex1_frame(const Kex1Frame& frame, std::vector<uint8_t>& out, std::string& error,
