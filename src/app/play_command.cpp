@@ -1,6 +1,7 @@
 #include "app/play_command.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/crash_report.h"
 #include "app/dispatch.h"
@@ -44,11 +45,22 @@ gfx::DisplayParams display_params(const Settings& s) {
   return params;
 }
 
+// The settings shot as PPM, its folder made first (the default one, local/run, may not exist yet).
+bool write_settings_shot(const std::string& path, const gfx::RgbPicture& picture) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ignored;  // a folder that cannot be made fails the write below
+  if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+  return gfx::write_ppm(path, picture);
+}
+
 }  // namespace
 
 std::unique_ptr<gfx::Renderer> PlayHost::make_play_renderer(std::string& error) {
-  error = "this build has no renderer yet, so play cannot show the game";
-  return nullptr;
+  if (std::unique_ptr<gfx::Renderer> renderer = gfx::make_hardware_renderer(error)) return renderer;
+  // Without a GPU driver play still runs, on the software device that run, compose and kex1 draw on.
+  std::unique_ptr<gfx::Renderer> renderer = gfx::make_renderer(true, error);
+  if (renderer) std::fprintf(stderr, "play: no GPU found: drawing in software\n");
+  return renderer;
 }
 
 ModernHooks PlayHost::real_modern_hooks() {
@@ -135,7 +147,7 @@ int play(cd::ChdDisc& disc, const cd::Iso9660& files, const std::vector<std::str
   SettingsMenu menu(settings.path, file_settings, running, o.command_line_keys, o.menu_may_open);
   load_settings_menu(menu, files);
   presenter.attach_settings_menu(&menu, running, [launch] { return relaunch(launch); }, o.shot_field, o.shot_file,
-                                 o.shot_row);
+                                 o.shot_row, write_settings_shot);
   const InputScript* script = o.script_loaded ? &o.script : nullptr;
   m.field_limit = o.fields;
   m.per_field_hook = [&presenter, script](orv::Machine& machine) { play_field_hook(presenter, script, machine); };

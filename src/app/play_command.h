@@ -35,7 +35,8 @@ struct PlayHost {
   PresenterClock* clock = &steady_presenter_clock();
   ModernHooks hooks = real_modern_hooks();
 
-  // The renderer of this build; fails with its reason while there is none.
+  // The renderer on the GPU, else on the software device with a line saying so; null with the reason
+  // when neither can be made.
   static std::unique_ptr<gfx::Renderer> make_play_renderer(std::string& error);
   // The stand-ins with the capture's and host drawing's real switches.
   static ModernHooks real_modern_hooks();

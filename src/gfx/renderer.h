@@ -148,6 +148,8 @@ std::pair<int32_t, int32_t> display_size(const uint8_t* kex2_regs);
 
 // The renderer on the GPU (warp: the software adapter, no window needed), or null with the reason.
 std::unique_ptr<Renderer> make_renderer(bool warp, std::string& error);
+// The renderer on the first hardware GPU only, or null with the reason (also when the machine has none).
+std::unique_ptr<Renderer> make_hardware_renderer(std::string& error);
 
 // The largest rectangle of the area's aspect centred in it; the whole area when the aspect is 0 or less.
 ViewRect fit_aspect(const WindowArea& area);
@@ -163,8 +165,5 @@ std::pair<int32_t, int32_t> scaled_picture_size(int32_t scale, int32_t picture_w
 // Writes the picture as a binary PPM file; false when it cannot be written whole or the picture's bytes do
 // not match its sides.
 bool write_ppm(const std::string& path, const RgbPicture& picture);
-
-// The renderer on a hardware GPU only, never on the software adapter, or null with the reason.
-std::unique_ptr<Renderer> make_hardware_renderer(std::string& error);
 
 }  // namespace kelvarn::gfx

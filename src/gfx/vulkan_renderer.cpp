@@ -110,17 +110,19 @@ std::shared_ptr<rhi::Pipeline> screen_pipeline(rhi::Device& device, const rhi::L
 
 }  // namespace
 
-std::unique_ptr<Renderer> make_renderer(bool warp, std::string& error) {
+namespace {
+
+std::unique_ptr<Renderer> made_renderer(bool warp, bool hardware_only, std::string& error) {
   auto renderer = std::make_unique<VulkanRenderer>();
-  if (!renderer->init_renderer(warp, error)) return nullptr;
+  if (!renderer->init_renderer(warp, error, hardware_only)) return nullptr;
   return renderer;
 }
 
-std::unique_ptr<Renderer> make_hardware_renderer(std::string& error) {
-  auto renderer = std::make_unique<VulkanRenderer>();
-  if (!renderer->init_renderer(false, error, true)) return nullptr;
-  return renderer;
-}
+}  // namespace
+
+std::unique_ptr<Renderer> make_renderer(bool warp, std::string& error) { return made_renderer(warp, false, error); }
+
+std::unique_ptr<Renderer> make_hardware_renderer(std::string& error) { return made_renderer(false, true, error); }
 
 VulkanRenderer::VulkanRenderer()
     : switches_(renderer_switches(std::getenv("KELVARN_DUST_FILTER"), std::getenv("KELVARN_PLANE_FILTER"),

@@ -9,6 +9,7 @@
 #include "app/play_options.h"
 #include "option_dat_fixture.h"
 #include "play_fixture.h"
+#include "rhi/lavapipe.h"
 #include "support/disc_builder.h"
 
 namespace kelvarn::app {
@@ -82,10 +83,15 @@ TEST_F(PlayTest, TheLastSettingsFileWinsAndItsWarningsArePrinted) {
       << stderr_text;
 }
 
-TEST(PlayRenderer, TheDefaultRendererRefusesWithItsReason) {
+// With lavapipe the only Vulkan driver there is no GPU: play takes the software device and says so.
+TEST(PlayRenderer, WithoutAGpuPlayDrawsInSoftware) {
+  tovrel::rhi::test::useLavapipe();
   std::string error;
-  EXPECT_EQ(PlayHost::make_play_renderer(error), nullptr);
-  EXPECT_EQ(error, "this build has no renderer yet, so play cannot show the game");
+  testing::internal::CaptureStderr();
+  const std::unique_ptr<gfx::Renderer> renderer = PlayHost::make_play_renderer(error);
+  const std::string stderr_text = testing::internal::GetCapturedStderr();
+  ASSERT_NE(renderer, nullptr) << error;
+  EXPECT_NE(stderr_text.find("play: no GPU found: drawing in software\n"), std::string::npos) << stderr_text;
 }
 
 // The options alone, on the settings they change.
@@ -310,6 +316,23 @@ TEST_F(PlayTest, WithAScriptTheSettingsKeyStillOpensTheMenu) {
   EXPECT_EQ(record.menu_open_calls, (std::vector<bool>{true, false}));
   EXPECT_EQ(orv::Machine::instance().read16(0x060B0114), 0x0400);
   EXPECT_NE(stdout_text.find("play: stopped at field 30\n"), std::string::npos);
+}
+
+
+// The shot is the renderer's menu picture as PPM, its folder made first; a path that cannot be a file
+// is reported and play still stops cleanly.
+TEST_F(PlayTest, TheSettingsShotIsWrittenAsPpm) {
+  menu_drawn = true;
+  const std::string shot = (temp / "run" / "shot.ppm").string();
+  EXPECT_EQ(play({"--settings-shot", "2", "--settings-shot-out", shot}, disc_with_menu()), 0) << stderr_text;
+  EXPECT_NE(stdout_text.find("play: settings menu shot at field 2: " + shot + "\n"), std::string::npos)
+      << stdout_text;
+  EXPECT_EQ(text_of(shot), std::string("P6\n2 1\n255\n\x01\x02\x03\x04\x05\x06"));
+
+  const std::string folder = temp.path().string();
+  EXPECT_EQ(play({"--settings-shot", "2", "--settings-shot-out", folder}, disc_with_menu()), 0) << stderr_text;
+  EXPECT_NE(stderr_text.find("play: cannot write " + folder + "\n"), std::string::npos) << stderr_text;
+  EXPECT_NE(stdout_text.find("play: stopped at field 2\n"), std::string::npos) << stdout_text;
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ class PlayFixture : public testing::Test {
     };
     host.make_renderer = [this](std::string&) -> std::unique_ptr<gfx::Renderer> {
       record.events.push_back("make renderer");
-      return std::make_unique<RecordedRenderer>(clock, record);
+      auto renderer = std::make_unique<RecordedRenderer>(clock, record);
+      renderer->menu_ok = menu_drawn;
+      return renderer;
     };
     host.make_audio = [this](cd::ChdDisc*, std::string& error) -> std::unique_ptr<HostAudio> {
       if (no_audio) {
@@ -149,6 +151,7 @@ class PlayFixture : public testing::Test {
   game::GameEntry entry = synthetic_game();
   std::string window_error;
   bool no_audio = false;
+  bool menu_drawn = false;  // the renderer draws the settings menu (and its shot)
   std::function<void(RecordedWindow&)> window_ready;
   std::string stdout_text;
   std::string stderr_text;

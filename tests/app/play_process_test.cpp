@@ -1,10 +1,17 @@
 // `kelvarn play` as its own process, through main: what a user meets when the disc, the display
-// or the command line is wrong.
+// or the command line is wrong, and, in a window on a virtual X server drawn by lavapipe, when the
+// disc is not the game or the sound driver does not exist.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "app/dispatch.h"
+#include "rhi/lavapipe.h"
 #include "run_fixture.h"
 #include "support/disc_builder.h"
+#include "support/xvfb_server.h"
 
 namespace kelvarn::app {
 namespace {
@@ -62,6 +69,80 @@ TEST_F(PlayProcessTest, ABadOptionGivesTheUsageText) {
   EXPECT_EQ(stderr_text, kUsageText);
   EXPECT_EQ(kelvarn("", "--disc " + synthetic() + " play --window 640x480x"), 2);
   EXPECT_EQ(stderr_text, kUsageText);
+}
+
+
+// The program with its window on Xvfb and lavapipe as the only Vulkan driver, so that play finds no GPU and
+// draws in software; the renderer and its set-up come before the boot, which these discs fail.
+class PlayWindowProcessTest : public PlayProcessTest {
+ protected:
+  static inline test::XvfbServer* server = nullptr;
+  static inline std::string not_started;
+
+  static inline std::optional<std::string> display_before;
+
+  static void SetUpTestSuite() {
+    tovrel::rhi::test::useLavapipe();
+    if (const char* display = std::getenv("DISPLAY")) display_before = display;
+    server = new test::XvfbServer;
+    server->start(640, 480, not_started);
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+    // The server set DISPLAY for this process; the tests after these see the display they started with.
+    if (display_before)
+      setenv("DISPLAY", display_before->c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+  }
+  void SetUp() override {
+    if (server->display().empty()) GTEST_SKIP() << "Xvfb cannot start: " << not_started;
+  }
+  // SDL's X11 video and the Vulkan driver keep blocks they free only at unload, which the leak check of the
+  // sanitized program would count.
+  int kelvarn_in_window(const std::string& environment, const std::string& arguments) {
+    return kelvarn("DISPLAY=" + server->display() + " SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 " +
+                       environment,
+                   arguments);
+  }
+  std::string not_the_game() {
+    const SyntheticDisc& disc = synthetic_disc(0x06010000);
+    EXPECT_FALSE(disc.path.empty());
+    return test::shell_quote(disc.path.string());
+  }
+  std::string play_words() const {
+    return " play --window 320x240 --saveram " + test::shell_quote((temp / "none.bin").string());
+  }
+
+  // The line came on standard error before the boot's message.
+  void expect_before_the_boot(const std::string& line) {
+    const size_t at = stderr_text.find(line);
+    const size_t boot = stderr_text.find("kelvarn: unexpected first program 0MURVO.DAT");
+    EXPECT_NE(at, std::string::npos) << stderr_text;
+    EXPECT_NE(boot, std::string::npos) << stderr_text;
+    EXPECT_LT(at, boot) << stderr_text;
+  }
+};
+
+TEST_F(PlayWindowProcessTest, ADiscWhoseBootHeaderIsNotTheGames) {
+  EXPECT_EQ(kelvarn_in_window("SDL_AUDIODRIVER=dummy", "--disc " + not_the_game() + play_words()), 1);
+  expect_before_the_boot("play: no GPU found: drawing in software\n");
+  EXPECT_EQ(stdout_text.find("stopped"), std::string::npos) << stdout_text;
+}
+
+TEST_F(PlayWindowProcessTest, AnAudioDriverSdlLacksPlaysSilentUpToTheBoot) {
+  EXPECT_EQ(kelvarn_in_window("SDL_AUDIODRIVER=no-such-driver", "--disc " + not_the_game() + play_words()), 1);
+  expect_before_the_boot("play: no sound: ");
+}
+
+
+TEST_F(PlayWindowProcessTest, NoVulkanDeviceAtAll) {
+  const std::string no_driver = "VK_DRIVER_FILES=/nonexistent.json VK_ICD_FILENAMES=/nonexistent.json";
+  EXPECT_EQ(kelvarn_in_window("SDL_AUDIODRIVER=dummy " + no_driver, "--disc " + not_the_game() + play_words()), 1);
+  EXPECT_EQ(stderr_text.rfind("kelvarn: ", 0), 0u) << stderr_text;
+  EXPECT_EQ(stderr_text.find("no GPU found"), std::string::npos) << stderr_text;
+  EXPECT_EQ(stderr_text.find("0MURVO.DAT"), std::string::npos) << stderr_text;
 }
 
 }  // namespace

@@ -128,5 +128,13 @@ TEST(MakeRenderer, TheDefaultAdapterFallsBackToSoftware) {
   EXPECT_EQ(out.rgb.size(), 320u * 224 * 3);
 }
 
+// Play asks for a GPU first; the software device is never taken for one.
+TEST(MakeRenderer, TheHardwareRendererRefusesTheSoftwareDevice) {
+  tovrel::rhi::test::useLavapipe();
+  std::string error;
+  EXPECT_EQ(make_hardware_renderer(error), nullptr);
+  EXPECT_NE(error.find("no hardware adapter matches"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace kelvarn::gfx
