@@ -42,17 +42,23 @@ std::array<double, 3> to_camera(const HostMatrix& m, double x, double y, double 
   return c;
 }
 
-// The sphere test against the view's window widened to host drawing's aspect.
-bool off_screen(const HostView& view, const CachedModel& model) {
-  const std::array<double, 3> c = to_camera(view.matrix, model.centre[0], model.centre[1], model.centre[2]);
-  const double r = double(model.radius) * 2048 * 1.01 + 65536;
-  if (view.near_distance > r + c[2]) return true;
-  const double widen = std::max(1.0, host_draw_state().aspect / (4.0 / 3.0));
-  const double h = (widen * view.half_width + 4) / view.focal;
-  if (std::fabs(c[0]) - h * c[2] > std::sqrt(h * h + 1) * r) return true;
-  const double k = (view.half_height + 4.0) / view.focal;
-  return std::fabs(c[1]) - k * c[2] > std::sqrt(k * k + 1) * r;
-}
+// The view's window widened to host drawing's aspect, as slopes of its side and bottom planes.
+struct SphereCull {
+  double near = 0, h = 0, k = 0, h_factor = 0, k_factor = 0;
+
+  explicit SphereCull(const HostView& view)
+      : near(view.near_distance),
+        h((std::max(1.0, host_draw_state().aspect / (4.0 / 3.0)) * view.half_width + 4) / view.focal),
+        k((view.half_height + 4.0) / view.focal),
+        h_factor(std::sqrt(h * h + 1)),
+        k_factor(std::sqrt(k * k + 1)) {}
+
+  bool off_screen(const HostMatrix& m, const CachedModel& model) const {
+    const std::array<double, 3> c = to_camera(m, model.centre[0], model.centre[1], model.centre[2]);
+    const double r = double(model.radius) * 2048 * 1.01 + 65536;
+    return near > r + c[2] || std::fabs(c[0]) - h * c[2] > h_factor * r || std::fabs(c[1]) - k * c[2] > k_factor * r;
+  }
+};
 
 double vertex_elevation(int view, const CachedModel& model, uint32_t vertex) {
   const int16_t* p = &model.vertices[3 * size_t(vertex)];
@@ -130,13 +136,14 @@ void draw_course_view(int view) {
   HostDrawState& host = host_draw_state();
   const HostView& hv = host.views[size_t(v)];
   HostDrawContext context = course_context(hv);
+  const SphereCull cull(hv);
   CourseViewBlocks blocks;
   std::vector<HostPolygon>& list = current_host_polygons();
   const size_t first = list.size();
   auto& counters = host_draw_counters().at;
   for (const uint32_t a : host.course.models) {
     const CachedModel& model = cached_model(a, false);
-    if (off_screen(hv, model)) {
+    if (cull.off_screen(hv.matrix, model)) {
       ++counters[kCulled];
       continue;
     }
