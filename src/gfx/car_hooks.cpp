@@ -8,6 +8,7 @@
 #include "game/port/page_06010000.h"
 #include "gfx/capture_state.h"
 #include "gfx/car_drawing.h"
+#include "gfx/far/backdrop_state.h"
 #include "gfx/host_counters.h"
 #include "gfx/host_draw_state.h"
 #include "gfx/host_environment.h"
@@ -48,6 +49,14 @@ HostMatrix guest_matrix(uint32_t address) {
 
 // The view before the car's translation: the matrix stack's slot below the car's.
 HostMatrix parent_matrix(uint32_t matrix) { return guest_matrix(matrix - 48); }
+
+// Whether the backdrop rule of the view is fading the block out: its latest run, at the close of
+// the last frame, stored the frame stamp that is current now and a fade above 0.
+bool block_fading(int view, uint32_t block) {
+  const BackdropState& s = backdrop_state(view);
+  const size_t b = block & 0x7F;
+  return s.stamp[b] == host_draw_counters().at[0] && s.fade[b] > 0;
+}
 
 uint64_t& counter(size_t at) { return host_draw_counters().at[at]; }
 
@@ -153,6 +162,7 @@ void host_draw_car_out_of_sight(uint32_t matrix, uint32_t car) {
   }
   const int view_number = host.views[1].valid && host.views[1].matrix == view ? 1 : 0;
   if (car_edge_enabled()) std::fprintf(stderr, "car edge: out of sight car %08x view %d\n", car, view_number);
+  if (!fade_off() && block_fading(view_number, read_work8(car + CarRecord::kSection))) return;
   turn_by_car_angles(m, car);
   CarDraw draw(host.polygons);
   draw_whole_car(car_draw_context(game::kDrawOnSecondCpu), view, m, car, 0, false, host_car_lod());

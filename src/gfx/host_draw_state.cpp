@@ -128,6 +128,7 @@ void reset_host_drawing() {
   g_host.part_drawn = false;
   g_host.models.clear();
   g_host.backdrop = {};
+  g_host.course = CourseData{};
 }
 
 }  // namespace kelvarn::gfx

@@ -52,6 +52,13 @@ struct CarModelSets {
   std::unordered_set<uint32_t> wheels;
 };
 
+// The host's copy of the course's block models, taken from the game's course table.
+struct CourseData {
+  std::vector<uint32_t> saved_table;  // per block: its model address and the model's first word
+  std::vector<uint32_t> models;       // the distinct valid block models, in block order of first use
+  std::unordered_map<uint32_t, uint32_t> block_of_model;  // the first block naming each model
+};
+
 struct HostDrawState {
   bool host_drawing = false;
   bool full_distance = false;
@@ -73,6 +80,7 @@ struct HostDrawState {
   // By model address OR the point flag; lives until host drawing is reset.
   std::unordered_map<uint32_t, CachedModel> models;
   std::array<BackdropState, 2> backdrop{};  // the backdrop rule's, by view
+  CourseData course;
   HostDrawCounters counters;
   std::array<uint64_t, kStep1CounterCount> step1{};
   std::map<uint32_t, uint64_t> model_float_keeps;  // the facing tally's, by model address

@@ -21,6 +21,7 @@
 #include "gfx/car_check.h"
 #include "gfx/car_drawing.h"
 #include "gfx/car_models.h"
+#include "gfx/far/backdrop_state.h"
 #include "gfx/host_counters.h"
 #include "gfx/host_environment.h"
 #include "gfx/host_reset.h"
@@ -83,7 +84,8 @@ class CarHooksTest : public CaptureDrawTest {
     set_capture(true);
   }
   void TearDown() override {
-    for (const char* name : {"KELVARN_CAR_LOD", "KELVARN_CAR_CHECK", "KELVARN_CARS", "KELVARN_CAR_EDGE"})
+    for (const char* name :
+         {"KELVARN_CAR_LOD", "KELVARN_CAR_CHECK", "KELVARN_CARS", "KELVARN_CAR_EDGE", "KELVARN_FADE_OFF"})
       unsetenv(name);
     reset_environment_switches_for_tests();
     CaptureDrawTest::TearDown();
@@ -161,6 +163,47 @@ TEST_F(CarHooksTest, AtFourThreeTheStripAndOutOfSightHooksDrawNothing) {
   game::RenderHooksScope scope(capture_hooks());
   game::f_06006990(kView, kCar);
   EXPECT_TRUE(host().empty());
+}
+
+TEST_F(CarHooksTest, AnOutOfSightCarIsHiddenWhileItsBlockFadesInThatView) {
+  place_car(10);
+  m.write32(kCar + CarRecord::kX, uint32_t(fx(9)));
+  m.write8(kCar + CarRecord::kSection, 0x85);  // block 5
+  set_host_drawing(true, true, kWide);
+  host_draw_counters().at[0] = 7;  // the rule's last run, at the close of the last frame, stored stamp 7
+  struct Case {
+    const char* name;
+    bool second_view;  // view 1 is valid with the car's view matrix, so its rule decides
+    uint64_t stamp;
+    float fade;
+    bool fade_off;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"fading this field", false, 7, 0.25f, false, false},
+      {"gone this field", false, 7, 1.0f, false, false},
+      {"fading, KELVARN_FADE_OFF", false, 7, 0.25f, true, true},
+      {"a stale stamp", false, 6, 0.25f, false, true},
+      {"fade 0", false, 7, 0.0f, false, true},
+      {"fading in the second view", true, 7, 0.25f, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fade_off) setenv("KELVARN_FADE_OFF", "1", 1);
+    else unsetenv("KELVARN_FADE_OFF");
+    reset_environment_switches_for_tests();
+    HostDrawState& h = host_draw_state();
+    h.backdrop = {};
+    h.views[1].valid = c.second_view;
+    h.views[1].matrix = {kUnit, 0, 0, 0, 0, kUnit, 0, 0, 0, 0, kUnit, 0};
+    BackdropState& s = backdrop_state(c.second_view ? 1 : 0);
+    s.stamp[5] = c.stamp;
+    s.fade[5] = c.fade;
+    s.stamp[4] = 7, s.fade[4] = 1;  // a neighbouring block's fade never matters
+    host().clear();
+    host_draw_car_out_of_sight(kView, kCar);
+    EXPECT_EQ(models_of(host()), c.drawn ? near_set() : std::set<uint32_t>{});
+  }
 }
 
 TEST_F(CarHooksTest, TheHostsDetailReplacesTheGamesMiddleModelUnlessTheLevelIsTheGames) {
