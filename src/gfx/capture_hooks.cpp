@@ -5,12 +5,16 @@
 
 #include "game/geometry_records.h"
 #include "game/port/page_06018000.h"
+#include "gfx/anim_hooks.h"
 #include "gfx/capture_state.h"
 #include "gfx/capture_tallies.h"
 #include "gfx/car_hooks.h"
 #include "gfx/car_models.h"
+#include "gfx/chopper_edge.h"
 #include "gfx/game_patterns.h"
 #include "gfx/host_draw_state.h"
+#include "gfx/host_particles.h"
+#include "gfx/object_models.h"
 #include "gfx/side_run.h"
 #include "machine/machine.h"
 
@@ -57,6 +61,7 @@ CapturePolygon fresh_polygon(uint32_t area) {
   p.command_number = uint16_t(m.read16(area + GeometryArea::kNextCommand));
   p.half_height = uint16_t(m.read16(area + GeometryArea::kHalfHeight));
   p.host_drawn = host_part_drawn();
+  p.anim_tag = current_anim_tag();
   return p;
 }
 
@@ -121,6 +126,10 @@ void CaptureHooks::capture_vertex(uint32_t vertex, int32_t x, int32_t y, int32_t
   if (!s.enabled) return;
   s.vertices.store(vertex, {float(x), float(y), float(z)});
 }
+
+void CaptureHooks::host_draw_object_model(uint32_t area, uint32_t model) { gfx::host_draw_object_model(area, model); }
+
+void CaptureHooks::host_draw_part_model(uint32_t area, uint32_t model) { gfx::host_draw_part_model(area, model); }
 
 void CaptureHooks::capture_polygon_index(uint32_t matrix, uint32_t model, int32_t index) {
   gfx::capture_polygon_index(matrix, model, index);
@@ -254,6 +263,24 @@ void CaptureHooks::clear_car_part_flag() { gfx::clear_car_part_flag(); }
 
 void CaptureHooks::host_draw_car_out_of_sight(uint32_t matrix, uint32_t car) {
   gfx::host_draw_car_out_of_sight(matrix, car);
+}
+
+void CaptureHooks::host_draw_anim_node(uint32_t matrix, uint32_t node, uint32_t handler, int32_t radius) {
+  gfx::host_draw_anim_node(matrix, node, handler, radius);
+}
+
+void CaptureHooks::substitute_anim_node(uint32_t matrix, uint32_t node, uint32_t handler) {
+  gfx::substitute_anim_node(matrix, node, handler);
+}
+
+void CaptureHooks::clear_anim_flags() { gfx::clear_anim_flags(); }
+
+void CaptureHooks::host_draw_side_particles(uint32_t matrix, uint32_t particle, uint32_t rotor) {
+  gfx::host_draw_side_particles(matrix, particle, rotor);
+}
+
+void CaptureHooks::host_draw_chopper_edge(uint32_t matrix, uint32_t chopper, uint32_t part) {
+  gfx::host_draw_chopper_edge(matrix, chopper, part);
 }
 
 }  // namespace kelvarn::gfx

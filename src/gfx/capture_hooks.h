@@ -1,8 +1,8 @@
 #pragma once
 // The capture's side of the render hooks: what the ported 3D routines tell the host is recorded
 // into the capture and host drawing's frame state. No hook writes guest memory; they read it
-// through the Machine. The car hooks go to host drawing's cars; the helicopter, animated-node,
-// particle and object re-draw hooks stay empty here.
+// through the Machine. The re-draw hooks go to host drawing: cars, the helicopter, animated
+// nodes, particles and whole object models.
 #include <cstdint>
 
 #include "game/render_hooks.h"
@@ -15,6 +15,8 @@ class CaptureHooks final : public game::NullRenderHooks {
   void capture_points_begin() override;
   void capture_point_drawn() override;
   void capture_vertex(uint32_t vertex, int32_t x, int32_t y, int32_t z) override;
+  void host_draw_object_model(uint32_t area, uint32_t model) override;
+  void host_draw_part_model(uint32_t area, uint32_t model) override;
   void capture_polygon_index(uint32_t matrix, uint32_t model, int32_t index) override;
   void capture_polygon_begin(uint32_t work, uint32_t triangle) override;
   void capture_polygon_end() override;
@@ -33,6 +35,11 @@ class CaptureHooks final : public game::NullRenderHooks {
   void host_draw_car_part(uint32_t matrix, uint32_t car) override;
   void clear_car_part_flag() override;
   void host_draw_car_out_of_sight(uint32_t matrix, uint32_t car) override;
+  void host_draw_anim_node(uint32_t matrix, uint32_t node, uint32_t handler, int32_t radius) override;
+  void substitute_anim_node(uint32_t matrix, uint32_t node, uint32_t handler) override;
+  void clear_anim_flags() override;
+  void host_draw_side_particles(uint32_t matrix, uint32_t particle, uint32_t rotor) override;
+  void host_draw_chopper_edge(uint32_t matrix, uint32_t chopper, uint32_t part) override;
 };
 
 // The process's capture hooks, for play and run to make current.

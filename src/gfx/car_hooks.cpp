@@ -1,6 +1,5 @@
 #include "gfx/car_hooks.h"
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "gfx/car_drawing.h"
 #include "gfx/far/backdrop_state.h"
 #include "gfx/host_counters.h"
+#include "gfx/host_draw_scope.h"
 #include "gfx/host_draw_state.h"
 #include "gfx/host_environment.h"
 #include "gfx/host_readers.h"
@@ -62,30 +62,6 @@ uint64_t& counter(size_t at) { return host_draw_counters().at[at]; }
 
 unsigned long long field() { return static_cast<unsigned long long>(orv::Machine::instance().field); }
 
-// For the length of a hook: appends go to a list and the polygons added are counted; the time of
-// a drawing for the picture goes to the frame's draw time.
-class CarDraw {
- public:
-  explicit CarDraw(std::vector<HostPolygon>& list, bool timed = true)
-      : saved_(host_draw_state().redirect), start_(std::chrono::steady_clock::now()), timed_(timed) {
-    host_draw_state().redirect = &list;
-    before_ = list.size();
-  }
-  ~CarDraw() {
-    host_draw_state().redirect = saved_;
-    if (timed_) host_draw_state().draw_ms += elapsed_ms(start_);
-  }
-  CarDraw(const CarDraw&) = delete;
-  CarDraw& operator=(const CarDraw&) = delete;
-  size_t added() const { return host_draw_state().redirect->size() - before_; }
-
- private:
-  std::vector<HostPolygon>* saved_;
-  std::chrono::steady_clock::time_point start_;
-  bool timed_;
-  size_t before_ = 0;
-};
-
 }  // namespace
 
 void host_draw_car_edge(uint32_t matrix, uint32_t car, int32_t part, uint32_t model_set) {
@@ -102,7 +78,7 @@ void host_draw_car_edge(uint32_t matrix, uint32_t car, int32_t part, uint32_t mo
     ++counter(kOffWideScreen);
     return;
   }
-  CarDraw draw(host_draw_state().polygons);
+  HostDrawScope draw(host_draw_state().polygons);
   const HostDrawContext context = car_draw_context(draw_routine(car));
   if (part == kWholeCar) {
     turn_by_car_angles(m, car);
@@ -122,7 +98,7 @@ void host_draw_car_edge(uint32_t matrix, uint32_t car, int32_t part, uint32_t mo
 
 void check_car_part(uint32_t matrix, uint32_t car) {
   if (!car_check_enabled() || !drawing() || !drawn_by_model(car)) return;
-  CarDraw draw(host_draw_state().car_check, false);
+  HostDrawScope draw(host_draw_state().car_check, false);
   draw_whole_car(car_draw_context(draw_routine(car)), parent_matrix(matrix), guest_matrix(matrix), car,
                  read_work32(car + CarRecord::kDrawKind), true, false);
 }
@@ -133,7 +109,7 @@ void host_draw_car_part(uint32_t matrix, uint32_t car) {
   if (!host_car_lod() || !drawing() || !drawn_by_model(car)) return;
   const HostMatrix m = guest_matrix(matrix);
   if (m[11] < int32_t(read_work32(game::kCarDistanceLimits))) return;
-  CarDraw draw(host.polygons);
+  HostDrawScope draw(host.polygons);
   draw_whole_car(car_draw_context(draw_routine(car)), parent_matrix(matrix), m, car,
                  read_work32(car + CarRecord::kDrawKind), false, true);
   // Past its last level the game draws nothing of the car, so no polygon of the game's is
@@ -164,7 +140,7 @@ void host_draw_car_out_of_sight(uint32_t matrix, uint32_t car) {
   if (car_edge_enabled()) std::fprintf(stderr, "car edge: out of sight car %08x view %d\n", car, view_number);
   if (!fade_off() && block_fading(view_number, read_work8(car + CarRecord::kSection))) return;
   turn_by_car_angles(m, car);
-  CarDraw draw(host.polygons);
+  HostDrawScope draw(host.polygons);
   draw_whole_car(car_draw_context(game::kDrawOnSecondCpu), view, m, car, 0, false, host_car_lod());
   ++counter(kOutOfSight);
   counter(kStripPolygons) += draw.added();

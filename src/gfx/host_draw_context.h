@@ -30,6 +30,9 @@ struct HostDrawContext {
   uint8_t card = 0;
 };
 
+// The geometry area of the CPU running now: the slave's when bit 15 of BCR1 is set.
+uint32_t running_geometry_area();
+
 // A context for the geometry area's tables: the master template's near distance, the area's depth
 // limit, focal length and list byte, and no depth limit at full draw distance.
 HostDrawContext init_draw_context(uint32_t area);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/anim_state.h"
 #include "gfx/cached_model.h"
 #include "gfx/capture_records.h"
 #include "gfx/far/backdrop_state.h"
@@ -81,6 +82,7 @@ struct HostDrawState {
   std::unordered_map<uint32_t, CachedModel> models;
   std::array<BackdropState, 2> backdrop{};  // the backdrop rule's, by view
   CourseData course;
+  AnimNodes anim;
   HostDrawCounters counters;
   std::array<uint64_t, kStep1CounterCount> step1{};
   std::map<uint32_t, uint64_t> model_float_keeps;  // the facing tally's, by model address

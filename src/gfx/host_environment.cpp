@@ -24,6 +24,7 @@ Switch g_far_survey{"KELVARN_FAR_SURVEY", {}};
 Switch g_cars{"KELVARN_CARS", {}};
 Switch g_car_check{"KELVARN_CAR_CHECK", {}};
 Switch g_car_edge{"KELVARN_CAR_EDGE", {}};
+Switch g_anim_debug{"KELVARN_ANIM_DEBUG", {}};
 std::optional<bool> g_host_car_lod;
 
 }  // namespace
@@ -35,6 +36,7 @@ bool far_survey_enabled() { return g_far_survey.get(); }
 bool car_models_log() { return g_cars.get(); }
 bool car_check_enabled() { return g_car_check.get(); }
 bool car_edge_enabled() { return g_car_edge.get(); }
+bool anim_debug_enabled() { return g_anim_debug.get(); }
 
 bool host_car_lod() {
   if (!g_host_car_lod) {
@@ -45,7 +47,8 @@ bool host_car_lod() {
 }
 
 void reset_environment_switches_for_tests() {
-  for (Switch* s : {&g_fade_off, &g_fade_log, &g_step1, &g_far_survey, &g_cars, &g_car_check, &g_car_edge})
+  for (Switch* s : {&g_fade_off, &g_fade_log, &g_step1, &g_far_survey, &g_cars, &g_car_check, &g_car_edge,
+                    &g_anim_debug})
     s->value.reset();
   g_host_car_lod.reset();
 }

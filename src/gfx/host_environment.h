@@ -9,7 +9,8 @@ bool far_survey_enabled();  // KELVARN_FAR_SURVEY: the survey of far course bloc
 bool car_models_log();      // KELVARN_CARS: each car model printed the first time it is seen
 bool car_check_enabled();   // KELVARN_CAR_CHECK: every car drawn again to compare with the game's
 bool car_edge_enabled();    // KELVARN_CAR_EDGE: a line per car drawn in the strips or out of sight
-bool host_car_lod();        // KELVARN_CAR_LOD other than "game": cars at the host's best detail
+bool host_car_lod();
+bool anim_debug_enabled();  // KELVARN_ANIM_DEBUG: a line per animated node the host draws or substitutes        // KELVARN_CAR_LOD other than "game": cars at the host's best detail
 
 // Tests: the next call of each looks the environment up again.
 void reset_environment_switches_for_tests();

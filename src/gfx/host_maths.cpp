@@ -85,17 +85,24 @@ double elevation(int view, double x, double y, double z) {
 }
 
 
-double lowest_elevation(int view, const CachedModel& model, uint32_t shift, double* units_up) {
+std::array<double, 3> transform_cached_vertex(int view, const CachedModel& model, uint32_t shift, size_t i) {
   const HostView& v = host_draw_state().views[size_t(view & 1)];
   const double unit = std::ldexp(1.0, int(shift)) / 65536;
+  const size_t k = 3 * i;
+  std::array<double, 3> p;
+  for (size_t row = 0; row < 3; ++row)
+    p[row] = (v.matrix[4 * row] * double(model.vertices[k]) + v.matrix[4 * row + 1] * double(model.vertices[k + 1]) +
+              v.matrix[4 * row + 2] * double(model.vertices[k + 2])) *
+                 unit +
+             v.matrix[4 * row + 3];
+  return p;
+}
+
+double lowest_elevation(int view, const CachedModel& model, uint32_t shift, double* units_up) {
+  const HostView& v = host_draw_state().views[size_t(view & 1)];
   double lowest = 1e30, lowest_length = 0;
-  for (size_t k = 0; k + 2 < model.vertices.size(); k += 3) {
-    double p[3];
-    for (size_t row = 0; row < 3; ++row)
-      p[row] = (v.matrix[4 * row] * double(model.vertices[k]) + v.matrix[4 * row + 1] * double(model.vertices[k + 1]) +
-                v.matrix[4 * row + 2] * double(model.vertices[k + 2])) *
-                   unit +
-               v.matrix[4 * row + 3];
+  for (size_t i = 0; 3 * i + 2 < model.vertices.size(); ++i) {
+    const std::array<double, 3> p = transform_cached_vertex(view, model, shift, i);
     const double e = elevation(view, p[0], p[1], p[2]);
     if (e < lowest) lowest = e, lowest_length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
   }

@@ -3,6 +3,7 @@
 // an object. A matrix is three rows of (three rotation-and-scale entries, translation), 16.16;
 // products are taken in 64 bits and cut to 32 after the shift.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace kelvarn::gfx {
@@ -28,6 +29,9 @@ bool on_screen(const HostMatrix& m, uint32_t radius, bool& past_limit);
 // The height of a camera-space direction above the horizon plane of a view (0 or 1), in dots at
 // the view's focal length: the tangent of its angle above the horizon times the focal length.
 double elevation(int view, double x, double y, double z);
+// Vertex i of a cached model placed by a view's matrix with the rotation shifted left by shift,
+// in 16.16 units as doubles.
+std::array<double, 3> transform_cached_vertex(int view, const CachedModel& model, uint32_t shift, size_t i);
 // The smallest elevation of the model's vertices placed by the view's matrix with the rotation
 // shifted left by shift; 1e30 for a model without vertices. units_up, when given, gets the lowest
 // vertex's height above the horizon plane in units.

@@ -119,6 +119,7 @@ TEST_F(CaptureTalliesTest, NearDropsAllOrSomeCornersBehind) {
   };
   for (const Case& c : std::vector<Case>{{0x0000, {behind, behind, behind, behind}, {80}},
                                          {0x0000, {behind, in_front, behind, behind}, {84}},
+                                         {0x0000, {behind, in_front, in_front, behind}, {84}},
                                          {0x0000, {in_front, in_front, in_front, in_front}, {}},
                                          {0x0001, {behind, behind, behind, in_front}, {80}}}) {
     write_corners({{0, 0, c.z[0]}, {1, 0, c.z[1]}, {0, 1, c.z[2]}, {1, 1, c.z[3]}});
