@@ -46,18 +46,18 @@ int32_t Kex1Walk::local_group(uint32_t address) const {
 
 ChainAnchors::ChainAnchors(const FrameCapture& frame, const Kex1Walk& walk, bool anchor_at_chain_end)
     : walk_(walk), anchor_at_chain_end_(anchor_at_chain_end) {
+  // The packed keys hold every field of an entry, so they are sorted alone and unpacked.
   for (const CapturePolygon& p : frame.polygons) {
     if (!p.in_table || p.part_model) continue;
     const uint32_t chain = uint32_t(p.view) * 256 + p.list_byte;
-    entries_.push_back({uint32_t(p.command_number) * 8, p.index, depth_key(p.depth), chain});
+    packed_.emplace_back(chain_key(chain, depth_key(p.depth)), uint64_t(p.index) << 32 | uint32_t(p.command_number) * 8);
   }
-  const auto packed = [](const ChainEntry& e) {
-    return PackedKey{chain_key(e.chain, e.key), uint64_t(e.serial) << 32 | e.address};
-  };
-  std::sort(entries_.begin(), entries_.end(),
-            [&](const ChainEntry& a, const ChainEntry& b) { return packed(a) < packed(b); });
-  packed_.reserve(entries_.size());
-  for (const ChainEntry& e : entries_) packed_.push_back(packed(e));
+  std::sort(packed_.begin(), packed_.end());
+  entries_.reserve(packed_.size());
+  for (const PackedKey& k : packed_) {
+    entries_.push_back({uint32_t(k.second), uint32_t(k.second >> 32), int32_t(uint32_t(k.first) ^ 0x80000000u),
+                        uint32_t(k.first >> 32)});
+  }
 
   last_of_group_.assign(size_t(walk.visits()) + 1, 0);
   std::vector<int32_t> last_position(last_of_group_.size(), 0);

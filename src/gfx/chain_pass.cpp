@@ -79,10 +79,14 @@ struct MadeList {
   std::vector<ProbeRecord> probes;
   std::vector<DustClass> classes;
 
-  void append(const ModernPolygon& p, int64_t key, uint32_t serial, ProbeRecord probe, DustClass dust) {
-    const uint32_t index = uint32_t(polygons.size());
-    polygons.push_back(p);
-    sort_keys.emplace_back(uint64_t(p.anchor) << 32 | (uint32_t(int32_t(key)) ^ 0x80000000u),
+  // The next record, made in place; drop() takes it back when it cannot be placed.
+  ModernPolygon& next() { return polygons.emplace_back(); }
+  void drop() { polygons.pop_back(); }
+
+  // The record made last is kept with its order key.
+  void keep(int64_t key, uint32_t serial, ProbeRecord probe, DustClass dust) {
+    const uint32_t index = uint32_t(polygons.size() - 1);
+    sort_keys.emplace_back(uint64_t(polygons.back().anchor) << 32 | (uint32_t(int32_t(key)) ^ 0x80000000u),
                            uint64_t(serial) << 32 | index);
     probe.key = key;
     probe.serial = serial;
@@ -155,17 +159,23 @@ void chain_pass(const FrameCapture& frame, std::vector<ModernPolygon>& polygons,
     const bool later_piece = p.cut_serial != 0 && p.cut_serial == last_cut;
     last_cut = p.cut_serial;
     if (later_piece) continue;
-    ModernPolygon mp;
-    if (!convert_captured_polygon(p, mp)) continue;
+    ModernPolygon& mp = made.next();
+    if (!convert_captured_polygon(p, mp)) {
+      made.drop();
+      continue;
+    }
     mp.half_y() = float(p.half_height);
     if (!p.point_list) mp.solid() = car_class(p.model, mp);
     const int64_t key = depth_key(p.depth);
     const std::optional<uint32_t> anchor =
         p.in_table ? first_command(p) : anchors.find_anchor(uint32_t(p.view) * 256 + p.list_byte, p.index, key);
-    if (!anchor) continue;
+    if (!anchor) {
+      made.drop();
+      continue;
+    }
     mp.anchor = *anchor;
     const ProbeRecord probe{p.model, 'c', p.point_list, 0, uint8_t(p.list_model != 0 ? 1 : 0), 0, 0};
-    made.append(mp, key, p.index, probe, p.point_drawn ? DustClass::dust : DustClass::other);
+    made.keep(key, p.index, probe, p.point_drawn ? DustClass::dust : DustClass::other);
   }
 
   std::optional<TwinTable> by_serial, by_list_model;
@@ -183,8 +193,11 @@ void chain_pass(const FrameCapture& frame, std::vector<ModernPolygon>& polygons,
 
   for (const HostPolygon& h : frame.host_polygons) {
     if (h.part) continue;
-    ModernPolygon mp;
-    if (!convert_host_polygon(h, mp)) continue;
+    ModernPolygon& mp = made.next();
+    if (!convert_host_polygon(h, mp)) {
+      made.drop();
+      continue;
+    }
     const CapturePolygon* twin = nullptr;
     if (float_geometry) {
       const uint64_t list_key = list_model_key(h.model, h.slave, h.list_byte);
@@ -204,13 +217,16 @@ void chain_pass(const FrameCapture& frame, std::vector<ModernPolygon>& polygons,
     } else {
       anchor = anchors.find_anchor(uint32_t(h.slave) * 256 + h.list_byte, serial, key);
     }
-    if (!anchor) continue;
+    if (!anchor) {
+      made.drop();
+      continue;
+    }
     mp.anchor = *anchor;
     const ProbeRecord probe{h.model, h.model_serial != 0 ? 'e' : 'h', h.point, h.not_car, 0, 0, 0};
     const DustClass dust = h.card                                            ? DustClass::dust
                            : h.model_serial != 0 && !h.not_car && !h.point ? DustClass::car
                                                                            : DustClass::other;
-    made.append(mp, key, serial, probe, dust);
+    made.keep(key, serial, probe, dust);
   }
 
   probe_polygons(polygons, made.probes);
