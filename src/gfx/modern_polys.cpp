@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
 #include "gfx/capture_state.h"
+#include "gfx/chain_pass.h"
 #include "gfx/modern_frame_start.h"
 #include "gfx/modern_timing.h"
 #include "gfx/shown_capture.h"
@@ -25,16 +25,11 @@ std::vector<uint32_t> replaced_commands(const FrameCapture& capture) {
   return replaced;
 }
 
-// The chain pass converts the capture into the frame's polygons; it is not part of this build yet.
-void convert_capture(const FrameCapture&, std::span<const uint8_t>, std::vector<ModernPolygon>&) {
-  throw std::logic_error("modern_polys: the chain pass is not joined yet");
-}
-
 void timed_conversion(const FrameCapture& capture, std::span<const uint8_t> kex1_vram,
                       std::vector<ModernPolygon>& polygons) {
-  if (!modern_timing_on()) return convert_capture(capture, kex1_vram, polygons);
+  if (!modern_timing_on()) return chain_pass(capture, polygons, kex1_vram);
   const auto start = std::chrono::steady_clock::now();
-  convert_capture(capture, kex1_vram, polygons);
+  chain_pass(capture, polygons, kex1_vram);
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   record_build_time(double(ns.count()) / 1e6);
 }

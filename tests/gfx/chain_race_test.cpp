@@ -10,7 +10,9 @@
 #include "capture_fixture.h"
 #include "gfx/chain_pass.h"
 #include "gfx/host_draw_state.h"
+#include "gfx/modern_polys.h"
 #include "support/chain_race_frame.h"
+#include "support/kex2_state.h"
 
 namespace kelvarn::gfx {
 namespace {
@@ -82,6 +84,19 @@ TEST_F(ChainRaceTest, GivesTheListWrittenOutByHand) {
     EXPECT_EQ(std::memcmp(&a, &e, sizeof a), 0) << "other bytes differ";
   }
   EXPECT_TRUE(same_bytes(pass(), list)) << "a second build differs";
+}
+
+TEST_F(ChainRaceTest, TheModernBuildOfTheShownFrameIsItsChainPass) {
+  state.ring = {race.frame};
+  test::Kex2State kex2;
+  Captured3DFrame frame;
+  ModernPolysCounters counters;
+  ASSERT_TRUE(modern_polys(race.kex1_vram.data(), kex2.picture(), 352, 224, 58, 0, frame, &counters, true));
+  EXPECT_TRUE(frame.modern);
+  EXPECT_EQ(counters.builds, 1u);
+  EXPECT_EQ(counters.replaced_commands, frame.replaced.size());
+  EXPECT_TRUE(same_bytes(frame.polygons, race.expected));
+  EXPECT_TRUE(frame.replacing.empty() && frame.insert_before.empty() && frame.insert_after.empty());
 }
 
 TEST_F(ChainRaceTest, TheChainDumpShowsTheListsInWalkOrder) {

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstring>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -197,13 +196,6 @@ TEST_F(ModernPolysTest, ReplacedHoldsEveryCommandOfTheGamesOwnPolygonsAscending)
   for (uint32_t i = 0; i < 20; ++i) expected.push_back(address(0x300 - 4 * 19 + 4 * i));
   EXPECT_EQ(frame.replaced, expected);
   EXPECT_EQ(counts(counters), (Counts{1, 1, 24, 0, 0, 0, 0}));
-}
-
-TEST_F(ModernPolysTest, TheModernBranchStopsWhereTheChainPassIsStillMissing) {
-  EXPECT_THROW(build(true), std::logic_error);
-  EXPECT_TRUE(frame.modern);
-  EXPECT_EQ(frame.replaced.size(), 21u);
-  EXPECT_EQ(counters.builds, 0u);
 }
 
 // The command a polygon wholly inside its window becomes: the template with pre-clipping off and
