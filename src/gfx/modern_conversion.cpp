@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/car_models.h"
 #include "machine/guest_math.h"
 
 namespace kelvarn::gfx {
@@ -83,6 +84,26 @@ bool convert_host_polygon_shape(const HostPolygon& polygon, ModernPolygon& out) 
   out.focal = float(polygon.focal);
   out.near_plane = float(polygon.near) / kUnit;
   return true;
+}
+
+bool convert_host_polygon(const HostPolygon& polygon, ModernPolygon& out) {
+  if (!convert_host_polygon_shape(polygon, out)) return false;
+  out.half_y() = float(polygon.half_height);
+  if (!polygon.point) out.solid() = car_class(polygon.model, out);
+  out.fade() = polygon.fade;
+  if (polygon.point) {
+    out.bias = point_bias(out);
+    if (polygon.card) out.part() = 1.0f;
+  } else if (polygon.not_car) {
+    out.bias = -2.0f;
+  }
+  return true;
+}
+
+float car_class(uint32_t model, const ModernPolygon& polygon) {
+  if (!is_car_model(model)) return 0.0f;
+  if (is_wheel_model(model) || (polygon.kind == 1 && (polygon.colr & 0x7FFFu) == 0)) return 2.0f;
+  return 1.0f;
 }
 
 bool is_twin(const HostPolygon& host, const CapturePolygon& captured) {

@@ -29,6 +29,15 @@ bool convert_captured_polygon(const CapturePolygon& polygon, ModernPolygon& out)
 // and near distance; false for kinds other than 2 and 4.
 bool convert_host_polygon_shape(const HostPolygon& polygon, ModernPolygon& out);
 
+// The shape and, as the race picture draws it, the half-height word, the car class of its model
+// (point objects none), the fade, and for a point object the bias and particle flag; a scenery
+// polygon (`not_car`) gets the bias -2. False for kinds other than 2 and 4.
+bool convert_host_polygon(const HostPolygon& polygon, ModernPolygon& out);
+
+// The record's `solid` value for a polygon of `model`: 0 when the model is no car body, extra part
+// or wheel; 2.0 for a wheel or an untextured part of colour 0 (the black parts); else 1.0.
+float car_class(uint32_t model, const ModernPolygon& polygon);
+
 // The host polygon re-draws the captured one: every corner agrees coordinate by coordinate within
 // 1/256 of a unit.
 bool is_twin(const HostPolygon& host, const CapturePolygon& captured);

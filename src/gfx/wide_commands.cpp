@@ -1,0 +1,201 @@
+#include "gfx/wide_commands.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "gfx/clip_cut.h"
+#include "gfx/reclip.h"
+
+namespace kelvarn::gfx {
+namespace {
+
+constexpr uint8_t kSecondWindow = 0x40;  // attribute bit 6: clipped against the second window
+
+struct Extents {
+  int32_t x = 176, y = 120;  // the game's 4:3 window when the capture names none
+};
+
+Extents extents_of(uint32_t clip_extent) { return {point_x(clip_extent), point_y(clip_extent)}; }
+
+// The order the widening takes polygons in, and finds their places by: the farther depth bucket
+// first (a bucket is bucket_depth / 2048, below 2^21), then by index, a polygon's position in its
+// frame, which the key carries in its low half.
+uint64_t draw_key(const CapturePolygon& p, size_t position) {
+  constexpr uint64_t kLastBucket = (uint64_t(1) << 21) - 1;
+  return (kLastBucket - p.bucket_depth / 2048) << 32 | uint32_t(position);
+}
+
+struct PointBox {
+  int32_t x0, y0, x1, y1;
+};
+
+PointBox point_box(const CapturePolygon& p) {
+  PointBox b{point_x(p.points[0]), point_y(p.points[0]), point_x(p.points[0]), point_y(p.points[0])};
+  for (size_t i = 1; i < (p.tri ? 3u : 4u); ++i) {
+    const int32_t x = point_x(p.points[i]), y = point_y(p.points[i]);
+    b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
+  }
+  return b;
+}
+
+// Which list of which view (0 or 1) a polygon is drawn with.
+constexpr size_t kLists = 512;
+uint16_t list_of(const CapturePolygon& p) { return uint16_t((p.view ? 256u : 0u) + p.list_byte); }
+
+// What the widening reads of a polygon, gathered in one pass over the capture so that the pass in
+// the widening's order touches the polygons only to clip or copy their commands.
+struct Candidate {
+  const CapturePolygon* polygon;
+  PointBox box;
+  uint16_t list;
+  bool widened;  // clipped or replayed and no car part: drawn into the sides
+  bool place;    // clipped and in the table: what polygons outside the table go beside
+};
+
+struct Place {
+  uint32_t first_address;  // of its first command
+  uint32_t last_address;   // of its last command
+};
+
+void append_commands(const CapturePolygon& p, uint32_t address, const CommandArea& commands, uint32_t units,
+                     std::vector<WideCommand>& out) {
+  for (uint32_t c = 0; c < units / 4; ++c) {
+    WideCommand w;
+    w.address = address;
+    std::memcpy(w.command.data(), commands.data() + c * kCommandBytes, kCommandBytes);
+    w.gouraud = p.gouraud;
+    w.gouraud_colours = p.gouraud_colours;
+    out.push_back(w);
+  }
+}
+
+bool by_address(const WideCommand& a, const WideCommand& b) { return a.address < b.address; }
+
+class Widening {
+ public:
+  Widening(const FrameCapture& capture, int32_t extra_columns, Captured3DFrame& frame, ModernPolysCounters& counters)
+      : extra_(extra_columns), frame_(frame), counters_(counters) {
+    candidates_.resize(capture.polygons.size());
+    order_.reserve(capture.polygons.size());
+    bool defaults_found = false;
+    for (size_t i = 0; i < capture.polygons.size(); ++i) {
+      const CapturePolygon& p = capture.polygons[i];
+      const bool widened = (p.clipped || p.replayed) && !p.part_model, place = p.clipped && p.in_table;
+      if (place && !defaults_found) {
+        defaults_ = extents_of(p.clip_extent);
+        defaults_found = true;
+      }
+      if (!widened && !place) continue;
+      order_.push_back(draw_key(p, i));
+      candidates_[i] = {&p, point_box(p), list_of(p), widened, place};
+    }
+  }
+
+  void run() {
+    std::sort(order_.begin(), order_.end());
+    gather_places();
+    std::array<uint32_t, kLists> passed{};  // places of each list already behind in the order
+    for (const uint64_t key : order_) {
+      const Candidate& c = candidate(key);
+      if (c.widened) widen(c, passed[c.list]);
+      if (c.place) ++passed[c.list];
+    }
+    std::stable_sort(frame_.insert_before.begin(), frame_.insert_before.end(), by_address);
+    std::stable_sort(frame_.insert_after.begin(), frame_.insert_after.end(), by_address);
+    std::stable_sort(frame_.replacing.begin(), frame_.replacing.end(), by_address);
+    std::sort(frame_.reclipped.begin(), frame_.reclipped.end());
+  }
+
+ private:
+  const Candidate& candidate(uint64_t key) const { return candidates_[uint32_t(key)]; }
+
+  // The places of each list in the widening's order, the lists one after the other.
+  void gather_places() {
+    for (const uint64_t key : order_)
+      if (candidate(key).place) ++count_[candidate(key).list];
+    uint32_t start = 0;
+    for (size_t l = 0; l < kLists; ++l) {
+      first_[l] = start;
+      start += count_[l];
+    }
+    places_.resize(start);
+    std::array<uint32_t, kLists> filled{};
+    for (const uint64_t key : order_) {
+      const Candidate& c = candidate(key);
+      if (!c.place) continue;
+      const CapturePolygon& p = *c.polygon;
+      const uint32_t first = uint32_t(p.command_number) * 8;
+      places_[first_[c.list] + filled[c.list]++] = {first, first + (uint32_t(p.units) - 4) * 8};
+    }
+  }
+
+  // The polygon's commands for the widened window, into `out`; 0 units when none.
+  uint32_t reclip(const CapturePolygon& p, const Extents& e, CommandArea& out) const {
+    return reclip_polygon(p, e.x + extra_, e.y, int32_t(p.second_window_x) + extra_, int32_t(p.second_window_y), out,
+                          false);
+  }
+
+  // `passed`: the places of its list that come before it in the widening's order.
+  void widen(const Candidate& c, uint32_t passed) {
+    const CapturePolygon& p = *c.polygon;
+    const Extents e = p.clipped ? extents_of(p.clip_extent) : defaults_;
+    const PointBox& box = c.box;
+    if ((box.x1 <= e.x && box.x0 >= -e.x) || box.y0 > e.y || box.y1 < -e.y) return;
+    CommandArea commands{};
+    if (p.in_table) {
+      const int32_t second = int32_t(p.second_window_x);
+      if ((p.attribute & kSecondWindow) && box.x1 < second && box.x0 > -second) return;
+      const uint32_t units = reclip(p, e, commands);
+      if (units == 0) return;
+      append_command_addresses(p, frame_.reclipped);
+      append_commands(p, uint32_t(p.command_number) * 8, commands, units, frame_.replacing);
+      ++counters_.reclipped;
+      return;
+    }
+    uint32_t units = 4;
+    if (p.clipped) {
+      units = reclip(p, e, commands);
+      if (units == 0) return;
+    } else {
+      std::memcpy(commands.data(), p.commands.data(), kCommandBytes);
+    }
+    insert(p, c.list, passed, commands, units);
+  }
+
+  // Before the first game polygon of its list after it in the widening's order, else after the
+  // last command of the last one; not at all when its list holds none.
+  void insert(const CapturePolygon& p, uint16_t list, uint32_t passed, const CommandArea& commands, uint32_t units) {
+    if (passed < count_[list]) {
+      append_commands(p, places_[first_[list] + passed].first_address, commands, units, frame_.insert_before);
+    } else if (count_[list] > 0) {
+      append_commands(p, places_[first_[list] + count_[list] - 1].last_address, commands, units, frame_.insert_after);
+    } else {
+      return;
+    }
+    counters_.inserted += units / 4;
+    if (p.replayed) counters_.inserted_replayed += units / 4;
+  }
+
+  const int32_t extra_;
+  Captured3DFrame& frame_;
+  ModernPolysCounters& counters_;
+  Extents defaults_;
+  std::vector<Candidate> candidates_;  // by position in the capture, only those the keys name set
+  std::vector<uint64_t> order_;        // the candidates' keys in the widening's order
+  std::vector<Place> places_;          // by list, each list in the widening's order
+  std::array<uint32_t, kLists> count_{}, first_{};
+};
+
+}  // namespace
+
+void append_command_addresses(const CapturePolygon& polygon, std::vector<uint32_t>& addresses) {
+  for (uint32_t j = 0; j < polygon.units / 4u; ++j) addresses.push_back((uint32_t(polygon.command_number) + 4 * j) * 8);
+}
+
+void widen_capture(const FrameCapture& capture, int32_t extra_columns, Captured3DFrame& frame,
+                   ModernPolysCounters& counters) {
+  Widening(capture, extra_columns, frame, counters).run();
+}
+
+}  // namespace kelvarn::gfx
