@@ -1,6 +1,30 @@
 #include "gfx/side_run_save.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kelvarn::gfx {
+namespace {
+
+constexpr size_t kBlock = 0x1000;
+
+// Copies back the blocks of the image that differ from the saved copy; whether any did.
+bool restore_changed(std::vector<uint8_t>& image, const std::vector<uint8_t>& saved) {
+  if (image.size() != saved.size()) {
+    image = saved;
+    return true;
+  }
+  bool changed = false;
+  for (size_t at = 0; at < image.size(); at += kBlock) {
+    const size_t n = std::min(kBlock, image.size() - at);
+    if (std::memcmp(image.data() + at, saved.data() + at, n) == 0) continue;
+    std::memcpy(image.data() + at, saved.data() + at, n);
+    changed = true;
+  }
+  return changed;
+}
+
+}  // namespace
 
 void SideRunSave::save(const orv::Machine& m) {
   wram_h_ = m.wram_h, wram_l_ = m.wram_l, sound_ram_ = m.sound_ram;
@@ -11,18 +35,17 @@ void SideRunSave::save(const orv::Machine& m) {
   unmapped_ = m.unmapped.size();
 }
 
-bool SideRunSave::memory_touched(const orv::Machine& m) const {
-  return m.sound_ram != sound_ram_ || m.kex1_vram != kex1_vram_ || m.kex2_vram != kex2_vram_ ||
-         m.kex2_cram != kex2_cram_;
-}
-
-void SideRunSave::restore(orv::Machine& m) const noexcept {
-  // Same sizes as the images: the copies reuse their storage and allocate nothing.
-  m.wram_h = wram_h_, m.wram_l = wram_l_, m.sound_ram = sound_ram_;
-  m.kex1_vram = kex1_vram_, m.kex2_vram = kex2_vram_, m.kex2_cram = kex2_cram_;
+bool SideRunSave::restore(orv::Machine& m) const noexcept {
+  restore_changed(m.wram_h, wram_h_);
+  restore_changed(m.wram_l, wram_l_);
+  bool touched = false;
+  for (auto [image, saved] : {std::pair{&m.sound_ram, &sound_ram_}, {&m.kex1_vram, &kex1_vram_},
+                              {&m.kex2_vram, &kex2_vram_}, {&m.kex2_cram, &kex2_cram_}})
+    touched |= restore_changed(*image, *saved);
   for (size_t k = 0; k < m.devices.size() && k < device_regs_.size(); ++k) m.devices[k]->regs = device_regs_[k];
   m.port_stack_pointer = port_stack_pointer_;
   m.unmapped.resize(unmapped_);
+  return touched;
 }
 
 size_t SideRunSave::bytes() const {

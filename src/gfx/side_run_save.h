@@ -13,9 +13,10 @@ namespace kelvarn::gfx {
 class SideRunSave {
  public:
   void save(const orv::Machine& m);
-  // Whether sound or KEX memory differs from the saved copies.
-  bool memory_touched(const orv::Machine& m) const;
-  void restore(orv::Machine& m) const noexcept;
+  // Puts the machine back as saved and says whether sound or KEX memory differed from the saved
+  // copies. Of the memory images only the 4 KB blocks that differ are copied back: a side run
+  // writes few of them, and comparing costs less than copying.
+  bool restore(orv::Machine& m) const noexcept;
   // The bytes save copies.
   size_t bytes() const;
 
