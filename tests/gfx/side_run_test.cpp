@@ -290,6 +290,15 @@ TEST_F(SideRunTest, SaveBringsBackChangedBlocksAtTheImagesEnds) {
   m.wram_l.back() ^= 1;
   EXPECT_FALSE(save.restore(m));
   EXPECT_TRUE(image() == before);
+  // A later save takes what changed since the last one.
+  m.wram_h[0x2345] ^= 1;
+  m.kex1_vram.back() ^= 1;
+  save.save(m);
+  const Image second = image();
+  m.wram_h[0x2345] ^= 1;
+  m.kex1_vram.back() ^= 1;
+  EXPECT_TRUE(save.restore(m));
+  EXPECT_TRUE(image() == second);
 }
 
 TEST_F(SideRunTest, ImageHashWatchesSoundAndKexMemory) {
