@@ -27,8 +27,7 @@ void BM_SideRunSaveRatio(benchmark::State& state) {
   for (auto _ : state) {
     round_trip += kelvarn::bench::seconds_each(20, [&] {
       save.save(m);
-      touched |= save.memory_touched(m);
-      save.restore(m);
+      touched |= save.restore(m);
       benchmark::ClobberMemory();
     });
     copy += kelvarn::bench::seconds_each(20, [&] {

@@ -152,7 +152,10 @@ void CaptureHooks::capture_command_begin(uint32_t work, uint32_t triangle) {
   if (!s.enabled) return;
   orv::Machine& m = machine();
   const uint32_t area = work_area(work);
-  CapturePolygon p = fresh_polygon(area);
+  // Made where it waits for the commit, and pending only once complete.
+  s.has_pending = false;
+  CapturePolygon& p = s.pending;
+  p = fresh_polygon(area);
   p.clipped = 1;
   p.tri = triangle != 0;
   p.depth = p.bucket_depth = m.read32(area + GeometryArea::kClipDepth);
@@ -167,7 +170,6 @@ void CaptureHooks::capture_command_begin(uint32_t work, uint32_t triangle) {
   fill_corners(p, work, area, true);
   read_block(m.read32(work + PolygonWork::kCommand), p.command_template.data(), uint32_t(p.command_template.size()));
   if (!s.in_side_run) note_list_polygon(&p);
-  s.pending = std::move(p);
   s.has_pending = true;
 }
 
@@ -175,7 +177,7 @@ void CaptureHooks::capture_command_commit(uint32_t work, uint32_t inserted, uint
   CaptureState& s = capture_state();
   if (!s.enabled || !s.has_pending) return;
   s.has_pending = false;
-  CapturePolygon p = std::move(s.pending);
+  CapturePolygon& p = s.pending;  // finished where it stands: one copy of the record fewer
   p.clip_refused = refused != 0;
   take_gouraud(p, p.command_template);
   if (s.in_side_run) {

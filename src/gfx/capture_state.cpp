@@ -5,20 +5,28 @@
 #include "gfx/host_reset.h"
 
 namespace kelvarn::gfx {
-namespace {
+namespace detail {
 
 CaptureState g_capture;
 
-}  // namespace
+}  // namespace detail
+
+using detail::g_capture;
 
 void CaptureState::close_frame() {
   frame.serial = next_frame_serial++;
   ring.insert(ring.begin(), std::move(frame));
-  if (ring.size() > kCaptureRingFrames) ring.pop_back();
+  // The frame that leaves the ring hands its polygon list's storage on to the next frame, whose
+  // list then does not grow from nothing, copying every record on the way.
+  std::vector<CapturePolygon> storage;
+  if (ring.size() > kCaptureRingFrames) {
+    storage = std::move(ring.back().polygons);
+    ring.pop_back();
+  }
+  storage.clear();
   frame = FrameCapture{};
+  frame.polygons = std::move(storage);
 }
-
-CaptureState& capture_state() { return g_capture; }
 
 void reset_capture_for_tests() { g_capture = CaptureState{}; }
 
@@ -35,8 +43,6 @@ void set_capture(bool on) {
   s.cut_serial = 0;
   reset_host_drawing();
 }
-
-bool capture_enabled() { return g_capture.enabled; }
 
 const std::vector<FrameCapture>& capture_ring() { return g_capture.ring; }
 

@@ -48,8 +48,13 @@ struct CaptureState {
   void close_frame();
 };
 
-// The one capture, for its hooks.
-CaptureState& capture_state();
+namespace detail {
+extern CaptureState g_capture;
+}  // namespace detail
+
+// The one capture, for its hooks. Inline, as is the switch's test: the hooks ask on every vertex
+// and polygon the game draws, with the capture off too.
+inline CaptureState& capture_state() { return detail::g_capture; }
 // Tests: the capture as at start, off and empty, every serial back at its first value.
 void reset_capture_for_tests();
 
@@ -57,7 +62,7 @@ void reset_capture_for_tests();
 // block selections and the vertex store are emptied (the vertex table holds zeros when on and is
 // freed when off) and no cut is in progress; then host drawing is reset.
 void set_capture(bool on);
-bool capture_enabled();
+inline bool capture_enabled() { return capture_state().enabled; }
 const std::vector<FrameCapture>& capture_ring();
 const CaptureCounters& capture_counters();
 

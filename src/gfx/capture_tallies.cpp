@@ -36,7 +36,7 @@ uint32_t corner_vertex(uint32_t work, uint32_t k) {
 }  // namespace
 
 void tally_facing(uint32_t work, uint32_t culled) {
-  if (!step1_enabled() || !capture_enabled()) return;
+  if (!capture_enabled() || !step1_enabled()) return;
   orv::Machine& m = orv::Machine::instance();
   auto& at = host_draw_counters().at;
   const size_t c = polygon_class();
@@ -76,7 +76,7 @@ void tally_facing(uint32_t work, uint32_t culled) {
 }
 
 void tally_near_cull(uint32_t work) {
-  if (!step1_enabled() || !capture_enabled()) return;
+  if (!capture_enabled() || !step1_enabled()) return;
   orv::Machine& m = orv::Machine::instance();
   const uint32_t area = m.read32(work + game::kWorkArea);
   const float near = float(int32_t(m.read32(area + GeometryArea::kNear)));

@@ -17,9 +17,10 @@ int32_t pushed_back(int32_t z) { return int32_t(uint32_t(z) + kFarBias); }
 
 int32_t depth_by_method(bool triangle, uint16_t attribute, const std::array<int32_t, 4>& z) {
   const uint32_t method = read_work16((triangle ? kTriangleMethods : kQuadMethods) + (attribute & 0x0E));
-  const size_t corners = triangle ? 3 : 4;
-  const int32_t nearest = *std::min_element(z.begin(), z.begin() + corners);
-  const int32_t farthest = *std::max_element(z.begin(), z.begin() + corners);
+  // A triangle's fourth corner is left out by taking its third twice.
+  const int32_t last = triangle ? z[2] : z[3];
+  const int32_t nearest = std::min(std::min(z[0], z[1]), std::min(z[2], last));
+  const int32_t farthest = std::max(std::max(z[0], z[1]), std::max(z[2], last));
   if (triangle) {
     switch (method) {
       case 12: return nearest;

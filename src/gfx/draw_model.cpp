@@ -37,8 +37,16 @@ struct HostVertex {
   uint16_t light_colour = 0;
 };
 
+// The polygon's defaults, copied in: value-initialising it in place compiles to a string store
+// that costs more than the copy.
+constexpr HostPolygon kBlankPolygon{};
+
 // Kept from call to call so that re-drawing the course allocates nothing per model.
 std::vector<HostVertex> g_vertices;
+
+// 16.16 to units. Scaling by a power of two after rounding to float gives the same bits as
+// scaling exactly in double and rounding once, with one conversion fewer.
+float units(int32_t v) { return float(v) * (1.0f / 65536); }
 
 int32_t wrap_add(int32_t a, int32_t b) { return game::wrap_add(a, b); }
 int32_t times64(int32_t v) { return int32_t(orv::shl32(uint32_t(v), 6)); }
@@ -220,15 +228,19 @@ void draw_model(const HostDrawContext& c, uint32_t address, bool point) {
     if ((polygon.attribute & kFacingTest) && !c.whole && facing_drops(c, v, sign_test)) continue;
     const int32_t depth = depth_by_method(triangle, polygon.attribute, {v[0]->zq, v[1]->zq, v[2]->zq, v[3]->zq});
     if (depth_drops(c, depth)) continue;
-    HostPolygon p;
+    // Made in place in the list (its capacity reserved above), so each polygon is written once.
+    HostPolygon& p = out.emplace_back(kBlankPolygon);
     Colours colours;
-    if (!fill_by_kind(p, colours, polygon, model, flat_control)) continue;
+    if (!fill_by_kind(p, colours, polygon, model, flat_control)) {
+      out.pop_back();
+      continue;
+    }
     fill_colours(p, colours, c, polygon, v, lit);
     const CornerPattern order =
         triangle || c.depth_mode == 0 ? capture_pattern(uint8_t(polygon.attribute >> 8)) : kPlainPattern;
     for (size_t k = 0; k < 4; ++k) {
       const HostVertex& corner = *v[order[k]];
-      p.vertices[k] = {float(corner.x / 65536.0), float(corner.y / 65536.0), float(corner.z / 65536.0)};
+      p.vertices[k] = {units(corner.x), units(corner.y), units(corner.z)};
     }
     p.point = point;
     p.card = point && c.card;
@@ -241,7 +253,6 @@ void draw_model(const HostDrawContext& c, uint32_t address, bool point) {
     p.model = address;
     p.half_height = half_height;
     p.not_car = not_car;
-    out.push_back(p);
     if (c.emitted) c.emitted->push_back(uint32_t(i));
   }
 }

@@ -78,8 +78,7 @@ class RestoreAtExit {
   ~RestoreAtExit() {
     CaptureCounters& counters = capture_state().counters;
     if (m_.read32(kSeed) != g_start.seed) ++counters.seed_moved;
-    if (g_start.save.memory_touched(m_)) ++counters.memory_touched;
-    g_start.save.restore(m_);
+    if (g_start.save.restore(m_)) ++counters.memory_touched;
     ++counters.side_runs;
     counters.polygons += capture_state().frame.polygons.size() - g_start.polygons;
   }

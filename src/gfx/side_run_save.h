@@ -1,7 +1,9 @@
 #pragma once
 // What a side run puts back afterwards: both work RAM images, the memory the game shows from (sound
 // RAM, KEX1 video RAM, KEX2 video and colour RAM), every device's register image, the port stack
-// pointer and the length of the unmapped-access log. The buffers are kept for reuse.
+// pointer and the length of the unmapped-access log. The copies are kept from save to save, and
+// both the save and the restore copy only the 4 KB blocks of a memory image that differ: comparing
+// costs less than copying, and a frame or a side run writes few of them.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,9 +15,9 @@ namespace kelvarn::gfx {
 class SideRunSave {
  public:
   void save(const orv::Machine& m);
-  // Whether sound or KEX memory differs from the saved copies.
-  bool memory_touched(const orv::Machine& m) const;
-  void restore(orv::Machine& m) const noexcept;
+  // Puts the machine back as saved and says whether sound or KEX memory differed from the saved
+  // copies.
+  bool restore(orv::Machine& m) const noexcept;
   // The bytes save copies.
   size_t bytes() const;
 

@@ -1,4 +1,5 @@
 // The 60 Hz half-step rules, the per-half-step factors and the SH-2 divider.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -125,6 +126,26 @@ TEST_F(HalfStepTest, DivisionSaturatesAsTheSh2DividerDoes) {
       {int64_t{INT32_MIN}, 1, INT32_MIN},
   };
   for (const Division& d : cases) EXPECT_EQ(div_saturate(d.dividend, d.divisor), d.q) << d.dividend << " / " << d.divisor;
+}
+
+// Dividends a step either side of exact multiples, where a rounded quotient would truncate to
+// the wrong side, and up to the largest magnitudes, against the plain 64-bit divide.
+TEST_F(HalfStepTest, DivisionIsExactNextToMultiplesOfTheDivisor) {
+  const auto saturated = [](int64_t n, int32_t d) {
+    const int64_t q = n / d;
+    return int32_t(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+  };
+  const int32_t divisors[] = {1, 3, 255, 0x10000, 0x123457, 0x7FFFFFFF, -1, -3, -0x123457, INT32_MIN};
+  const int64_t quotients[] = {0, 1, 7, 0xFFFF, 0x1FFFFF, 0x200000, 0x7FFFFFFF, 0x80000000, int64_t{1} << 36, (int64_t{1} << 52) - 1};
+  for (const int32_t d : divisors)
+    for (const int64_t k : quotients)
+      for (const int64_t step : {-1, 0, 1})
+        for (const int64_t sign : {1, -1}) {
+          const __int128 wide = __int128(k) * d * sign + step;
+          if (wide > INT64_MAX || wide < INT64_MIN) continue;
+          const auto n = int64_t(wide);
+          EXPECT_EQ(div_saturate(n, d), saturated(n, d)) << n << " / " << d;
+        }
 }
 
 }  // namespace

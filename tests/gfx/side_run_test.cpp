@@ -14,6 +14,7 @@
 #include "gfx/capture_state.h"
 #include "gfx/host_draw_state.h"
 #include "gfx/side_blocks.h"
+#include "gfx/side_run_save.h"
 #include "machine/fatal.h"
 #include "support/guest_image.h"
 
@@ -270,6 +271,34 @@ TEST_F(SideRunTest, TheFrameCloseReplaysUnlessAtFullDrawDistance) {
   capture_hooks().capture_frame_end(0);
   EXPECT_TRUE(capture_ring()[0].polygons.empty());
   EXPECT_EQ(capture_counters().side_runs, 1u);
+}
+
+// The restore copies back only blocks that differ: bytes at either end of every image, and work
+// RAM alone, which is not memory the side run is watched for.
+TEST_F(SideRunTest, SaveBringsBackChangedBlocksAtTheImagesEnds) {
+  SideRunSave save;
+  save.save(m);
+  const Image before = image();
+  for (std::vector<uint8_t>* image : {&m.wram_h, &m.wram_l, &m.sound_ram, &m.kex1_vram, &m.kex2_vram, &m.kex2_cram}) {
+    image->front() ^= 0x5A;
+    image->back() ^= 0xA5;
+  }
+  m.devices[0]->regs[0] ^= 1;
+  EXPECT_TRUE(save.restore(m));
+  EXPECT_TRUE(image() == before);
+  m.wram_h[0x1000] ^= 1;
+  m.wram_l.back() ^= 1;
+  EXPECT_FALSE(save.restore(m));
+  EXPECT_TRUE(image() == before);
+  // A later save takes what changed since the last one.
+  m.wram_h[0x2345] ^= 1;
+  m.kex1_vram.back() ^= 1;
+  save.save(m);
+  const Image second = image();
+  m.wram_h[0x2345] ^= 1;
+  m.kex1_vram.back() ^= 1;
+  EXPECT_TRUE(save.restore(m));
+  EXPECT_TRUE(image() == second);
 }
 
 TEST_F(SideRunTest, ImageHashWatchesSoundAndKexMemory) {
