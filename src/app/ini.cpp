@@ -1,7 +1,6 @@
 #include "app/ini.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace kelvarn::app {
 namespace {
@@ -23,22 +22,28 @@ std::size_t find_key_line(const IniDocument& doc, std::string_view section, std:
   return kNoLine;
 }
 
-std::string key_line_text(std::string_view key, std::string_view value) {
-  std::string text(key);
-  text += " = ";
-  text += value;
-  return text;
+void append_key_line(std::string& out, std::string_view key, std::string_view value) {
+  out.append(key).append(" = ").append(value);
+}
+
+// The line with its carriage returns dropped in place: one is only ever part of a line end, so a
+// stray one inside the line is dropped here as ini_text drops it, and a rewritten file reads back
+// with the same keys and values.
+std::string_view without_carriage_returns(char* begin, std::size_t size) {
+  std::size_t first = std::string_view(begin, size).find('\r');
+  if (first == std::string_view::npos) return {begin, size};
+  return {begin, std::size_t(std::remove(begin + first, begin + size, '\r') - begin)};
 }
 
 // Sorts one line into its kind; a header changes the section in force.
-void classify(IniLine& line, std::string& section, int number, std::vector<IniError>& errors) {
+void classify(IniLine& line, std::string_view& section, int number, std::vector<IniError>& errors) {
   std::string_view t = trim_blanks(line.text);
   if (t.empty() || t.front() == ';' || t.front() == '#') {
     line.section = section;
     return;
   }
   if (t.front() == '[') {
-    if (t.back() == ']') section = std::string(trim_blanks(t.substr(1, t.size() - 2)));
+    if (t.back() == ']') section = trim_blanks(t.substr(1, t.size() - 2));
     else errors.push_back({number, "a section line must end with ]"});
     line.section = section;
     return;
@@ -49,8 +54,8 @@ void classify(IniLine& line, std::string& section, int number, std::vector<IniEr
     errors.push_back({number, "not a section, a comment or key = value"});
     return;
   }
-  line.key = std::string(trim_blanks(t.substr(0, eq)));
-  line.value = std::string(trim_blanks(t.substr(eq + 1)));
+  line.key = trim_blanks(t.substr(0, eq));
+  line.value = trim_blanks(t.substr(eq + 1));
 }
 
 }  // namespace
@@ -77,17 +82,15 @@ IniDocument parse_ini(std::string_view text, std::vector<IniError>& errors) {
   std::size_t line_ends = 0;
   for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1)) ++line_ends;
   doc.lines.reserve(line_ends + 1);
-  std::string section;
+  std::string& copy = doc.texts.emplace_front(text);
+  std::string_view section;
   int number = 0;
   std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t lf = text.find('\n', at);
-    std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+  while (at < copy.size()) {
+    std::size_t lf = copy.find('\n', at);
+    std::size_t end = lf == std::string::npos ? copy.size() : lf;
     IniLine& line = doc.lines.emplace_back();
-    line.text = text.substr(at, end - at);
-    // A carriage return is only ever part of a line end: a stray one inside the line is dropped
-    // here as ini_text drops it, so a rewritten file reads back with the same keys and values.
-    if (line.text.find('\r') != std::string::npos) std::erase(line.text, '\r');
+    line.text = without_carriage_returns(copy.data() + at, end - at);
     classify(line, section, ++number, errors);
     if (!line.key.empty()) doc.key_lines.push_back(doc.lines.size() - 1);
     at = end + 1;
@@ -98,19 +101,18 @@ IniDocument parse_ini(std::string_view text, std::vector<IniError>& errors) {
 std::optional<std::string> ini_get(const IniDocument& doc, std::string_view section, std::string_view key) {
   std::size_t i = find_key_line(doc, section, key);
   if (i == kNoLine) return std::nullopt;
-  return doc.lines[i].value;
+  return std::string(doc.lines[i].value);
 }
 
 void ini_set(IniDocument& doc, std::string_view section, std::string_view key, std::string_view value,
              std::string_view comment) {
   if (std::size_t i = find_key_line(doc, section, key); i != kNoLine) {
-    doc.lines[i].text = key_line_text(key, value);
-    doc.lines[i].value = std::string(value);
+    std::string& text = doc.texts.emplace_front();
+    append_key_line(text, key, value);
+    doc.lines[i].text = text;
+    doc.lines[i].value = doc.lines[i].text.substr(text.size() - value.size());
     return;
   }
-  std::vector<IniLine> added;
-  added.reserve(4);  // a blank line, the header, the comment and the key line at most
-  auto add = [&](std::string text) { added.push_back({std::move(text), std::string(section), {}, {}}); };
   std::size_t insert_at = doc.lines.size();
   bool section_found = false;
   for (std::size_t i = doc.lines.size(); i-- > 0;) {
@@ -120,19 +122,32 @@ void ini_set(IniDocument& doc, std::string_view section, std::string_view key, s
       break;
     }
   }
+  // The added lines' texts and their section in one stored text: the section, its header, the
+  // comment and the key line.
+  std::string& store = doc.texts.emplace_front();
+  store.reserve(2 * section.size() + comment.size() + key.size() + value.size() + 5);
+  store.append(section).append("[").append(section).append("]").append(comment);
+  append_key_line(store, key, value);
+  std::string_view stored = store;
+  std::string_view added_section = stored.substr(0, section.size());
+  std::string_view header = stored.substr(section.size(), section.size() + 2);
+  std::string_view comment_text = stored.substr(2 * section.size() + 2, comment.size());
+  std::string_view key_text = stored.substr(2 * section.size() + 2 + comment.size());
+  IniLine added[4];  // a blank line, the header, the comment and the key line at most
+  std::size_t count = 0;
+  auto add = [&](std::string_view text) { added[count++] = {text, added_section, {}, {}}; };
   if (!section_found) {
-    if (!doc.lines.empty() && !is_blank_line(doc.lines.back())) add("");
-    add("[" + std::string(section) + "]");
+    if (!doc.lines.empty() && !is_blank_line(doc.lines.back())) add({});
+    add(header);
   }
-  if (!comment.empty()) add(std::string(comment));
-  add(key_line_text(key, value));
-  added.back().key = std::string(key);
-  added.back().value = std::string(value);
-  doc.lines.insert(doc.lines.begin() + std::ptrdiff_t(insert_at), std::make_move_iterator(added.begin()),
-                   std::make_move_iterator(added.end()));
+  if (!comment.empty()) add(comment_text);
+  add(key_text);
+  added[count - 1].key = key_text.substr(0, key.size());
+  added[count - 1].value = key_text.substr(key_text.size() - value.size());
+  doc.lines.insert(doc.lines.begin() + std::ptrdiff_t(insert_at), added, added + count);
   auto later = std::lower_bound(doc.key_lines.begin(), doc.key_lines.end(), insert_at);
-  for (auto i = later; i != doc.key_lines.end(); ++i) *i += added.size();
-  if (!key.empty()) doc.key_lines.insert(later, insert_at + added.size() - 1);
+  for (auto i = later; i != doc.key_lines.end(); ++i) *i += count;
+  if (!key.empty()) doc.key_lines.insert(later, insert_at + count - 1);
 }
 
 std::string ini_text(const IniDocument& doc) {

@@ -1,6 +1,7 @@
 #pragma once
 // A small model of ini text that can be rewritten without losing the user's lines: every line is
 // kept as written, with the section it stands in and, for "key = value" lines, its key and value.
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,19 +9,28 @@
 
 namespace kelvarn::app {
 
+// The line's texts refer into the document's own copy of the file and into the texts ini_set made.
 struct IniLine {
-  std::string text;     // as in the file, without its line end; a line made by ini_set may hold line feeds
-  std::string section;  // the section in force: a header line belongs to its own section
-  std::string key;      // trimmed text before the first "=" of a key line; empty for other lines
-  std::string value;    // trimmed text after it
+  std::string_view text;     // as in the file, without its line end or carriage returns; a line made by
+                             // ini_set may hold line feeds
+  std::string_view section;  // the section in force: a header line belongs to its own section
+  std::string_view key;      // trimmed text before the first "=" of a key line; empty for other lines
+  std::string_view value;    // trimmed text after it
 };
 
+// Its lines refer into `texts`, so a document moves but is never copied.
 struct IniDocument {
+  IniDocument() = default;
+  IniDocument(IniDocument&&) = default;
+  IniDocument& operator=(IniDocument&&) = default;
+
   std::vector<IniLine> lines;
   bool crlf = false;  // the file's line ends: "\r\n" or "\n"
   // The indices of the key lines in ascending order, kept by parse_ini and ini_set, so a lookup
   // passes over the key lines only and not over every blank or comment line of a long file.
   std::vector<std::size_t> key_lines;
+  // The file's text and every text ini_set made; list nodes stay put as the document grows or moves.
+  std::forward_list<std::string> texts;
 };
 
 struct IniError {

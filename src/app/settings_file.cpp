@@ -98,7 +98,7 @@ std::string write_default_settings(const Settings& settings, std::string_view ba
 
 std::string rewrite_settings(const Settings& settings, std::string_view base, const std::vector<std::string>& keys) {
   return set_keys(settings, base, [&](const SettingRow& row) {
-    return std::find(keys.begin(), keys.end(), row.key) != keys.end();
+    return std::find(keys.begin(), keys.end(), std::string_view(row.key)) != keys.end();
   });
 }
 

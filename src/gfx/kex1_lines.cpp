@@ -44,6 +44,30 @@ uint32_t scaled_texture_row(uint32_t i, uint32_t n, uint32_t height, bool vertic
   return uint32_t(std::min<uint64_t>(height - 1, height * (2 * w + 1) / (2 * uint64_t(n) + 2)));
 }
 
+// Rows first to last; empty when first > last.
+struct RowRun {
+  int32_t first = 1, last = 0;
+};
+
+// The rows of 0 to n where `holds` is true, for a test that holds over a first or a last run of the
+// rows: the edge points move one way along each axis as the rows go on.
+template <class Test>
+RowRun rows_where(int32_t n, const Test& holds) {
+  const bool at_first = holds(0), at_last = holds(n);
+  if (at_first == at_last) return at_first ? RowRun{0, n} : RowRun{};
+  int32_t below = 0, above = n;  // holds(below) == at_first, holds(above) == at_last
+  while (above - below > 1) {
+    const int32_t mid = below + (above - below) / 2;
+    (holds(mid) == at_first ? below : above) = mid;
+  }
+  return at_first ? RowRun{0, below} : RowRun{above, n};
+}
+
+RowRun both(RowRun a, RowRun b) { return {std::max(a.first, b.first), std::min(a.last, b.last)}; }
+
+// Quads of fewer rows are stepped whole: finding their hidden runs would cost more than it saves.
+constexpr int32_t kHiddenRunSearch = 64;
+
 }  // namespace
 
 Kex1Point kex1_edge_point(Kex1Point s, Kex1Point e, int32_t step) {
@@ -92,7 +116,11 @@ void emit_kex1_line(Kex1Lists& lists, const Prim& prim, Kex1Point a, Kex1Point b
   if (budget < lists.chunks.size() + n / 8 + 1) return;
   const auto index = uint32_t(lists.lines.size());
   lists.lines.push_back({a.x, a.y, b.x, b.y, uint32_t(lists.primitives.size() - 1), row, g0, g1});
-  for (uint32_t first = 0; first < n; first += 8) lists.chunks.push_back({index, first});
+  // The line's chunks are added in one step, not one append each.
+  const std::size_t added = lists.chunks.size();
+  lists.chunks.resize(added + (uint64_t(n) + 7) / 8);
+  Chunk* chunk = lists.chunks.data() + added;
+  for (uint32_t first = 0; first < n; first += 8) *chunk++ = {index, first};
 }
 
 void kex1_native_lines(Kex1Lists& lists, const Prim& prim, uint32_t command, const Kex1Point (&v)[4],
@@ -123,7 +151,35 @@ void kex1_quad_lines(Kex1Lists& lists, const Prim& prim, const Kex1Point (&v)[4]
   const int32_t n = std::max({std::abs(v[3].x - v[0].x), std::abs(v[3].y - v[0].y), std::abs(v[2].x - v[1].x),
                               std::abs(v[2].y - v[1].y)});
   const Edge left = edge_of(v[0], v[3]), right = edge_of(v[1], v[2]);
+  // The runs of rows whose line lies wholly on the outer side of one clip edge, which emit_kex1_line
+  // would drop: a table of tall quads would otherwise step thousands of hidden rows a command.
+  RowRun hidden[4];
+  if (n >= kHiddenRunSearch) {
+    int32_t unused = 0;
+    const auto on_left = [&](int32_t i) { return edge_step(v[0], v[3], left, i, n, unused); };
+    const auto on_right = [&](int32_t i) { return edge_step(v[1], v[2], right, i, n, unused); };
+    // A side where no corner lies outside has no such run: the edge points lie between the corners.
+    const auto run = [&](auto outside) {
+      if (std::none_of(v, v + 4, outside)) return RowRun{};
+      return both(rows_where(n, [&](int32_t i) { return outside(on_left(i)); }),
+                  rows_where(n, [&](int32_t i) { return outside(on_right(i)); }));
+    };
+    hidden[0] = run([&](Kex1Point p) { return p.x < std::max(clip[0], 0); });
+    hidden[1] = run([&](Kex1Point p) { return p.x > std::min(x_limit, clip[2]); });
+    hidden[2] = run([&](Kex1Point p) { return p.y < std::max(clip[1], 0); });
+    hidden[3] = run([&](Kex1Point p) { return p.y > std::min(y_limit, clip[3]); });
+  }
   for (int32_t i = 0; i <= n; ++i) {
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const RowRun& h : hidden)
+        if (h.first <= i && i <= h.last) {
+          i = h.last + 1;
+          moved = true;
+        }
+    }
+    // A full chunk list takes no more lines.
+    if (i > n || lists.chunks.size() >= budget) break;
     const auto row_of = rows == Kex1Rows::kNative ? texture_row : scaled_texture_row;
     const uint32_t row = prim.kind == 0 ? row_of(uint32_t(i), uint32_t(n), prim.tex_h, (prim.flip & 2) != 0) : 0;
     int32_t sl = 0, sr = 0;

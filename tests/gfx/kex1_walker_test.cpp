@@ -269,6 +269,38 @@ TEST(Kex1NativeSink, PolylinesLinesAndQuadrilateralsOutsideTheClip) {
   EXPECT_EQ(lists.lines[4].ty, 0u);
 }
 
+// Quads far taller or wider than the frame buffer draw exactly their rows inside the clip, from the
+// first to the last; the rows beyond it are passed over without being stepped one by one.
+TEST(Kex1NativeSink, RowsOfHugeQuadsStopAtTheClipEdges) {
+  struct Case {
+    const char* what;
+    int32_t points[8];
+    int32_t system_clip[2];  // x1, y1
+    size_t lines;
+    int32_t first[4], last[4];  // the first and the last line's ends
+  };
+  const Case cases[] = {
+      {"tall", {10, -4096, 11, -4096, 11, 4095, 10, 4095}, {511, 255}, 256, {10, 0, 11, 0}, {10, 255, 11, 255}},
+      {"tall upwards", {10, 4095, 11, 4095, 11, -4096, 10, -4096}, {511, 255}, 256, {10, 255, 11, 255}, {10, 0, 11, 0}},
+      {"wide", {-4096, 5, -4096, 9, 4095, 9, 4095, 5}, {511, 255}, 512, {0, 5, 0, 9}, {511, 5, 511, 9}},
+      {"diagonal", {-4000, -4000, -3994, -4000, 4006, 4000, 4000, 4000}, {511, 255}, 256, {0, 0, 6, 0},
+       {255, 255, 261, 255}},
+      {"system clip", {10, -4096, 11, -4096, 11, 4095, 10, 4095}, {100, 50}, 51, {10, 0, 11, 0}, {10, 50, 11, 50}},
+      {"right edge outside", {-4096, 5, 600, 5, 600, 300, -4096, 300}, {511, 255}, 251, {-4096, 5, 600, 5},
+       {-4096, 255, 600, 255}},
+  };
+  for (const Case& c : cases) {
+    Kex1Table t;
+    t.put(0, test::kex1_system_clip(c.system_clip[0], c.system_clip[1]));
+    t.put(32, test::kex1_quad(4, c.points, 1));
+    t.put(64, test::kex1_end());
+    const auto lines = lines_of(t);
+    ASSERT_EQ(lines.size(), c.lines) << c.what;
+    EXPECT_TRUE(same_ends(lines.front(), c.first[0], c.first[1], c.first[2], c.first[3])) << c.what;
+    EXPECT_TRUE(same_ends(lines.back(), c.last[0], c.last[1], c.last[2], c.last[3])) << c.what;
+  }
+}
+
 TEST(Kex1NativeSink, TextureRowsOfScaledSprites) {
   struct Case {
     const char* what;
