@@ -11,6 +11,7 @@
 #include "gfx/car_models.h"
 #include "gfx/game_patterns.h"
 #include "gfx/host_draw_state.h"
+#include "gfx/host_finish.h"
 #include "gfx/side_run.h"
 #include "machine/machine.h"
 
