@@ -14,8 +14,14 @@ CaptureState g_capture;
 void CaptureState::close_frame() {
   frame.serial = next_frame_serial++;
   ring.insert(ring.begin(), std::move(frame));
-  if (ring.size() > kCaptureRingFrames) ring.pop_back();
   frame = FrameCapture{};
+  if (ring.size() > kCaptureRingFrames) {
+    // The dropped frame's host polygon storage goes to the next hand-over, so that host drawing's
+    // list keeps its capacity from frame to frame.
+    frame.host_polygons = std::move(ring.back().host_polygons);
+    frame.host_polygons.clear();
+    ring.pop_back();
+  }
 }
 
 CaptureState& capture_state() { return g_capture; }
