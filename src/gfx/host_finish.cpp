@@ -3,12 +3,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
+#include "game/half_step.h"
+#include "gfx/anim_check.h"
+#include "gfx/anim_state.h"
 #include "gfx/car_check.h"
 #include "gfx/far/course_copy.h"
 #include "gfx/host_counters.h"
 #include "gfx/host_draw_state.h"
 #include "gfx/host_reset.h"
+#include "gfx/left_out_scenery.h"
 #include "gfx/list_model_check.h"
 #include "gfx/object_check.h"
 #include "gfx/penetration.h"
@@ -21,6 +26,8 @@ namespace {
 constexpr size_t kStamp = 0, kViewsDrawn = 1, kLongestField = 31, kRefusedDrawn = 32;
 constexpr size_t kTimeListLimit = 1'000'000;
 constexpr uint64_t kTextureLineEvery = 300, kPenetrationEvery = 100;
+// Frames an animated-node state lives unseen: four seconds of game frames, 30 or 60 a second.
+constexpr int64_t kUnseenFrames = 120, kUnseenHalfStepped = 240;
 
 // The game's polygons the depth-bucket insert refused that the modern picture still draws.
 uint64_t refused_polygons(const FrameCapture& frame) {
@@ -29,7 +36,7 @@ uint64_t refused_polygons(const FrameCapture& frame) {
   return n;
 }
 
-void draw_views() {
+void draw_views(bool two_views) {
   HostDrawState& host = host_draw_state();
   auto& at = host_draw_counters().at;
   host_course_copy();
@@ -39,7 +46,18 @@ void draw_views() {
     if (!host.views[size_t(view)].valid) continue;
     ++at[kViewsDrawn];
     draw_course_view(view);
-    // join: draw_left_out_scenery(view, two_views)
+    draw_left_out_scenery(view, two_views);
+  }
+}
+
+// The states the frame touched take their game step; those unseen too long are forgotten.
+void keep_anim_states() {
+  const int64_t stamp = int64_t(host_draw_counters().at[kStamp]);
+  const int64_t longest = game::half_stepping() ? kUnseenHalfStepped : kUnseenFrames;
+  auto& states = anim_states();
+  for (auto it = states.begin(); it != states.end();) {
+    if (it->second.last_touch == stamp) step_anim_state(it->second, it->first);
+    it = stamp - it->second.last_seen > longest ? states.erase(it) : std::next(it);
   }
 }
 
@@ -69,14 +87,14 @@ void end_frame() {
 
 }  // namespace
 
-void finish_host_field(FrameCapture& frame, uint32_t /*two_views*/) {
+void finish_host_field(FrameCapture& frame, uint32_t two_views) {
   HostDrawState& host = host_draw_state();
   if (host.host_drawing) {
     const auto start = std::chrono::steady_clock::now();
     host.redirect = nullptr;
     auto& at = host_draw_counters().at;
-    if (host.full_distance && host.views[0].valid) draw_views();
-    // join: the animated-node upkeep (step_anim_state, removal of the states unseen too long)
+    if (host.full_distance && host.views[0].valid) draw_views(two_views != 0);
+    keep_anim_states();
     frame.host_polygons.swap(host.polygons);
     frame.host_objects.swap(host.host_objects);
     host.polygons.clear();
@@ -87,10 +105,11 @@ void finish_host_field(FrameCapture& frame, uint32_t /*two_views*/) {
     ++at[kStamp];
     keep_time(start);
     if (host.full_distance) at[kRefusedDrawn] += refused_polygons(frame);
-    if (host.anim_check) check_list_models(frame);
-    // join: check_anim_nodes(frame)
-    // join: clear the animated-node tag and its node map
-    host.part_drawn = false;
+    if (host.anim_check) {
+      check_list_models(frame);
+      check_anim_nodes(frame);
+    }
+    clear_anim_frame();
   }
   end_frame();
 }
@@ -103,8 +122,7 @@ void reset_host_drawing() {
   host.backdrop = {};
   host.course = CourseData{};
   host.models.clear();
-  // join: empty the animated-node states and the node map, the animated-node tag 0
-  host.part_drawn = false;
+  clear_anim_nodes();
 }
 
 }  // namespace kelvarn::gfx

@@ -1,8 +1,9 @@
 #pragma once
 // The close of one game frame of host drawing, run by the capture's frame end before the frame
-// goes into the ring: the work that needs the whole frame (the course copy of each view), the
-// hand-over of the frame's host polygons and objects, the frame checks, the frame's time, and the
-// reset of everything that lives for one frame.
+// goes into the ring: the work that needs the whole frame (the course copy and the left-out
+// scenery of each view, the animated-node states' step), the hand-over of the frame's host
+// polygons and objects, the frame checks, the frame's time, and the reset of everything that
+// lives for one frame.
 #include <cstdint>
 
 #include "gfx/capture_records.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/anim_state.h"
 #include "gfx/capture_state.h"
 #include "gfx/far/course_fixture.h"
 #include "gfx/host_reset.h"
@@ -120,6 +121,33 @@ TEST_F(HostFinishTest, FullDistanceDrawsTheCourseForEachValidViewOnlyWithViewZer
   }
 }
 
+// One scenery object in block 3 of each scenery set, none of whose blocks the game drew; with
+// two views, view 1 draws the second set's.
+TEST_F(HostFinishTest, EachViewDrawsTheSceneryOfTheBlocksTheGameLeftOut) {
+  constexpr uint32_t kSets[][2] = {{0x060D0C00, 0x060E4000}, {0x060D0E00, 0x060EA000}};
+  for (uint32_t set = 0; set < 2; ++set) {
+    write_quad_model(1 + set, upright(0, 0, 0));
+    m.write16(kSets[set][0] + 4 * 3 + 2, 1);
+    m.write32(kSets[set][1], 0x0601C2AE);
+    m.write32(kSets[set][1] + 28, 30 * kUnit);
+    m.write32(kSets[set][1] + 44, model_at(1 + set));
+  }
+  host.views[1] = host.views[0];
+  struct Case {
+    uint32_t two_views;
+    uint32_t view1_model;
+  };
+  for (const Case& c : {Case{1, model_at(2)}, Case{0, model_at(1)}}) {
+    SCOPED_TRACE(c.two_views);
+    host.views[0].valid = host.views[1].valid = 1;
+    FrameCapture frame;
+    finish_host_field(frame, c.two_views);
+    ASSERT_EQ(frame.host_polygons.size(), 2u);
+    EXPECT_EQ(frame.host_polygons[0].model, model_at(1));
+    EXPECT_EQ(frame.host_polygons[1].model, c.view1_model);
+  }
+}
+
 TEST_F(HostFinishTest, BucketRefusedGamePolygonsAreCountedAtFullDistance) {
   struct Flags {
     uint8_t clipped, in_table, clip_refused, replayed;
@@ -218,6 +246,78 @@ TEST_F(HostFinishTest, PenetrationCountsACarCornerBehindTheCourseEveryHundredFra
             ">=4 0; worst 0.300\n");
 }
 
+// Two kind-6 (bobbing) states, of which only the first was touched in the frame being closed.
+TEST_F(HostFinishTest, TheStatesTouchedThisFrameTakeOneGameStep) {
+  host.views[0].valid = 0;
+  counters.at[0] = 50;
+  AnimState bob{.kind = 6, .angle = 100, .last_touch = 50, .last_seen = 50};
+  AnimState idle = bob;
+  idle.last_touch = 49;
+  anim_states()[0x060E4000] = bob;
+  anim_states()[0x060E4040] = idle;
+  FrameCapture frame;
+  finish_host_field(frame, 0);
+  EXPECT_EQ(anim_states().at(0x060E4000).angle, 191);
+  EXPECT_EQ(anim_states().at(0x060E4040).angle, 100);
+  EXPECT_EQ(counter(35), 1u);
+  finish_host_field(frame, 0);  // the stamp has moved on: no touch, no step
+  EXPECT_EQ(anim_states().at(0x060E4000).angle, 191);
+  EXPECT_EQ(counter(35), 1u);
+}
+
+TEST_F(HostFinishTest, StatesUnseenTooLongAreRemovedLaterWhileHalfStepping) {
+  struct Case {
+    bool half_stepping;
+    int64_t unseen;
+    bool kept;
+  };
+  constexpr int64_t kStamp = 1000;
+  constexpr uint32_t kNode = 0x060E4000;
+  host.views[0].valid = 0;
+  for (const Case& c : {Case{false, 120, true}, Case{false, 121, false}, Case{true, 121, true},
+                        Case{true, 240, true}, Case{true, 241, false}}) {
+    SCOPED_TRACE(testing::Message() << c.half_stepping << " " << c.unseen);
+    m.one_field = c.half_stepping;
+    m.full_step = !c.half_stepping;
+    m.whole_step = false;
+    counters.at[0] = kStamp;
+    anim_states().clear();
+    anim_states()[kNode] = AnimState{.kind = 5, .last_seen = kStamp - c.unseen};
+    anim_states()[kNode + 64] = AnimState{.kind = 5, .last_seen = kStamp};
+    FrameCapture frame;
+    finish_host_field(frame, 0);
+    EXPECT_EQ(anim_states().count(kNode), c.kept ? 1u : 0u);
+    EXPECT_EQ(anim_states().count(kNode + 64), 1u);
+  }
+}
+
+// The game drew node tag 1 with one polygon; the host's check list for it has one too.
+TEST_F(HostFinishTest, WithTheAnimCheckTheFinishChecksTheNodesAndForgetsTheFramesLists) {
+  host.views[0].valid = 0;
+  set_anim_check(true);
+  FrameCapture frame;
+  CapturePolygon game;
+  game.anim_tag = 1;
+  frame.polygons = {game};
+  const uint64_t made_again = step1_counters()[6], same_count = step1_counters()[7];
+  host.anim.check_lists[1] = {HostPolygon{}};
+  host.anim.tag = 1;
+  host.part_drawn = true;
+  finish_host_field(frame, 0);
+  EXPECT_EQ(step1_counters()[6], made_again + 1);
+  EXPECT_EQ(step1_counters()[7], same_count + 1);
+  EXPECT_TRUE(host.anim.check_lists.empty());
+  EXPECT_EQ(host.anim.tag, 0u);
+  EXPECT_FALSE(host.part_drawn);
+  finish_host_field(frame, 0);  // a frame that made no node again counts none
+  EXPECT_EQ(step1_counters()[6], made_again + 1);
+  set_anim_check(false);
+  host.anim.check_lists[1] = {HostPolygon{}};
+  finish_host_field(frame, 0);
+  EXPECT_EQ(step1_counters()[6], made_again + 1);
+  EXPECT_TRUE(host.anim.check_lists.empty());
+}
+
 TEST_F(HostFinishTest, TheResetEmptiesTheCourseAndTheFrameButKeepsSwitchesAndCounters) {
   write_quad_model(0, upright(0, 0, 100));
   set_block(0, model_at(0));
@@ -230,8 +330,14 @@ TEST_F(HostFinishTest, TheResetEmptiesTheCourseAndTheFrameButKeepsSwitchesAndCou
   host.order = 5;
   host.draw_ms = 4;
   host.part_drawn = true;
+  anim_states()[0x060E4000] = AnimState{.kind = 5};
+  host.anim.check_lists[3] = {HostPolygon{}};
+  host.anim.tag = 3;
   counters.at[0] = 12;
   reset_host_drawing();
+  EXPECT_TRUE(anim_states().empty());
+  EXPECT_TRUE(host.anim.check_lists.empty());
+  EXPECT_EQ(host.anim.tag, 0u);
   EXPECT_TRUE(host.polygons.empty());
   EXPECT_TRUE(host.emitted.empty());
   EXPECT_TRUE(host.models.empty());
