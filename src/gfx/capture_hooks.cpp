@@ -13,6 +13,7 @@
 #include "gfx/chopper_edge.h"
 #include "gfx/game_patterns.h"
 #include "gfx/host_draw_state.h"
+#include "gfx/host_finish.h"
 #include "gfx/host_particles.h"
 #include "gfx/object_models.h"
 #include "gfx/side_run.h"

@@ -16,16 +16,17 @@ using detail::g_capture;
 void CaptureState::close_frame() {
   frame.serial = next_frame_serial++;
   ring.insert(ring.begin(), std::move(frame));
-  // The frame that leaves the ring hands its polygon list's storage on to the next frame, whose
-  // list then does not grow from nothing, copying every record on the way.
-  std::vector<CapturePolygon> storage;
+  // The frame that leaves the ring hands the storage of its polygon lists on to the next frame: the
+  // captured list then does not grow from nothing, copying every record on the way, and host drawing's
+  // list keeps its capacity from frame to frame.
+  frame = FrameCapture{};
   if (ring.size() > kCaptureRingFrames) {
-    storage = std::move(ring.back().polygons);
+    frame.polygons = std::move(ring.back().polygons);
+    frame.polygons.clear();
+    frame.host_polygons = std::move(ring.back().host_polygons);
+    frame.host_polygons.clear();
     ring.pop_back();
   }
-  storage.clear();
-  frame = FrameCapture{};
-  frame.polygons = std::move(storage);
 }
 
 void reset_capture_for_tests() { g_capture = CaptureState{}; }

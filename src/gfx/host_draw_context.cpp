@@ -39,6 +39,19 @@ HostDrawContext init_draw_context(uint32_t area) {
   return c;
 }
 
+HostDrawContext view_list_context(const HostView& view) {
+  HostDrawContext c;
+  c.matrix = view.matrix;
+  c.shift = 11;
+  c.depth_mode = 0;
+  c.scale = 1;
+  c.area = view.area;
+  c.near_limit = view.near_distance;
+  c.depth_limit = view.depth_limit;
+  c.focal = view.focal;
+  return c;
+}
+
 int32_t vertex_light(const HostDrawContext& context, const std::array<int32_t, 3>& normal, uint32_t area) {
   int64_t s = 0;
   for (uint32_t row = 0; row < 3; ++row) {

@@ -37,6 +37,13 @@ uint32_t running_geometry_area();
 // limit, focal length and list byte, and no depth limit at full draw distance.
 HostDrawContext init_draw_context(uint32_t area);
 
+struct HostView;
+
+// A context for a model of a view's model list, drawn as the game's list draw places it: the view's
+// matrix with its rotation shifted left by 11, depth mode 0, its area's tables, its near distance
+// as near limit, its depth limit and focal length; slave, list byte and the flags 0.
+HostDrawContext view_list_context(const HostView& view);
+
 // The light index (-16..15) of a model-space normal turned by the context's rotation, against the
 // area's light vector.
 int32_t vertex_light(const HostDrawContext& context, const std::array<int32_t, 3>& normal, uint32_t area);

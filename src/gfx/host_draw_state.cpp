@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include "gfx/capture_state.h"
-#include "gfx/car_check.h"
 #include "gfx/host_readers.h"
-#include "gfx/host_reset.h"
 #include "machine/machine.h"
 
 namespace kelvarn::gfx {
@@ -16,18 +14,6 @@ HostDrawState g_host;
 constexpr double kMaxAspect = 8.0;  // the settings' bound; the aspect sizes the screen test
 constexpr uint32_t kBcr1 = 0xFFFFFFE2, kBcr1Slave = 0x8000;
 constexpr uint32_t kMasterArea = 0x060D1400, kSlaveArea = 0x060D1C00;
-
-void end_frame_state() {
-  g_host.emitted.clear();
-  g_host.host_objects.clear();
-  g_host.polygons.clear();
-  g_host.car_check.clear();
-  g_host.redirect = nullptr;
-  g_host.order = 0;
-  g_host.draw_ms = 0;
-  g_host.note = PolygonNote{};
-  for (HostView& v : g_host.views) v.valid = 0;
-}
 
 }  // namespace
 
@@ -109,26 +95,6 @@ void note_block_selection(uint32_t view, uint32_t facing, uint32_t first_offset,
                                       .first_offset = first_offset,
                                       .budget = budget,
                                       .age = 0};
-}
-
-void finish_host_field(FrameCapture& frame, uint32_t) {
-  if (g_host.host_drawing) {
-    frame.host_polygons.swap(g_host.polygons);
-    frame.host_objects.swap(g_host.host_objects);
-    check_cars(frame);
-    g_host.part_drawn = false;
-  }
-  end_frame_state();
-}
-
-void reset_host_drawing() {
-  end_frame_state();
-  g_host.views = {};
-  g_host.block_selection = {};
-  g_host.part_drawn = false;
-  g_host.models.clear();
-  g_host.backdrop = {};
-  g_host.course = CourseData{};
 }
 
 }  // namespace kelvarn::gfx

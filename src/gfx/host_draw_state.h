@@ -117,8 +117,4 @@ void capture_polygon_index(uint32_t matrix_address, uint32_t model, int32_t inde
 void note_list_polygon(CapturePolygon* polygon);
 void note_block_selection(uint32_t view, uint32_t facing, uint32_t first_offset, uint32_t run, uint32_t budget);
 
-// The close of a game frame: hands the frame's host polygons and objects over to it (host drawing
-// on), then forgets the frame's views, notes and lists.
-void finish_host_field(FrameCapture& frame, uint32_t two_views);
-
 }  // namespace kelvarn::gfx

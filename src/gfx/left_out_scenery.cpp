@@ -6,6 +6,7 @@
 
 #include "gfx/anim_nodes.h"
 #include "gfx/far/backdrop_state.h"
+#include "gfx/far/far_survey.h"
 #include "gfx/host_draw_state.h"
 #include "gfx/host_environment.h"
 #include "gfx/host_readers.h"
@@ -88,6 +89,7 @@ void draw_left_out_scenery(int view, bool two_views) {
       }
       ++host_draw_counters().at[kDrawn];
       host_draw_counters().at[kHostPolygons] += added;
+      if (added > 0) survey_scenery(view, block, added);
     }
   }
 }

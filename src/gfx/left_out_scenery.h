@@ -1,7 +1,7 @@
 #pragma once
 // At full draw distance, the scenery nodes of the course blocks the game left out of a view: each
 // placed from the view's matrix as its handler places it, animated by the host's own state, and
-// faded with its block by the backdrop rule.
+// faded with its block by the backdrop rule; the far survey counts them by their block's class.
 #include <cstdint>
 
 namespace kelvarn::gfx {

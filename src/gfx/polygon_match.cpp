@@ -14,22 +14,28 @@ uint16_t command_word(const CapturePolygon& game, size_t at) {
 
 }  // namespace
 
-bool corners_match(const HostPolygon& host, const CapturePolygon& game, double tolerance) {
+bool corners_match(const HostPolygon& host, const CapturePolygon& game, double tolerance, Bound bound) {
   for (size_t k = 0; k < 4; ++k) {
     const CaptureVertex& v = game.vertices[game.pattern[k] & 3];
     const double captured[3] = {v.x / 65536.0, v.y / 65536.0, v.z / 65536.0};
-    for (size_t j = 0; j < 3; ++j)
-      if (!(std::fabs(host.vertices[k][j] - captured[j]) <= tolerance)) return false;
+    for (size_t j = 0; j < 3; ++j) {
+      const double off = std::fabs(host.vertices[k][j] - captured[j]);
+      if (!(bound == Bound::strict ? off < tolerance : off <= tolerance)) return false;
+    }
   }
   return true;
 }
 
-bool words_match(const HostPolygon& host, const CapturePolygon& game) {
+bool kex1_words_match(const HostPolygon& host, const CapturePolygon& game) {
   if (host.control != command_word(game, 0) || host.draw_mode != command_word(game, 4) ||
       host.colour != command_word(game, 6))
     return false;
   const bool textured = (host.control & 0xF) == kTextured;
-  if (textured && (host.source != command_word(game, 8) || host.size != command_word(game, 10))) return false;
+  return !textured || (host.source == command_word(game, 8) && host.size == command_word(game, 10));
+}
+
+bool words_match(const HostPolygon& host, const CapturePolygon& game) {
+  if (!kex1_words_match(host, game)) return false;
   if ((host.draw_mode & 7) != kGouraudMode) return true;
   return host.gouraud == game.gouraud && (!host.gouraud || host.gouraud_colours == game.gouraud_colours);
 }

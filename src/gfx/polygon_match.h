@@ -6,12 +6,16 @@
 
 namespace kelvarn::gfx {
 
-// Host corner i against the captured vertex its pattern names for corner i (scaled to units), each
-// coordinate within the tolerance in units.
-bool corners_match(const HostPolygon& host, const CapturePolygon& game, double tolerance);
+enum class Bound { inclusive, strict };
 
-// Control, draw mode and colour; source and size when the host's polygon is textured; with a
-// gouraud draw mode also the gouraud flag and, when set, the four colours.
+// Host corner i against the captured vertex its pattern names for corner i (scaled to units), each
+// coordinate within the tolerance in units (or strictly below it).
+bool corners_match(const HostPolygon& host, const CapturePolygon& game, double tolerance,
+                   Bound bound = Bound::inclusive);
+
+// Control, draw mode and colour; source and size when the host's polygon is textured.
+bool kex1_words_match(const HostPolygon& host, const CapturePolygon& game);
+// The KEX1 words and, with a gouraud draw mode, the gouraud flag and, when set, the four colours.
 bool words_match(const HostPolygon& host, const CapturePolygon& game);
 
 }  // namespace kelvarn::gfx

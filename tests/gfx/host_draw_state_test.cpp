@@ -13,6 +13,7 @@
 #include "gfx/capture_state.h"
 #include "gfx/host_environment.h"
 #include "gfx/host_readers.h"
+#include "gfx/host_finish.h"
 #include "gfx/host_reset.h"
 
 namespace kelvarn::gfx {

@@ -10,6 +10,7 @@
 #include "gfx/capture_hooks.h"
 #include "gfx/capture_state.h"
 #include "gfx/far/backdrop_state.h"
+#include "gfx/far/far_survey.h"
 #include "gfx/left_out_scenery.h"
 
 namespace kelvarn::gfx {
@@ -82,6 +83,39 @@ TEST_F(SceneryHooksTest, TheNodesOfLeftOutBlocksAreDrawnWithTheirBlocksFade) {
     EXPECT_EQ(counter(43), c.left_out) << c.fade;
     EXPECT_EQ(counter(44), c.fading) << c.fade;
   }
+}
+
+// Facing sector 2 from block 0 lists block 3; nothing lists block 4; block 6 has faded out and
+// block 5 is the game's own.
+TEST_F(SceneryHooksTest, TheFarSurveyCountsLeftOutSceneryByItsBlocksClass) {
+  constexpr uint32_t kSectorLists = 0x0600821C, kList = 0x06090000, kPair = 0x06082000;
+  setenv("KELVARN_FAR_SURVEY", "1", 1);
+  reset_environment_switches_for_tests();
+  reset_far_survey_for_tests();
+  set_host_drawing(true, true, 16.0 / 9);
+  for (uint32_t k = 0; k < 16; ++k) m.write32(kSectorLists + 4 * k, kList + 8);  // an empty list
+  m.write32(kSectorLists + 8, kList);
+  m.write8(kList + 1, 12);  // its first byte is passed over
+  m.write8(kList + 2, 0xFF);
+  m.write8(kList + 8 + 1, 0xFF);
+  host_draw_state().block_selection[0] = {.valid = 1, .facing_sector = 2};
+  quad(kPair, 512, 2);
+  block(kHeads, kNodes, 3, 0, 2);
+  block(kHeads, kNodes, 4, 0x200, 1);
+  m.write32(kNodes + 0x200 + 44, kPair);
+  block(kHeads, kNodes, 5, 0x400, 1);
+  block(kHeads, kNodes, 6, 0x600, 1);
+  decided(0, 6, 1.0f);
+  visible({5});
+  survey_view_classes(0);
+  draw_left_out_scenery(0, false);
+  EXPECT_EQ(host_list().size(), 4u);
+  const FarSurveyCounts& n = far_survey_counts();
+  EXPECT_EQ(n.scenery_objects, (std::array<uint64_t, kSurveyClasses>{0, 2, 0, 1}));
+  EXPECT_EQ(n.scenery_polygons, (std::array<uint64_t, kSurveyClasses>{0, 2, 0, 2}));
+  unsetenv("KELVARN_FAR_SURVEY");
+  reset_environment_switches_for_tests();
+  reset_far_survey_for_tests();
 }
 
 TEST_F(SceneryHooksTest, GarbageCountsAreNotVisitedAndTheSecondViewTakesTheSecondSet) {

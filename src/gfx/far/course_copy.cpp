@@ -12,6 +12,7 @@
 #include "gfx/far/block_fades.h"
 #include "gfx/far/course_statistics.h"
 #include "gfx/far/course_view_blocks.h"
+#include "gfx/far/far_survey.h"
 #include "gfx/far/view_state.h"
 #include "gfx/host_counters.h"
 #include "gfx/host_draw_state.h"
@@ -42,6 +43,16 @@ std::array<double, 3> to_camera(const HostMatrix& m, double x, double y, double 
   return c;
 }
 
+// A block model's bounding sphere in camera space, 16.16, widened for the cull.
+struct BlockSphere {
+  std::array<double, 3> centre{};
+  double radius = 0;
+
+  BlockSphere(const HostMatrix& m, const CachedModel& model)
+      : centre(to_camera(m, model.centre[0], model.centre[1], model.centre[2])),
+        radius(double(model.radius) * 2048 * 1.01 + 65536) {}
+};
+
 // The view's window widened to host drawing's aspect, as slopes of its side and bottom planes.
 struct SphereCull {
   double near = 0, h = 0, k = 0, h_factor = 0, k_factor = 0;
@@ -53,9 +64,9 @@ struct SphereCull {
         h_factor(std::sqrt(h * h + 1)),
         k_factor(std::sqrt(k * k + 1)) {}
 
-  bool off_screen(const HostMatrix& m, const CachedModel& model) const {
-    const std::array<double, 3> c = to_camera(m, model.centre[0], model.centre[1], model.centre[2]);
-    const double r = double(model.radius) * 2048 * 1.01 + 65536;
+  bool off_screen(const BlockSphere& sphere) const {
+    const std::array<double, 3>& c = sphere.centre;
+    const double r = sphere.radius;
     return near > r + c[2] || std::fabs(c[0]) - h * c[2] > h_factor * r || std::fabs(c[1]) - k * c[2] > k_factor * r;
   }
 };
@@ -75,17 +86,21 @@ bool far_candidate(int view, size_t block, const CachedModel& model) {
   return lowest_elevation(view, model, kCourseShift, nullptr) > kFarElevation;
 }
 
+// The first range drawn for the block that owns the model, with its far candidacy.
+void note_block_range(int view, uint32_t address, const CachedModel& model, BlockRange range,
+                      CourseViewBlocks& blocks) {
+  const auto& owners = host_draw_state().course.block_of_model;
+  const auto owner = owners.find(address);
+  if (owner == owners.end()) return;
+  const size_t b = owner->second;
+  if (blocks.ranges[b]) return;
+  blocks.ranges[b] = range;
+  blocks.far[b] = far_candidate(view, b, model);
+}
+
 HostDrawContext course_context(const HostView& view) {
   const HostDrawState& host = host_draw_state();
-  HostDrawContext c;
-  c.matrix = view.matrix;
-  c.shift = kCourseShift;
-  c.depth_mode = 0;
-  c.scale = 1;
-  c.area = view.area;
-  c.near_limit = view.near_distance;
-  c.depth_limit = view.depth_limit;
-  c.focal = view.focal;
+  HostDrawContext c = view_list_context(view);
   c.slave = view.slave;
   c.list_byte = view.list_byte;
   c.full_distance = 1;
@@ -133,6 +148,8 @@ void host_course_copy() {
 void draw_course_view(int view) {
   const int v = view & 1;
   update_view_state(v);
+  const bool survey = far_survey_on();
+  if (survey) survey_view_classes(v);
   HostDrawState& host = host_draw_state();
   const HostView& hv = host.views[size_t(v)];
   HostDrawContext context = course_context(hv);
@@ -143,7 +160,8 @@ void draw_course_view(int view) {
   auto& counters = host_draw_counters().at;
   for (const uint32_t a : host.course.models) {
     const CachedModel& model = cached_model(a, false);
-    if (cull.off_screen(hv.matrix, model)) {
+    const BlockSphere sphere(hv.matrix, model);
+    if (cull.off_screen(sphere)) {
       ++counters[kCulled];
       continue;
     }
@@ -152,13 +170,9 @@ void draw_course_view(int view) {
     const size_t n0 = list.size();
     draw_model(context, a, false);
     counters[kCoursePolygons] += list.size() - n0;
-    if (fade_off()) continue;
-    const auto owner = host.course.block_of_model.find(a);
-    if (owner == host.course.block_of_model.end()) continue;
-    const size_t b = owner->second;
-    if (blocks.ranges[b]) continue;
-    blocks.ranges[b] = BlockRange{n0, list.size()};
-    blocks.far[b] = far_candidate(v, b, model);
+    if (!fade_off()) note_block_range(v, a, model, BlockRange{n0, list.size()}, blocks);
+    if (survey && list.size() > n0)
+      survey_block(v, a, model, sphere.centre[2] / 65536, sphere.radius / 65536, list, n0);
   }
   fade_course_view(v, blocks, list, first);
 }

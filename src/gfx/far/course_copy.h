@@ -12,7 +12,8 @@ namespace kelvarn::gfx {
 void host_course_copy();
 
 // Draws the course block list into the current list for view 0 or 1, with the backdrop rule and
-// its fades. Host drawing counters 5 and 7 (and 41, 42 by the fades).
+// its fades, and the far survey's block statistics while it is on. Host drawing counters 5 and 7
+// (and 41, 42 by the fades).
 void draw_course_view(int view);
 
 }  // namespace kelvarn::gfx

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/capture_draw_fixture.h"
 #include "gfx/far/backdrop_state.h"
+#include "gfx/far/course_fixture.h"
 #include "gfx/host_counters.h"
 #include "gfx/host_environment.h"
 #include "gfx/host_readers.h"
@@ -17,56 +17,6 @@
 
 namespace kelvarn::gfx {
 namespace {
-
-using game::kMaster;
-
-constexpr uint32_t kCourseTable = 0x06048000, kModels = 0x06084000;
-constexpr int16_t kU = 32;  // model units to a world unit under the course's matrix shift
-constexpr int32_t kUnit = 0x10000;
-constexpr double kWide = 16.0 / 9.0;
-
-constexpr uint32_t model_at(uint32_t k) { return kModels + 0x400 * k; }
-
-// A quad facing the eye, 20 units square, its centre at (x, y, z) units.
-std::vector<std::array<int16_t, 3>> upright(int16_t x, int16_t y, int16_t z) {
-  return {{int16_t((x - 10) * kU), int16_t((y - 10) * kU), int16_t(z * kU)},
-          {int16_t((x + 10) * kU), int16_t((y - 10) * kU), int16_t(z * kU)},
-          {int16_t((x + 10) * kU), int16_t((y + 10) * kU), int16_t(z * kU)},
-          {int16_t((x - 10) * kU), int16_t((y + 10) * kU), int16_t(z * kU)}};
-}
-
-constexpr test::PolygonData kQuad = {0x0000, 1, {0, 16, 32, 48}};
-
-class CourseCopyTest : public CaptureDrawTest {
- protected:
-  void SetUp() override {
-    CaptureDrawTest::SetUp();
-    for (const char* name : {"KELVARN_FADE_OFF", "KELVARN_FADE_LOG", "KELVARN_HOST_DEBUG"}) unsetenv(name);
-    reset_environment_switches_for_tests();
-    set_host_drawing(true, true, kWide);
-    HostView& v = host_draw_state().views[0];
-    v.valid = 1;
-    v.matrix = {kUnit, 0, 0, 0, 0, kUnit, 0, 0, 0, 0, kUnit, 0};
-    v.area = kMaster;
-    v.near_distance = kUnit;
-    v.focal = 200;
-    v.half_width = 176;
-    v.half_height = 120;
-  }
-  void TearDown() override {
-    unsetenv("KELVARN_HOST_DEBUG");
-    CaptureDrawTest::TearDown();
-  }
-
-  void write_quad_model(uint32_t k, std::vector<std::array<int16_t, 3>> vertices, size_t polygons = 1) {
-    test::write_model(model_at(k), {.vertices = std::move(vertices), .polygons = std::vector(polygons, kQuad)});
-  }
-  void set_block(uint32_t block, uint32_t model) { m.write32(kCourseTable + 4 * block, model); }
-
-  CourseData& course() { return host_draw_state().course; }
-  std::vector<HostPolygon>& drawn() { return host_draw_state().polygons; }
-  uint64_t counter(size_t at) { return host_draw_counters().at[at]; }
-};
 
 TEST_F(CourseCopyTest, BlocksNamingOneModelListItOnceUnderTheFirstBlock) {
   write_quad_model(0, upright(-20, 0, 100));
