@@ -250,6 +250,14 @@ struct FilteredPicture : ModernPicture {
     next += 32;
   }
   std::vector<uint32_t> colours() { return read_texture_words<uint32_t>(*renderer, renderer->kex1_colour_layer()); }
+  // The colour word in the middle of a red particle, whose KEX1 word is drawn either way.
+  uint32_t particle_colour() {
+    ModernPolygon p = square(10, 10, 30, 30, 10);
+    p.part() = 1;
+    polygon(0x801F, p);
+    EXPECT_EQ(at(draw(), 20, 20), 0x801F);
+    return colours()[size_t(20) * 512 + 20];
+  }
 };
 
 TEST_F(FilteredPicture, ATransparentNearestTexelUnderHalfCoverTakesTheHeaviestVisibleTexel) {
@@ -279,13 +287,7 @@ TEST_F(FilteredPicture, TheColourBetweenTwoTexelsIsTheirWeightedMean) {
   EXPECT_EQ(colour[size_t(10) * 512 + 10], 0u);  // nothing drawn there
 }
 
-TEST_F(FilteredPicture, AParticleHasNoTrueColourWithoutTheDustFilter) {
-  ModernPolygon p = square(10, 10, 30, 30, 10);
-  p.part() = 1;
-  polygon(0x801F, p);
-  EXPECT_EQ(at(draw(), 20, 20), 0x801F);
-  EXPECT_EQ(colours()[size_t(20) * 512 + 20], 0u);
-}
+TEST_F(FilteredPicture, AParticleHasNoTrueColourWithoutTheDustFilter) { EXPECT_EQ(particle_colour(), 0u); }
 
 TEST_F(FilteredPicture, UnderOneKeyNewVideoRamAndPaletteRedrawOnlyWhenFiltering) {
   texel(0, 0, 0x8001);
@@ -310,11 +312,7 @@ struct DustFilteredPicture : FilteredPicture {
 };
 
 TEST_F(DustFilteredPicture, AParticleHasItsTrueColourWithTheDustFilter) {
-  ModernPolygon p = square(10, 10, 30, 30, 10);
-  p.part() = 1;
-  polygon(0x801F, p);
-  EXPECT_EQ(at(draw(), 20, 20), 0x801F);
-  EXPECT_EQ(colours()[size_t(20) * 512 + 20], 0x81F80000u);
+  EXPECT_EQ(particle_colour(), 0x81F80000u);  // red 248 with its top bit
 }
 
 // The scan alone, its marks written ("v").
