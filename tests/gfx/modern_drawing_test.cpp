@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "gfx/lavapipe_fixture.h"
+#include "gfx/kex1_scaled_walk.h"
 #include "gfx/layer_readback.h"
 #include "gfx/modern_sink.h"
 #include "support/kex1_table.h"
@@ -313,6 +314,40 @@ struct DustFilteredPicture : FilteredPicture {
 
 TEST_F(DustFilteredPicture, AParticleHasItsTrueColourWithTheDustFilter) {
   EXPECT_EQ(particle_colour(), 0x81F80000u);  // red 248 with its top bit
+}
+
+// A captured frame's placed polygon drawn at its insertion chunk: the chunks before it under it, those after
+// it over it (the run after the insertion starting at its first instance).
+TEST_F(ModernPicture, APlacedPolygonIsDrawnBetweenTheChunksBeforeAndAfterItsInsertion) {
+  renderer->set_widescreen(false);
+  command(0x8001, 10, 10, 29, 29);
+  command(0x8003, 25, 25, 39, 39);
+  draw();  // the lists and video RAM uploaded, the layer made
+  const ScaleInfo scale = scale_info(320, 224, 320, 224, renderer->device().caps().maxStorageBufferRange / 8);
+  Kex1Lists lists = parse_scaled_kex1_commands(table.image(), scale, kKex1CommandLimit);
+  lists.insertion_chunk = int32_t(std::count_if(lists.chunks.begin(), lists.chunks.end(),
+                                                [&](const Chunk& c) { return lists.lines[c.line_index].prim == 0; }));
+  Captured3DFrame frame;
+  ModernPolygon p = square(20, 20, 35, 35, 10);
+  p.kind = 1;
+  p.colr = 0x8002;
+  p.native_clip = {0, 0, 319, 223};
+  frame.polygons = {p};
+  tovrel::rhi::Device& device = renderer->device();
+  tovrel::rhi::Texture& layer = *renderer->scaled_kex1_framebuffer();
+  tovrel::rhi::CommandList& list = device.beginCommandList();
+  list.use(layer, tovrel::rhi::UseRenderTarget, -1);
+  const float clear[4] = {};
+  list.clearColor(layer, clear);
+  renderer->draw_modern_chunks(list, lists, frame, scale, nullptr);
+  list.use(layer, tovrel::rhi::UseSampled, -1);
+  device.wait(device.submit(list));
+  const auto words = read_scaled_layer(*renderer);
+  EXPECT_EQ(at(words, 15, 15), 0x8001);
+  EXPECT_EQ(at(words, 22, 22), 0x8002);
+  EXPECT_EQ(at(words, 27, 27), 0x8003);
+  EXPECT_EQ(at(words, 33, 22), 0x8002);
+  EXPECT_EQ(at(words, 5, 5), 0);
 }
 
 // The scan alone, its marks written ("v").
