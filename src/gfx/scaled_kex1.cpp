@@ -26,8 +26,9 @@ void VulkanRenderer::draw_kex1_chunks(rhi::CommandList& list, uint32_t first, ui
   const uint32_t scaled[4] = {uint32_t(width), uint32_t(height), 0, 0};
   list.setPipeline(*kex1x_);
   list.setConstants(0, scaled, 4, 0);
-  set_kex1_buffers(list, first);
-  list.draw(kVerticesPerChunk, 0, count, 0);
+  // The chunks bind from 0 and start at instance `first`: 8 x first bytes need not be buffer-aligned.
+  set_kex1_buffers(list, 0);
+  list.draw(kVerticesPerChunk, 0, count, first);
 }
 
 bool VulkanRenderer::draw_scaled_kex1(rhi::CommandList& list, const Kex1Frame* kex1, uint64_t key,
@@ -39,28 +40,27 @@ bool VulkanRenderer::draw_scaled_kex1(rhi::CommandList& list, const Kex1Frame* k
   if (!scaled_kex1_framebuffer_ || width != scaled_kex1_width_ || height != scaled_kex1_height_) {
     // The old layer may still be read by work in flight.
     if (scaled_kex1_framebuffer_) device_->retire(std::move(scaled_kex1_framebuffer_), device_->signal());
-    rhi::TextureDesc desc;
-    desc.format = rhi::Format::R16Uint;
-    desc.width = uint32_t(width);
-    desc.height = uint32_t(height);
-    desc.uses = rhi::UseSampled | rhi::UseRenderTarget;
-    desc.initialUse = rhi::UseSampled;
-    desc.name = "scaled KEX1 framebuffer";
-    scaled_kex1_framebuffer_ = device_->createTexture(desc);
+    scaled_kex1_framebuffer_ =
+        device_->createTexture(layer_desc(rhi::Format::R16Uint, width, height, "scaled KEX1 framebuffer"));
     descriptors_->set(kScaledKex1Entry, scaled_kex1_framebuffer_.get(), {}, false);
     scaled_kex1_width_ = width;
     scaled_kex1_height_ = height;
   }
-  // Widescreen without a captured frame would draw every polygon the modern way; until that drawing exists
-  // it draws the scaled walk as with widescreen off.
-  const Kex1Lists lists = parse_scaled_kex1_commands(kex1->vram, scale, kKex1CommandLimit);
+  // Widescreen without a captured frame: the front-end screens, every command a modern polygon.
+  const bool all_modern = widescreen_;
+  const Kex1Lists lists = all_modern ? Kex1Lists{} : parse_scaled_kex1_commands(kex1->vram, scale, kKex1CommandLimit);
   upload_kex1(list, lists, kex1->vram);
   rhi::Texture& target = *scaled_kex1_framebuffer_;
   list.use(target, rhi::UseRenderTarget, -1);
   const float erase = float(kex1->erase_colour);
   const float clear[4] = {erase, erase, erase, erase};
   list.clearColor(target, clear);
-  if (!lists.chunks.empty()) {
+  if (all_modern) {
+    // Filtered, the front-end screen's true colours go into the KEX1 colour layer beside its words.
+    rhi::Texture* colour = texture_filter_ != 0 ? modern_colour_layer(list, width, height) : nullptr;
+    draw_all_modern(list, kex1->vram, scale, colour);
+    if (colour != nullptr) list.use(*colour, rhi::UseSampled, -1);
+  } else if (!lists.chunks.empty()) {
     rhi::Attachment colours[4] = {};
     colours[0].texture = &target;
     list.beginPass(colours, {});

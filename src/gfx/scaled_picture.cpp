@@ -61,9 +61,16 @@ bool VulkanRenderer::read_scaled_picture(const OrvanePicture& picture, const Kex
     error = "read_scaled_picture: the KEX1 video RAM image is not 512 KB";
     return false;
   }
-  const bool drawn = draw_and_read(scaled_display_, out, error, [&](rhi::CommandList& list) {
-    draw_scaled_picture(list, picture, kex1, kex1_key, width, height);
-  });
+  bool drawn = false;
+  // A picture whose fragments overflowed the buffer is drawn once more with the larger buffer it asked for.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    drawn = draw_and_read(scaled_display_, out, error, [&](rhi::CommandList& list) {
+      draw_scaled_picture(list, picture, kex1, kex1_key, width, height);
+    });
+    const uint64_t over = depth_.pictures_over_buffer;
+    if (drawn) fold_pending_counters();
+    if (!drawn || depth_.pictures_over_buffer == over) break;
+  }
   // A layer whose drawing failed is not kept.
   if (!drawn) kex1_cache_key_ = -1;
   return drawn;

@@ -139,6 +139,22 @@ VulkanRenderer::~VulkanRenderer() {
     // A lost device has nothing left to wait for; the members are released all the same.
   }
   // Members go in the reverse of their order, the device last.
+  modern_list_.clear();
+  scan_readback_.reset();
+  scan_reset_.reset();
+  scan_.reset();
+  fragments_.reset();
+  colour_layer_.reset();
+  modern_depth_.reset();
+  modern_polygons_pair_ = {};
+  bilinear_resolve_.reset();
+  bilinear_lists_clear_.reset();
+  bilinear_lists_.reset();
+  bilinear_flat_.reset();
+  modern_resolve_.reset();
+  modern_lists_clear_.reset();
+  modern_lists_.reset();
+  modern_flat_.reset();
   scaled_kex1_framebuffer_.reset();
   kex1x_.reset();
   kex1_chunks_ = {};
@@ -203,12 +219,14 @@ bool VulkanRenderer::init_renderer(bool warp, std::string& error, bool hardware_
                                kOverlayBlend);
     kex2x_ = screen_pipeline(*device_, kKex2xLayout, "kex2 vs", "kex2x ps", rhi::Format::RGBA8Unorm);
     kex1x_ = screen_pipeline(*device_, kKex1xLayout, "kex1x vs", "kex1x ps", rhi::Format::R16Uint);
+    make_modern_pipelines();
     depth_counters_readback_ = device_->createBuffer(
         {16, rhi::Memory::MemoryReadback, rhi::UseCopyDest, 0, 0, "depth fallback counters readback"}, nullptr, 0);
     const bool fallback = !rov_available_;
     if (fallback != fallback_active_) kex1_cache_key_ = -1;
     fallback_active_ = fallback;
     depth_.mode = fallback_active_ ? 2 : 1;
+    make_scan_pipelines(std::getenv("KELVARN_SLIVER_SCAN"));
     make_fixed_resources();
     return true;
   } catch (const rhi::Error& e) {
@@ -269,6 +287,7 @@ void VulkanRenderer::make_fixed_resources() {
 
 void VulkanRenderer::prologue() {
   if (last_fence_ != 0) device_->wait(last_fence_);
+  fold_pending_counters();
 }
 
 void VulkanRenderer::upload_copy(rhi::CommandList& list, rhi::Buffer& destination, rhi::Buffer& upload,
@@ -289,14 +308,6 @@ void VulkanRenderer::set_modern_polygons(const std::vector<ModernPolygon>& polyg
                      std::memcmp(polygons.data(), modern_polygons_.data(), polygons.size() * sizeof(ModernPolygon)) == 0);
   if (!same) kex1_cache_key_ = -1;
   modern_polygons_ = polygons;
-}
-
-int32_t VulkanRenderer::set_depth_mode(int32_t mode) { return mode == 2 || !rov_available_ ? 2 : 1; }
-
-void VulkanRenderer::set_texture_filter(int32_t filter, int32_t anisotropy) {
-  if (filter != texture_filter_ || anisotropy != anisotropy_) kex1_cache_key_ = -1;
-  texture_filter_ = filter;
-  anisotropy_ = anisotropy;
 }
 
 }  // namespace kelvarn::gfx

@@ -220,6 +220,70 @@ class VulkanRenderer final : public Renderer {
   std::shared_ptr<tovrel::rhi::Texture> scaled_kex1_framebuffer_;
   int32_t scaled_kex1_width_ = 0, scaled_kex1_height_ = 0;
   ScaleInfo kex1_cache_scale_;
+
+  // Modern polygon drawing (modern_drawing.cpp).
+ public:
+  // A captured frame's placed polygons drawn at the lists' insertion chunk, between the chunks before and
+  // after it, on the scaled KEX1 framebuffer (and the colour layer when given, with the bilinear shaders).
+  void draw_modern_chunks(tovrel::rhi::CommandList& list, const Kex1Lists& lists, const Captured3DFrame& frame,
+                          const ScaleInfo& scale, tovrel::rhi::Texture* colour_layer);
+  // Every command of the table as a modern polygon, the stored ones in place of their commands; false (nothing
+  // recorded) when the table draws nothing.
+  bool draw_all_modern(tovrel::rhi::CommandList& list, std::span<const uint8_t> vram, const ScaleInfo& scale,
+                       tovrel::rhi::Texture* colour_layer);
+  // For the tests: the last all-modern polygon list, the fragment capacity and the sliver scan pipelines.
+  const std::vector<ModernPolygon>& modern_list() const { return modern_list_; }
+  uint64_t fragment_capacity() const { return fragment_capacity_; }
+  int32_t anisotropy() const { return anisotropy_; }
+  uint64_t wanted_capacity() const { return wanted_capacity_; }
+  bool has_fragment_buffer() const { return fragments_ != nullptr; }
+  bool has_scan_pipelines() const { return scan_ != nullptr; }
+  tovrel::rhi::Texture* kex1_colour_layer() const { return colour_layer_.get(); }
+  // For the tests: the sliver scan alone over a depth buffer of width x height floats, into an R16 target of
+  // that size cleared to 0: its words and its two counts.
+  bool scan_for_tests(const std::vector<float>& depth, int32_t width, int32_t height, uint32_t kx, uint32_t ky,
+                      std::vector<uint16_t>& words, uint32_t (&counts)[2], std::string& error);
+
+ private:
+  struct ModernPass {
+    ScaleInfo scale;
+    int32_t width, height;  // the scaled frame buffer
+    tovrel::rhi::Texture* colour_layer;
+    bool bilinear;
+  };
+  void make_modern_pipelines();
+  void make_scan_pipelines(const char* sliver_scan);
+  void fold_pending_counters();
+  void ensure_modern_depth(int32_t width, int32_t height);
+  // The fragment buffer for a picture of `pixels`, at least three fragments a pixel or the capacity an
+  // overflow asked for, within one binding's reach.
+  void ensure_fragments(uint64_t pixels);
+  // "KEX1 colour layer" (entry 5) at the scaled frame buffer's size, cleared to 0 for drawing.
+  tovrel::rhi::Texture* modern_colour_layer(tovrel::rhi::CommandList& list, int32_t width, int32_t height);
+  void upload_modern_polygons(tovrel::rhi::CommandList& list, const std::vector<ModernPolygon>& polygons);
+  void set_modern_state(tovrel::rhi::CommandList& list, tovrel::rhi::Pipeline& pipeline, const ModernPass& pass,
+                        uint32_t grow_run);
+  void begin_modern_pass(tovrel::rhi::CommandList& list, const ModernPass& pass);
+  // The fallback's list drawing of polygons first to first + count on the open pass.
+  void draw_polygon_lists(tovrel::rhi::CommandList& list, const ModernPass& pass, uint32_t first, uint32_t count);
+  void read_back_depth_counters(tovrel::rhi::CommandList& list, const ModernPass& pass);
+
+  std::shared_ptr<tovrel::rhi::Pipeline> modern_flat_, modern_lists_, modern_lists_clear_, modern_resolve_;
+  std::shared_ptr<tovrel::rhi::Pipeline> bilinear_flat_, bilinear_lists_, bilinear_lists_clear_, bilinear_resolve_;
+  BufferPair modern_polygons_pair_;
+  uint32_t polygon_count_ = 0;
+  std::shared_ptr<tovrel::rhi::Buffer> modern_depth_;
+  uint64_t modern_depth_bytes_ = 0;
+  std::shared_ptr<tovrel::rhi::Texture> colour_layer_;
+  std::shared_ptr<tovrel::rhi::Buffer> fragments_;
+  uint64_t fragment_capacity_ = 0, wanted_capacity_ = 0;
+  bool counters_pending_ = false;
+  bool rov_message_shown_ = false;
+  float depth_tolerance_ = 2.0f;
+  std::vector<ModernPolygon> modern_list_;
+  std::shared_ptr<tovrel::rhi::Pipeline> scan_, scan_reset_;
+  std::shared_ptr<tovrel::rhi::Buffer> scan_readback_;
+  bool scan_pending_ = false;
 };
 
 }  // namespace kelvarn::gfx
