@@ -49,23 +49,7 @@ struct ScaledKex1 : LavapipeRenderer {
 
   // The words of the scaled KEX1 framebuffer, copied back by a list of the test's own.
   std::vector<uint16_t> read_layer() {
-    rhi::Device& device = renderer->device();
-    rhi::Texture* layer = renderer->scaled_kex1_framebuffer();
-    if (layer == nullptr) return {};
-    const uint32_t width = layer->desc().width, height = layer->desc().height;
-    const rhi::CopyLayout layout = device.copyLayout(rhi::Format::R16Uint, width, height, 0);
-    const auto buffer = device.createBuffer({layout.offset + layout.totalBytes, rhi::Memory::MemoryReadback,
-                                             rhi::UseCopyDest, 0, 0, "scaled KEX1 test readback"},
-                                            nullptr, 0);
-    rhi::CommandList& list = device.beginCommandList();
-    list.use(*layer, rhi::UseCopySource, -1);
-    list.copyTextureToBuffer(*buffer, layout, *layer, 0);
-    list.use(*layer, rhi::UseSampled, -1);
-    device.wait(device.submit(list));
-    std::vector<uint16_t> words(size_t(width) * height);
-    const auto* bytes = static_cast<const uint8_t*>(buffer->mapped()) + layout.offset;
-    for (uint32_t y = 0; y < height; ++y) std::memcpy(&words[size_t(y) * width], bytes + y * layout.rowPitch, width * 2);
-    return words;
+    return read_texture<uint16_t>(renderer->device(), renderer->scaled_kex1_framebuffer(), rhi::Format::R16Uint);
   }
 
   // The GPU layer equals the reference word for word, naming the command that drew a mismatching word.
@@ -93,17 +77,7 @@ struct ScaledKex1 : LavapipeRenderer {
     const OrvanePicture p = scene.picture();
     const test::ScaledKex2Picture cpu = test::reference_scaled_kex2(
         p.kex2_regs, p.kex2_vram, p.kex2_cram, {ref.words.data(), ref.width, ref.height}, size.width, size.height);
-    ASSERT_EQ(gpu.rgb.size(), cpu.picture.rgb.size()) << where;
-    size_t flagged = 0;
-    for (size_t n = 0; n < cpu.near_dot_edge.size(); ++n) {
-      if (cpu.near_dot_edge[n] != 0) {
-        ++flagged;
-        continue;
-      }
-      ASSERT_TRUE(std::memcmp(&gpu.rgb[3 * n], &cpu.picture.rgb[3 * n], 3) == 0)
-          << where << ": picture pixel (" << n % size_t(size.width) << ", " << n / size_t(size.width) << ")";
-    }
-    EXPECT_LE(double(flagged), most_flagged * size.width * size.height) << where;
+    EXPECT_EQ(test::scaled_picture_difference(gpu, cpu, most_flagged), "") << where;
   }
 };
 
