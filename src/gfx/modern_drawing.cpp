@@ -179,12 +179,8 @@ void VulkanRenderer::ensure_fragments(uint64_t pixels) {
 }
 
 rhi::Texture* VulkanRenderer::modern_colour_layer(rhi::CommandList& list, int32_t width, int32_t height) {
-  if (!colour_layer_ || colour_layer_->desc().width != uint32_t(width) ||
-      colour_layer_->desc().height != uint32_t(height)) {
-    if (colour_layer_) device_->retire(std::move(colour_layer_), device_->signal());
-    colour_layer_ = device_->createTexture(layer_desc(rhi::Format::R32Uint, width, height, "KEX1 colour layer"));
-    descriptors_->set(kColourLayerEntry, colour_layer_.get(), {}, false);
-  }
+  ensure_layer_texture(colour_layer_, colour_layer_width_, colour_layer_height_, rhi::Format::R32Uint, width, height,
+                       "KEX1 colour layer", kColourLayerEntry);
   list.use(*colour_layer_, rhi::UseRenderTarget, -1);
   const float clear[4] = {};
   list.clearColor(*colour_layer_, clear);
@@ -275,9 +271,9 @@ void VulkanRenderer::draw_modern_chunks(rhi::CommandList& list, const Kex1Lists&
   const bool polygons = polygon_count_ > 0;
   if (polygons) ensure_fragments(uint64_t(pass.width) * uint64_t(pass.height));
   begin_modern_pass(list, pass);
-  draw_kex1_chunks(list, 0, m, pass.width, pass.height);
+  draw_kex1_chunks(list, 0, m, pass.width, pass.height, pass.colour_layer != nullptr);
   if (polygons) draw_polygon_lists(list, pass, 0, polygon_count_);
-  draw_kex1_chunks(list, m, chunks - m, pass.width, pass.height);
+  draw_kex1_chunks(list, m, chunks - m, pass.width, pass.height, pass.colour_layer != nullptr);
   list.endPass();
   if (polygons) read_back_depth_counters(list, pass);
 }

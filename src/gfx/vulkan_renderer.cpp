@@ -95,20 +95,21 @@ rhi::Shader shader(const char* name) {
   return {name, code.entry, code.words, code.size};
 }
 
-// One row of the pipeline table: one target, back faces culled, no blending unless given.
+}  // namespace
+
 std::shared_ptr<rhi::Pipeline> screen_pipeline(rhi::Device& device, const rhi::Layout& layout, const char* vs,
-                                               const char* ps, rhi::Format target, const rhi::ColorBlend& blend = {}) {
+                                               const char* ps, rhi::Format target, const rhi::ColorBlend& blend,
+                                               rhi::Format second) {
   rhi::GraphicsPipelineDesc desc;
   desc.layout = &layout;
   desc.vs = shader(vs);
   desc.ps = shader(ps);
   desc.colorFormats[0] = target;
+  desc.colorFormats[1] = second;
   desc.blend[0] = blend;
   desc.cull = rhi::CullMode::Back;
   return device.graphicsPipeline(desc);
 }
-
-}  // namespace
 
 namespace {
 
@@ -139,12 +140,16 @@ VulkanRenderer::~VulkanRenderer() {
     // A lost device has nothing left to wait for; the members are released all the same.
   }
   // Members go in the reverse of their order, the device last.
+  colour_layer_.reset();
+  kex1xc_.reset();
+  kex2wc_.reset();
+  kex2xc_.reset();
+  kex2w_.reset();
   modern_list_.clear();
   scan_readback_.reset();
   scan_reset_.reset();
   scan_.reset();
   fragments_.reset();
-  colour_layer_.reset();
   modern_depth_.reset();
   modern_polygons_pair_ = {};
   bilinear_resolve_.reset();
@@ -218,8 +223,10 @@ bool VulkanRenderer::init_renderer(bool warp, std::string& error, bool hardware_
     overlay_ = screen_pipeline(*device_, kOverlayLayout, "blit vs", "overlay ps", rhi::Format::RGBA8Unorm,
                                kOverlayBlend);
     kex2x_ = screen_pipeline(*device_, kKex2xLayout, "kex2 vs", "kex2x ps", rhi::Format::RGBA8Unorm);
+    make_wide_kex2_pipelines();
     kex1x_ = screen_pipeline(*device_, kKex1xLayout, "kex1x vs", "kex1x ps", rhi::Format::R16Uint);
     make_modern_pipelines();
+    make_kex1xc_pipeline(kKex1xLayout);
     depth_counters_readback_ = device_->createBuffer(
         {16, rhi::Memory::MemoryReadback, rhi::UseCopyDest, 0, 0, "depth fallback counters readback"}, nullptr, 0);
     const bool fallback = !rov_available_;

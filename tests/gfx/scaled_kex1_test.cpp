@@ -75,17 +75,7 @@ struct ScaledKex1 : LavapipeRenderer {
     const OrvanePicture p = scene.picture();
     const test::ScaledKex2Picture cpu = test::reference_scaled_kex2(
         p.kex2_regs, p.kex2_vram, p.kex2_cram, {ref.words.data(), ref.width, ref.height}, size.width, size.height);
-    ASSERT_EQ(gpu.rgb.size(), cpu.picture.rgb.size()) << where;
-    size_t flagged = 0;
-    for (size_t n = 0; n < cpu.near_dot_edge.size(); ++n) {
-      if (cpu.near_dot_edge[n] != 0) {
-        ++flagged;
-        continue;
-      }
-      ASSERT_TRUE(std::memcmp(&gpu.rgb[3 * n], &cpu.picture.rgb[3 * n], 3) == 0)
-          << where << ": picture pixel (" << n % size_t(size.width) << ", " << n / size_t(size.width) << ")";
-    }
-    EXPECT_LE(double(flagged), most_flagged * size.width * size.height) << where;
+    EXPECT_EQ(test::scaled_picture_difference(gpu, cpu, most_flagged), "") << where;
   }
 };
 

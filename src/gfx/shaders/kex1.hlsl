@@ -176,4 +176,19 @@ Varyings vs_main(uint vertex : SV_VertexID, uint instance : SV_InstanceID) {
   return o;
 }
 
+#ifdef KEX1_COLOUR
+// The 2D commands carry no true colour: the colour layer keeps 0 under them.
+struct Targets {
+  uint word : SV_Target0;
+  uint colour : SV_Target1;
+};
+
+Targets ps_main(Varyings v) {
+  Targets t;
+  t.word = v.word;
+  t.colour = 0;
+  return t;
+}
+#else
 uint ps_main(Varyings v) : SV_Target0 { return v.word; }
+#endif
