@@ -48,6 +48,7 @@ struct Kex1Lists {
   int32_t commands = 0;          // commands visited, the skipped ones and the end command among them
   bool ended = false;            // the walk stopped at a command with the end bit
   int32_t insertion_chunk = -1;  // where the 3D scene goes; set only by the widescreen walk
+  uint32_t command_address = 0;  // byte address of the command the walk last handed its sink
 };
 
 // Command codes: the control word's low four bits. 3, 7 and 11 to 15 draw nothing.

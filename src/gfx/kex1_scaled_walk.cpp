@@ -58,11 +58,15 @@ void kex1_scaled_lines(Kex1Lists& lists, uint32_t command, const Kex1Point (&v)[
   kex1_quad_lines(lists, prim, out, gouraud, Kex1Rows::kScaled, s.x_limit, s.y_limit, s.chunk_budget);
 }
 
+Kex1Sink scaled_kex1_sink(const ScaleInfo& scale) {
+  return [scale](Kex1Lists& l, const Prim&, uint32_t command, const Kex1Point (&v)[4], const uint16_t* gouraud) {
+    kex1_scaled_lines(l, command, v, gouraud, scale);
+  };
+}
+
 Kex1Lists parse_scaled_kex1_commands(std::span<const uint8_t> vram, const ScaleInfo& scale, int32_t limit) {
   Kex1Lists lists;
-  walk_kex1_commands(vram, limit, lists,
-                     [&scale](Kex1Lists& l, const Prim&, uint32_t command, const Kex1Point (&v)[4],
-                              const uint16_t* gouraud) { kex1_scaled_lines(l, command, v, gouraud, scale); });
+  walk_kex1_commands(vram, limit, lists, scaled_kex1_sink(scale));
   return lists;
 }
 

@@ -24,6 +24,9 @@ void scale_kex1_quad(const Kex1Point (&native)[4], const ScaleInfo& scale, Kex1P
 void kex1_scaled_lines(Kex1Lists& lists, uint32_t command, const Kex1Point (&v)[4], const uint16_t* gouraud,
                        const ScaleInfo& scale);
 
+// The scaled sink, for any walk of the commands.
+Kex1Sink scaled_kex1_sink(const ScaleInfo& scale);
+
 // The walk with the scaled sink.
 Kex1Lists parse_scaled_kex1_commands(std::span<const uint8_t> vram, const ScaleInfo& scale, int32_t limit);
 

@@ -16,7 +16,7 @@ void walk_kex1_commands(std::span<const uint8_t> vram, int32_t limit, Kex1Lists&
   Kex1Point origin;
   int32_t sys_clip[4] = {0, 0, kKex1XLimit, kKex1YLimit};
   int32_t user_clip[4] = {0, 0, kKex1XLimit, kKex1YLimit};
-  traverse_kex1_table(vram, limit, lists, [&](uint32_t, const Kex1CommandBytes& c) {
+  traverse_kex1_table(vram, limit, lists, [&](uint32_t position, const Kex1CommandBytes& c) {
     if (c.skipped()) return;
     const uint32_t code = c.code();
     const Kex1Point a = c.point(Cmd::kPointA), cc = c.point(Cmd::kPointC);
@@ -31,6 +31,7 @@ void walk_kex1_commands(std::span<const uint8_t> vram, int32_t limit, Kex1Lists&
       const bool shaded = (prim.pmod & 7) == 4;
       if (shaded) read_kex1_gouraud(vram, c, gouraud);
       lists.primitives.push_back(prim);
+      lists.command_address = position;
       sink(lists, prim, code, v, shaded ? gouraud : nullptr);
     } else if (code == Kex1Code::kUserClip) {
       user_clip[0] = a.x;

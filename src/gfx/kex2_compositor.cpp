@@ -36,7 +36,7 @@ void VulkanRenderer::upload_kex2(rhi::CommandList& list, const OrvanePicture& pi
 }
 
 void VulkanRenderer::draw_kex2_pass(rhi::CommandList& list, DisplayTarget& target, rhi::Pipeline& pipeline,
-                                    const uint32_t* constants, uint32_t count) {
+                                    const uint32_t* constants, uint32_t count, rhi::Buffer* hud_grid) {
   // Every texture of the descriptor set is in its declared use while the set is bound.
   list.use(*sprite_layer_, rhi::UseSampled, -1);
   list.use(*target.texture, rhi::UseRenderTarget, -1);
@@ -51,6 +51,7 @@ void VulkanRenderer::draw_kex2_pass(rhi::CommandList& list, DisplayTarget& targe
   list.setBuffer(1, kex2_cram_.get(), 0, false);
   list.setBuffer(2, kex2_regs_.get(), 0, false);
   list.setBuffer(4, rot_lines_.get(), 0, false);
+  if (hud_grid != nullptr) list.setBuffer(5, hud_grid, 0, false);
   list.draw(3, 0, 1, 0);
   list.endPass();
 }

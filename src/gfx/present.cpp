@@ -149,8 +149,8 @@ bool VulkanRenderer::present_scaled_picture(void* window, const OrvanePicture& p
     error = "present_scaled_picture: the picture has no KEX2 memory";
     return false;
   }
-  if (frame3d != nullptr) {
-    error = "present_scaled_picture: a captured 3D frame: not built yet";
+  if (std::string why = captured_frame_error("present_scaled_picture", frame3d); !why.empty()) {
+    error = why;
     return false;
   }
   if (kex1 != nullptr && !kex1->vram.empty() && kex1->vram.size() != 0x80000) {
@@ -160,10 +160,13 @@ bool VulkanRenderer::present_scaled_picture(void* window, const OrvanePicture& p
   if (!valid_window_area("present_scaled_picture", area, error)) return false;
   try {
     begin_window_frame(window, area);
-    const auto [picture_width, picture_height] = display_size(picture.kex2_regs);
+    const auto [display_width, picture_height] = display_size(picture.kex2_regs);
+    // A capture widens the picture by its side columns; its modern flag, not the setting, says widescreen.
+    const int32_t picture_width = display_width + (frame3d != nullptr ? 2 * frame3d->extra_columns : 0);
+    const bool widescreen = frame3d != nullptr ? frame3d->modern : widescreen_;
     const ScaledPresentSize size =
         scaled_present_size(scale, picture_width, picture_height,
-                            {int32_t(swapchain_->width()), int32_t(swapchain_->height()), area.aspect}, widescreen_);
+                            {int32_t(swapchain_->width()), int32_t(swapchain_->height()), area.aspect}, widescreen);
     read_gpu_time();
     rhi::CommandList& list = device_->beginCommandList();
     list.writeTimestamp(*timestamps_, 0);
@@ -190,7 +193,7 @@ bool VulkanRenderer::present_scaled_picture(void* window, const OrvanePicture& p
       list.copyTexture(*previous_display_, 0, 0, *scaled_display_.texture, nullptr);
       list.use(*previous_display_, rhi::UseSampled, -1);
     }
-    draw_scaled_picture(list, picture, kex1, kex1_key, size.width, size.height);
+    draw_scaled_picture(list, picture, kex1, kex1_key, size.width, size.height, frame3d);
     last_view_ = size.view;
     native_width_ = picture_width;
     native_height_ = picture_height;

@@ -45,4 +45,15 @@ void grow(rhi::Device& device, BufferPair& pair, uint64_t bytes, const char* nam
   pair.capacity = capacity;
 }
 
+rhi::TextureDesc layer_desc(rhi::Format format, int32_t width, int32_t height, const char* name) {
+  rhi::TextureDesc desc;
+  desc.format = format;
+  desc.width = uint32_t(width);
+  desc.height = uint32_t(height);
+  desc.uses = rhi::UseSampled | rhi::UseRenderTarget;
+  desc.initialUse = rhi::UseSampled;
+  desc.name = name;
+  return desc;
+}
+
 }  // namespace kelvarn::gfx

@@ -37,4 +37,7 @@ struct BufferPair {
 // already holds that many.
 void grow(tovrel::rhi::Device& device, BufferPair& pair, uint64_t bytes, const char* name);
 
+// A layer drawn into and then sampled: width x height of `format`, render target and sampled, made sampled.
+tovrel::rhi::TextureDesc layer_desc(tovrel::rhi::Format format, int32_t width, int32_t height, const char* name);
+
 }  // namespace kelvarn::gfx

@@ -1,8 +1,10 @@
-// The scaled KEX1 layer: the command table walked with its coordinates at the output resolution and drawn
-// by "kex1x vs" into "scaled KEX1 framebuffer", which the scaled KEX2 pass reads its sprite words from. The
-// drawn layer is kept while the caller's key and the scale stay the same.
+// The scaled KEX1 layer: the command table walked with its coordinates at the output resolution (by the
+// widescreen walk for a captured frame) and drawn by "kex1x vs" into "scaled KEX1 framebuffer", which the
+// scaled KEX2 pass reads its sprite words from, with the KEX1 colour layer beside it when the textures are
+// filtered. The drawn layer is kept while the caller's key, the scale and the capture stay the same.
 #include "gfx/kex1_scaled_walk.h"
 #include "gfx/vulkan_renderer.h"
+#include "gfx/widescreen_walk.h"
 
 namespace kelvarn::gfx {
 
@@ -20,56 +22,77 @@ bool same_scale(const ScaleInfo& a, const ScaleInfo& b) {
 
 }  // namespace
 
+void VulkanRenderer::ensure_layer_texture(std::shared_ptr<rhi::Texture>& texture, int32_t& made_width,
+                                          int32_t& made_height, rhi::Format format, int32_t width, int32_t height,
+                                          const char* name, uint32_t entry) {
+  if (texture && width == made_width && height == made_height) return;
+  // The old layer may still be read by work in flight.
+  if (texture) device_->retire(std::move(texture), device_->signal());
+  texture = device_->createTexture(layer_desc(format, width, height, name));
+  descriptors_->set(entry, texture.get(), {}, false);
+  made_width = width;
+  made_height = height;
+}
+
 void VulkanRenderer::draw_kex1_chunks(rhi::CommandList& list, uint32_t first, uint32_t count, int32_t width,
-                                      int32_t height) {
+                                      int32_t height, bool colour_layer) {
   if (count == 0) return;
   const uint32_t scaled[4] = {uint32_t(width), uint32_t(height), 0, 0};
-  list.setPipeline(*kex1x_);
+  list.setPipeline(colour_layer ? *kex1xc_ : *kex1x_);
   list.setConstants(0, scaled, 4, 0);
-  set_kex1_buffers(list, first);
-  list.draw(kVerticesPerChunk, 0, count, 0);
+  // The chunks bind from 0 and start at instance `first`: 8 x first bytes need not be buffer-aligned.
+  set_kex1_buffers(list, 0);
+  list.draw(kVerticesPerChunk, 0, count, first);
 }
 
 bool VulkanRenderer::draw_scaled_kex1(rhi::CommandList& list, const Kex1Frame* kex1, uint64_t key,
-                                      const ScaleInfo& scale) {
+                                      const ScaleInfo& scale, Captured3DFrame* frame3d) {
   if (kex1 == nullptr || kex1->vram.empty()) return false;
   const int32_t width = scale.x_limit + 1, height = scale.y_limit + 1;
-  if (scaled_kex1_framebuffer_ && int64_t(key) == kex1_cache_key_ && same_scale(scale, kex1_cache_scale_))
+  const CaptureIdentity identity = capture_identity(frame3d);
+  if (scaled_kex1_framebuffer_ && int64_t(key) == kex1_cache_key_ && same_scale(scale, kex1_cache_scale_) &&
+      same_capture(identity, capture_identity_)) {
+    // The kept layer's HUD elements were placed by the grid of the walk that drew it.
+    if (frame3d != nullptr) frame3d->hud_grid = walked_hud_grid_;
     return true;
-  if (!scaled_kex1_framebuffer_ || width != scaled_kex1_width_ || height != scaled_kex1_height_) {
-    // The old layer may still be read by work in flight.
-    if (scaled_kex1_framebuffer_) device_->retire(std::move(scaled_kex1_framebuffer_), device_->signal());
-    rhi::TextureDesc desc;
-    desc.format = rhi::Format::R16Uint;
-    desc.width = uint32_t(width);
-    desc.height = uint32_t(height);
-    desc.uses = rhi::UseSampled | rhi::UseRenderTarget;
-    desc.initialUse = rhi::UseSampled;
-    desc.name = "scaled KEX1 framebuffer";
-    scaled_kex1_framebuffer_ = device_->createTexture(desc);
-    descriptors_->set(kScaledKex1Entry, scaled_kex1_framebuffer_.get(), {}, false);
-    scaled_kex1_width_ = width;
-    scaled_kex1_height_ = height;
   }
-  // Widescreen without a captured frame would draw every polygon the modern way; until that drawing exists
-  // it draws the scaled walk as with widescreen off.
-  const Kex1Lists lists = parse_scaled_kex1_commands(kex1->vram, scale, kKex1CommandLimit);
+  capture_identity_ = identity;
+  ensure_layer_texture(scaled_kex1_framebuffer_, scaled_kex1_width_, scaled_kex1_height_, rhi::Format::R16Uint, width,
+                       height, "scaled KEX1 framebuffer", kScaledKex1Entry);
+  // Widescreen without a captured frame (all-modern: the front-end screens, every command a modern polygon) and
+  // a capture with the modern flag filter their true colours into the colour layer; the planes are filtered
+  // with them only in a capture's picture.
+  const bool all_modern = frame3d == nullptr && widescreen_;
+  colour_layer_on_ = texture_filter_ != 0 && (all_modern || (frame3d != nullptr && frame3d->modern));
+  plane_filter_on_ = colour_layer_on_ && switches_.plane_filter && !all_modern;
+  Kex1Lists lists;
+  if (frame3d != nullptr) {
+    lists = widescreen_walk(kex1->vram, *frame3d, kKex1CommandLimit, scaled_kex1_sink(scale));
+    walked_hud_grid_ = frame3d->hud_grid;
+  } else if (!all_modern) {
+    lists = parse_scaled_kex1_commands(kex1->vram, scale, kKex1CommandLimit);
+  }
   upload_kex1(list, lists, kex1->vram);
   rhi::Texture& target = *scaled_kex1_framebuffer_;
   list.use(target, rhi::UseRenderTarget, -1);
   const float erase = float(kex1->erase_colour);
   const float clear[4] = {erase, erase, erase, erase};
   list.clearColor(target, clear);
-  if (!lists.chunks.empty()) {
+  rhi::Texture* colour = colour_layer_on_ ? modern_colour_layer(list, width, height) : nullptr;
+  if (all_modern) {
+    draw_all_modern(list, kex1->vram, scale, colour);
+  } else if (!lists.chunks.empty()) {
     rhi::Attachment colours[4] = {};
     colours[0].texture = &target;
+    if (colour_layer_on_) colours[1].texture = colour_layer_.get();
     list.beginPass(colours, {});
     list.setViewport({0, 0, float(width), float(height), 0, 1});
     list.setScissor({0, 0, width, height});
-    draw_kex1_chunks(list, 0, uint32_t(lists.chunks.size()), width, height);
+    draw_kex1_chunks(list, 0, uint32_t(lists.chunks.size()), width, height, colour_layer_on_);
     list.endPass();
   }
   list.use(target, rhi::UseSampled, -1);
+  if (colour_layer_on_) list.use(*colour_layer_, rhi::UseSampled, -1);
   kex1_cache_key_ = int64_t(key);
   kex1_cache_scale_ = scale;
   return true;

@@ -95,20 +95,21 @@ rhi::Shader shader(const char* name) {
   return {name, code.entry, code.words, code.size};
 }
 
-// One row of the pipeline table: one target, back faces culled, no blending unless given.
+}  // namespace
+
 std::shared_ptr<rhi::Pipeline> screen_pipeline(rhi::Device& device, const rhi::Layout& layout, const char* vs,
-                                               const char* ps, rhi::Format target, const rhi::ColorBlend& blend = {}) {
+                                               const char* ps, rhi::Format target, const rhi::ColorBlend& blend,
+                                               rhi::Format second) {
   rhi::GraphicsPipelineDesc desc;
   desc.layout = &layout;
   desc.vs = shader(vs);
   desc.ps = shader(ps);
   desc.colorFormats[0] = target;
+  desc.colorFormats[1] = second;
   desc.blend[0] = blend;
   desc.cull = rhi::CullMode::Back;
   return device.graphicsPipeline(desc);
 }
-
-}  // namespace
 
 namespace {
 
@@ -139,6 +140,26 @@ VulkanRenderer::~VulkanRenderer() {
     // A lost device has nothing left to wait for; the members are released all the same.
   }
   // Members go in the reverse of their order, the device last.
+  colour_layer_.reset();
+  kex1xc_.reset();
+  kex2wc_.reset();
+  kex2xc_.reset();
+  kex2w_.reset();
+  modern_list_.clear();
+  scan_readback_.reset();
+  scan_reset_.reset();
+  scan_.reset();
+  fragments_.reset();
+  modern_depth_.reset();
+  modern_polygons_pair_ = {};
+  bilinear_resolve_.reset();
+  bilinear_lists_clear_.reset();
+  bilinear_lists_.reset();
+  bilinear_flat_.reset();
+  modern_resolve_.reset();
+  modern_lists_clear_.reset();
+  modern_lists_.reset();
+  modern_flat_.reset();
   scaled_kex1_framebuffer_.reset();
   kex1x_.reset();
   kex1_chunks_ = {};
@@ -202,13 +223,17 @@ bool VulkanRenderer::init_renderer(bool warp, std::string& error, bool hardware_
     overlay_ = screen_pipeline(*device_, kOverlayLayout, "blit vs", "overlay ps", rhi::Format::RGBA8Unorm,
                                kOverlayBlend);
     kex2x_ = screen_pipeline(*device_, kKex2xLayout, "kex2 vs", "kex2x ps", rhi::Format::RGBA8Unorm);
+    make_wide_kex2_pipelines();
     kex1x_ = screen_pipeline(*device_, kKex1xLayout, "kex1x vs", "kex1x ps", rhi::Format::R16Uint);
+    make_modern_pipelines();
+    make_kex1xc_pipeline(kKex1xLayout);
     depth_counters_readback_ = device_->createBuffer(
         {16, rhi::Memory::MemoryReadback, rhi::UseCopyDest, 0, 0, "depth fallback counters readback"}, nullptr, 0);
     const bool fallback = !rov_available_;
     if (fallback != fallback_active_) kex1_cache_key_ = -1;
     fallback_active_ = fallback;
     depth_.mode = fallback_active_ ? 2 : 1;
+    make_scan_pipelines(std::getenv("KELVARN_SLIVER_SCAN"));
     make_fixed_resources();
     return true;
   } catch (const rhi::Error& e) {
@@ -269,6 +294,7 @@ void VulkanRenderer::make_fixed_resources() {
 
 void VulkanRenderer::prologue() {
   if (last_fence_ != 0) device_->wait(last_fence_);
+  fold_pending_counters();
 }
 
 void VulkanRenderer::upload_copy(rhi::CommandList& list, rhi::Buffer& destination, rhi::Buffer& upload,
@@ -289,14 +315,6 @@ void VulkanRenderer::set_modern_polygons(const std::vector<ModernPolygon>& polyg
                      std::memcmp(polygons.data(), modern_polygons_.data(), polygons.size() * sizeof(ModernPolygon)) == 0);
   if (!same) kex1_cache_key_ = -1;
   modern_polygons_ = polygons;
-}
-
-int32_t VulkanRenderer::set_depth_mode(int32_t mode) { return mode == 2 || !rov_available_ ? 2 : 1; }
-
-void VulkanRenderer::set_texture_filter(int32_t filter, int32_t anisotropy) {
-  if (filter != texture_filter_ || anisotropy != anisotropy_) kex1_cache_key_ = -1;
-  texture_filter_ = filter;
-  anisotropy_ = anisotropy;
 }
 
 }  // namespace kelvarn::gfx

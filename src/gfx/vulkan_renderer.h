@@ -3,7 +3,8 @@
 // resources and the descriptor set "renderer", the console-exact KEX2 picture, the KEX1 layer drawn
 // from its command table, the scaled picture with its scaled KEX1 layer, the box test and the CRT pass off
 // screen, and presentation to a window with its swap chain, the beam redraw, GPU time and the settings
-// overlay. The captured 3D frame is not built yet: it is refused with "<operation>: ... not built yet".
+// overlay. A captured 3D frame widens the scaled picture by its side columns; its modern polygons are not
+// drawn yet: a frame with them is refused with "<operation>: ... not built yet".
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@
 #include "rhi/rhi_swapchain.h"
 
 namespace kelvarn::gfx {
+
+// One row of the pipeline table: back faces culled, no blending unless given, a second target when given.
+std::shared_ptr<tovrel::rhi::Pipeline> screen_pipeline(tovrel::rhi::Device& device, const tovrel::rhi::Layout& layout,
+                                                       const char* vs, const char* ps, tovrel::rhi::Format target,
+                                                       const tovrel::rhi::ColorBlend& blend = {},
+                                                       tovrel::rhi::Format second = tovrel::rhi::Format::None);
 
 // Whether a window area is at least 1 x 1; else false with "<operation>: the window size WxH is not valid".
 bool valid_window_area(const char* operation, const WindowArea& area, std::string& error);
@@ -70,15 +77,20 @@ class VulkanRenderer final : public Renderer {
   // Records the uploads and the composing pass of one picture on the list; returns its width and height.
   std::pair<int32_t, int32_t> draw_orvane_picture(tovrel::rhi::CommandList& list, const OrvanePicture& picture);
   // Records the whole scaled picture into "scaled KEX2 display": the scaled KEX1 layer of `kex1` (when given
-  // with its video RAM, a 512 KB image) under the KEX2 planes composed at the output size.
+  // with its video RAM, a 512 KB image) under the KEX2 planes composed at the output size; with a captured
+  // frame (validated by `captured_frame_error`) the picture is widened by its extra columns on both sides.
   void draw_scaled_picture(tovrel::rhi::CommandList& list, const OrvanePicture& picture, const Kex1Frame* kex1,
-                           uint64_t kex1_key, int32_t output_width, int32_t output_height);
-  // Redraws the scaled KEX1 layer, or keeps it when the key and the scale are those it was drawn for;
-  // false (nothing drawn) without a KEX1 frame or its video RAM.
-  bool draw_scaled_kex1(tovrel::rhi::CommandList& list, const Kex1Frame* kex1, uint64_t key, const ScaleInfo& scale);
-  // Chunks first to first + count of the uploaded lists on the open pass into a target of width x height.
+                           uint64_t kex1_key, int32_t output_width, int32_t output_height,
+                           const Captured3DFrame* frame3d = nullptr);
+  // Redraws the scaled KEX1 layer, or keeps it when the key, the scale and the capture's identity are those
+  // it was drawn for; false (nothing drawn) without a KEX1 frame or its video RAM. A capture is walked by the
+  // widescreen walk, which fills its renderer fields (on a kept layer its HUD grid is the last walk's).
+  bool draw_scaled_kex1(tovrel::rhi::CommandList& list, const Kex1Frame* kex1, uint64_t key, const ScaleInfo& scale,
+                        Captured3DFrame* frame3d = nullptr);
+  // Chunks first to first + count of the uploaded lists on the open pass into a target of width x height;
+  // with the colour layer the pass has it as its second target.
   void draw_kex1_chunks(tovrel::rhi::CommandList& list, uint32_t first, uint32_t count, int32_t width,
-                        int32_t height);
+                        int32_t height, bool colour_layer = false);
 
   // For the tests: the device, the switches read at construction and the KEX2 display's identity.
   tovrel::rhi::Device& device() { return *device_; }
@@ -90,14 +102,20 @@ class VulkanRenderer final : public Renderer {
   // For the tests: whether the last scaled present faded the picture before it out (the beam's previous picture).
   bool had_previous_picture() const { return has_previous_; }
   tovrel::rhi::Texture* scaled_kex1_framebuffer() const { return scaled_kex1_framebuffer_.get(); }
+  // For the tests: the KEX1 colour layer (null until a filtered layer needed it) and whether the last layer
+  // drawn had it.
+  tovrel::rhi::Texture* kex1_colour_layer() const { return colour_layer_.get(); }
+  bool colour_layer_on() const { return colour_layer_on_; }
+  std::pair<int32_t, int32_t> scaled_display_size() const { return {scaled_display_.width, scaled_display_.height}; }
 
  private:
   void prologue();
   // The field's KEX2 memories and both RBG0 line tables, uploaded and copied to the GPU.
   void upload_kex2(tovrel::rhi::CommandList& list, const OrvanePicture& picture);
   // A full-screen pass of a KEX2 pipeline into the whole of `target`, with its constants and the KEX2 buffers.
+  // A wide pass also binds the HUD grid to t5.
   void draw_kex2_pass(tovrel::rhi::CommandList& list, DisplayTarget& target, tovrel::rhi::Pipeline& pipeline,
-                      const uint32_t* constants, uint32_t count);
+                      const uint32_t* constants, uint32_t count, tovrel::rhi::Buffer* hud_grid = nullptr);
   void upload_copy(tovrel::rhi::CommandList& list, tovrel::rhi::Buffer& destination, tovrel::rhi::Buffer& upload,
                    uint64_t bytes);
   // The KEX1 video RAM and the walk's three lists, grown into their pairs and copied to the GPU.
@@ -220,6 +238,99 @@ class VulkanRenderer final : public Renderer {
   std::shared_ptr<tovrel::rhi::Texture> scaled_kex1_framebuffer_;
   int32_t scaled_kex1_width_ = 0, scaled_kex1_height_ = 0;
   ScaleInfo kex1_cache_scale_;
+
+  // Modern polygon drawing (modern_drawing.cpp).
+ public:
+  // A captured frame's placed polygons drawn at the lists' insertion chunk, between the chunks before and
+  // after it, on the scaled KEX1 framebuffer (and the colour layer when given, with the bilinear shaders).
+  void draw_modern_chunks(tovrel::rhi::CommandList& list, const Kex1Lists& lists, const Captured3DFrame& frame,
+                          const ScaleInfo& scale, tovrel::rhi::Texture* colour_layer);
+  // Every command of the table as a modern polygon, the stored ones in place of their commands; false (nothing
+  // recorded) when the table draws nothing.
+  bool draw_all_modern(tovrel::rhi::CommandList& list, std::span<const uint8_t> vram, const ScaleInfo& scale,
+                       tovrel::rhi::Texture* colour_layer);
+  // For the tests: the last all-modern polygon list, the fragment capacity and the sliver scan pipelines.
+  const std::vector<ModernPolygon>& modern_list() const { return modern_list_; }
+  uint64_t fragment_capacity() const { return fragment_capacity_; }
+  int32_t anisotropy() const { return anisotropy_; }
+  uint64_t wanted_capacity() const { return wanted_capacity_; }
+  bool has_fragment_buffer() const { return fragments_ != nullptr; }
+  bool has_scan_pipelines() const { return scan_ != nullptr; }
+  // For the tests: the sliver scan alone over a depth buffer of width x height floats, into an R16 target of
+  // that size cleared to 0: its words and its two counts.
+  bool scan_for_tests(const std::vector<float>& depth, int32_t width, int32_t height, uint32_t kx, uint32_t ky,
+                      std::vector<uint16_t>& words, uint32_t (&counts)[2], std::string& error);
+
+ private:
+  struct ModernPass {
+    ScaleInfo scale;
+    int32_t width, height;  // the scaled frame buffer
+    tovrel::rhi::Texture* colour_layer;
+    bool bilinear;
+  };
+  void make_modern_pipelines();
+  void make_scan_pipelines(const char* sliver_scan);
+  void fold_pending_counters();
+  void ensure_modern_depth(int32_t width, int32_t height);
+  // The fragment buffer for a picture of `pixels`, at least three fragments a pixel or the capacity an
+  // overflow asked for, within one binding's reach.
+  void ensure_fragments(uint64_t pixels);
+  // "KEX1 colour layer" (entry 5) at the scaled frame buffer's size, cleared to 0 for drawing: the one maker of
+  // the layer, for the all-modern screens and a capture's chunks and polygons alike.
+  tovrel::rhi::Texture* modern_colour_layer(tovrel::rhi::CommandList& list, int32_t width, int32_t height);
+  void upload_modern_polygons(tovrel::rhi::CommandList& list, const std::vector<ModernPolygon>& polygons);
+  void set_modern_state(tovrel::rhi::CommandList& list, tovrel::rhi::Pipeline& pipeline, const ModernPass& pass,
+                        uint32_t grow_run);
+  void begin_modern_pass(tovrel::rhi::CommandList& list, const ModernPass& pass);
+  // The fallback's list drawing of polygons first to first + count on the open pass.
+  void draw_polygon_lists(tovrel::rhi::CommandList& list, const ModernPass& pass, uint32_t first, uint32_t count);
+  void read_back_depth_counters(tovrel::rhi::CommandList& list, const ModernPass& pass);
+
+  std::shared_ptr<tovrel::rhi::Pipeline> modern_flat_, modern_lists_, modern_lists_clear_, modern_resolve_;
+  std::shared_ptr<tovrel::rhi::Pipeline> bilinear_flat_, bilinear_lists_, bilinear_lists_clear_, bilinear_resolve_;
+  BufferPair modern_polygons_pair_;
+  uint32_t polygon_count_ = 0;
+  std::shared_ptr<tovrel::rhi::Buffer> modern_depth_;
+  uint64_t modern_depth_bytes_ = 0;
+  std::shared_ptr<tovrel::rhi::Buffer> fragments_;
+  uint64_t fragment_capacity_ = 0, wanted_capacity_ = 0;
+  bool counters_pending_ = false;
+  bool rov_message_shown_ = false;
+  float depth_tolerance_ = 2.0f;
+  std::vector<ModernPolygon> modern_list_;
+  std::shared_ptr<tovrel::rhi::Pipeline> scan_, scan_reset_;
+  std::shared_ptr<tovrel::rhi::Buffer> scan_readback_;
+  bool scan_pending_ = false;
+
+  // The widened picture of a captured frame and the KEX1 colour layer (wide_picture.cpp).
+  // Whether the layer was drawn for a capture, and which: a kept layer needs the same one.
+  struct CaptureIdentity {
+    bool had = false;
+    int64_t serial = 0;
+    int32_t hud = 0, width = 0;
+  };
+  static CaptureIdentity capture_identity(const Captured3DFrame* frame);
+  static bool same_capture(const CaptureIdentity& now, const CaptureIdentity& before);
+  // The pipelines kex2w, kex2xc and kex2wc, which follow kex2x in the table, and kex1xc (layout "kex1x").
+  void make_wide_kex2_pipelines();
+  void make_kex1xc_pipeline(const tovrel::rhi::Layout& kex1x_layout);
+  // Makes a layer texture (sampled, render target; descriptor entry `entry`) when missing or not of width x
+  // height, retiring the old one to work in flight.
+  void ensure_layer_texture(std::shared_ptr<tovrel::rhi::Texture>& texture, int32_t& made_width, int32_t& made_height,
+                            tovrel::rhi::Format format, int32_t width, int32_t height, const char* name,
+                            uint32_t entry);
+  // Fills "widescreen HUD grid" from the frame's grid (0xFF bytes unless it has every cell).
+  void upload_hud_grid(tovrel::rhi::CommandList& list, const Captured3DFrame& frame);
+  std::shared_ptr<tovrel::rhi::Pipeline> kex2w_, kex2xc_, kex2wc_, kex1xc_;
+  std::shared_ptr<tovrel::rhi::Texture> colour_layer_;
+  int32_t colour_layer_width_ = 0, colour_layer_height_ = 0;
+  bool colour_layer_on_ = false, plane_filter_on_ = false;
+  CaptureIdentity capture_identity_;
+  std::vector<int32_t> walked_hud_grid_;  // the last widescreen walk's grid, for a kept layer
 };
+
+// Why a captured frame cannot be drawn ("<operation>: ..."), or empty: negative extra columns, or modern
+// polygons, whose drawing is not built yet.
+std::string captured_frame_error(const char* operation, const Captured3DFrame* frame);
 
 }  // namespace kelvarn::gfx

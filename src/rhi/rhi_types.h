@@ -83,6 +83,7 @@ struct Caps {
   bool shaderStencilRef = false;
   uint64_t timestampFrequency = 0;  // ticks per second
   uint64_t maxStorageBufferRange = 0;  // the most bytes a shader can reach through one buffer binding
+  bool primitiveId = false;            // pixel shaders may read the primitive's number (the geometry-shader feature)
 };
 
 struct VideoMemory {

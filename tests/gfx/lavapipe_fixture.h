@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gfx/vulkan_renderer.h"
 #include "rhi/lavapipe.h"
@@ -33,5 +35,29 @@ struct LavapipeRenderer : ::testing::Test {
     for (const auto& m : renderer->device().debugMessages()) ADD_FAILURE() << m.text;
   }
 };
+
+// The texels of a texture in its sampled use, one Word each, copied back by a list of the test's own; empty
+// for a null texture.
+template <class Word>
+std::vector<Word> read_texture(tovrel::rhi::Device& device, tovrel::rhi::Texture* texture,
+                               tovrel::rhi::Format format) {
+  namespace rhi = tovrel::rhi;
+  if (texture == nullptr) return {};
+  const uint32_t width = texture->desc().width, height = texture->desc().height;
+  const rhi::CopyLayout layout = device.copyLayout(format, width, height, 0);
+  const auto buffer = device.createBuffer({layout.offset + layout.totalBytes, rhi::Memory::MemoryReadback,
+                                           rhi::UseCopyDest, 0, 0, "test texture readback"},
+                                          nullptr, 0);
+  rhi::CommandList& list = device.beginCommandList();
+  list.use(*texture, rhi::UseCopySource, -1);
+  list.copyTextureToBuffer(*buffer, layout, *texture, 0);
+  list.use(*texture, rhi::UseSampled, -1);
+  device.wait(device.submit(list));
+  std::vector<Word> words(size_t(width) * height);
+  const auto* bytes = static_cast<const uint8_t*>(buffer->mapped()) + layout.offset;
+  for (uint32_t y = 0; y < height; ++y)
+    std::memcpy(&words[size_t(y) * width], bytes + y * layout.rowPitch, width * sizeof(Word));
+  return words;
+}
 
 }  // namespace kelvarn::gfx

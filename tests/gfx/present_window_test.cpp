@@ -77,6 +77,24 @@ struct PresentWindow : LavapipeRenderer {
   }
 };
 
+// A captured frame widens the picture by its side columns; its modern flag, not the widescreen setting, lets
+// scale -1 fill the fitted rectangle.
+TEST_F(PresentWindow, ACapturedFrameIsPresentedWithItsSideColumns) {
+  SDL_Window* w = window(1920, 1080);
+  const WindowArea area{1920, 1080, 16.0 / 9.0};
+  Captured3DFrame frame;
+  frame.extra_columns = 40;
+  std::string error;
+  ASSERT_TRUE(renderer->present_scaled_picture(w, state.picture(), nullptr, 0, 2, area, error, &frame)) << error;
+  EXPECT_EQ(renderer->scaled_display_size(), (std::pair<int32_t, int32_t>{800, 448}));
+  frame.modern = true;
+  ASSERT_TRUE(renderer->present_scaled_picture(w, state.picture(), nullptr, 0, -1, area, error, &frame)) << error;
+  EXPECT_EQ(renderer->scaled_display_size(), (std::pair<int32_t, int32_t>{1920, 1080}));
+  frame.polygons.resize(1);
+  EXPECT_FALSE(renderer->present_scaled_picture(w, state.picture(), nullptr, 0, -1, area, error, &frame));
+  EXPECT_EQ(error, "present_scaled_picture: a captured frame's modern polygons: not built yet");
+}
+
 // A present shows a back buffer and moves on to the other one: the current buffer tells whether it happened.
 TEST_F(PresentWindow, DeferredPresentWaitsForPresentPending) {
   SDL_Window* w = window(640, 480);

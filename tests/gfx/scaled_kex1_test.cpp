@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gfx/lavapipe_fixture.h"
+#include "gfx/layer_readback.h"
 #include "support/kex1_cases.h"
 #include "support/kex1_reference.h"
 #include "support/kex1_table.h"
@@ -47,26 +48,7 @@ struct ScaledKex1 : LavapipeRenderer {
     return out;
   }
 
-  // The words of the scaled KEX1 framebuffer, copied back by a list of the test's own.
-  std::vector<uint16_t> read_layer() {
-    rhi::Device& device = renderer->device();
-    rhi::Texture* layer = renderer->scaled_kex1_framebuffer();
-    if (layer == nullptr) return {};
-    const uint32_t width = layer->desc().width, height = layer->desc().height;
-    const rhi::CopyLayout layout = device.copyLayout(rhi::Format::R16Uint, width, height, 0);
-    const auto buffer = device.createBuffer({layout.offset + layout.totalBytes, rhi::Memory::MemoryReadback,
-                                             rhi::UseCopyDest, 0, 0, "scaled KEX1 test readback"},
-                                            nullptr, 0);
-    rhi::CommandList& list = device.beginCommandList();
-    list.use(*layer, rhi::UseCopySource, -1);
-    list.copyTextureToBuffer(*buffer, layout, *layer, 0);
-    list.use(*layer, rhi::UseSampled, -1);
-    device.wait(device.submit(list));
-    std::vector<uint16_t> words(size_t(width) * height);
-    const auto* bytes = static_cast<const uint8_t*>(buffer->mapped()) + layout.offset;
-    for (uint32_t y = 0; y < height; ++y) std::memcpy(&words[size_t(y) * width], bytes + y * layout.rowPitch, width * 2);
-    return words;
-  }
+  std::vector<uint16_t> read_layer() { return read_scaled_layer(*renderer); }
 
   // The GPU layer equals the reference word for word, naming the command that drew a mismatching word.
   void expect_layer(const test::Kex1Reference& ref, const std::string& what) {
@@ -93,17 +75,7 @@ struct ScaledKex1 : LavapipeRenderer {
     const OrvanePicture p = scene.picture();
     const test::ScaledKex2Picture cpu = test::reference_scaled_kex2(
         p.kex2_regs, p.kex2_vram, p.kex2_cram, {ref.words.data(), ref.width, ref.height}, size.width, size.height);
-    ASSERT_EQ(gpu.rgb.size(), cpu.picture.rgb.size()) << where;
-    size_t flagged = 0;
-    for (size_t n = 0; n < cpu.near_dot_edge.size(); ++n) {
-      if (cpu.near_dot_edge[n] != 0) {
-        ++flagged;
-        continue;
-      }
-      ASSERT_TRUE(std::memcmp(&gpu.rgb[3 * n], &cpu.picture.rgb[3 * n], 3) == 0)
-          << where << ": picture pixel (" << n % size_t(size.width) << ", " << n / size_t(size.width) << ")";
-    }
-    EXPECT_LE(double(flagged), most_flagged * size.width * size.height) << where;
+    EXPECT_EQ(test::scaled_picture_difference(gpu, cpu, most_flagged), "") << where;
   }
 };
 
@@ -181,10 +153,11 @@ TEST_F(TwoTables, OneKeyKeepsTheLayerAndANewKeyRedrawsIt) {
 TEST_F(TwoTables, ANewWidescreenValueRedraws) {
   EXPECT_EQ(shown(a, 5), layer_a);
   renderer->set_widescreen(true);
-  // Widescreen without a captured frame draws the scaled walk as without widescreen.
-  EXPECT_EQ(shown(b, 5), layer_b);
+  // Widescreen without a captured frame draws the table the modern way: a new layer, kept by the same value.
+  const std::vector<uint16_t> wide_b = shown(b, 5);
+  EXPECT_NE(wide_b, layer_a);
   renderer->set_widescreen(true);
-  EXPECT_EQ(shown(a, 5), layer_b);
+  EXPECT_EQ(shown(a, 5), wide_b);
   renderer->set_widescreen(false);
   EXPECT_EQ(shown(a, 5), layer_a);
 }

@@ -125,9 +125,15 @@ TEST_F(ScaledPicture, RefusesSizesOutsideTheImageLimitAndMissingInput) {
   std::string error;
   EXPECT_FALSE(renderer->read_scaled_picture({}, nullptr, 0, 640, 448, out, error, nullptr));
   EXPECT_EQ(error, "read_scaled_picture: the picture has no KEX2 memory");
-  const Captured3DFrame frame;
+  Captured3DFrame frame;
+  frame.extra_columns = -1;
   EXPECT_FALSE(renderer->read_scaled_picture(s.picture(), nullptr, 0, 640, 448, out, error, &frame));
-  EXPECT_EQ(error, "read_scaled_picture: a captured 3D frame: not built yet");
+  EXPECT_EQ(error, "read_scaled_picture: the captured frame's extra columns -1 are not valid");
+  frame.extra_columns = 40;
+  frame.modern = true;
+  frame.polygons.resize(1);
+  EXPECT_FALSE(renderer->read_scaled_picture(s.picture(), nullptr, 0, 640, 448, out, error, &frame));
+  EXPECT_EQ(error, "read_scaled_picture: a captured frame's modern polygons: not built yet");
   // A size change remakes the display; a picture at one side's limit still draws.
   ASSERT_TRUE(renderer->read_scaled_picture(s.picture(), nullptr, 0, 16384, 1, out, error, nullptr)) << error;
   EXPECT_EQ(out.rgb.size(), 16384u * 3);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "gfx/kex1_scaled_walk.h"
 #include "support/kex2_reference.h"
@@ -163,10 +164,16 @@ Kex1Reference reference_kex1_frame(std::span<const uint8_t> vram, uint16_t erase
 }
 
 Kex1Reference reference_scaled_kex1(std::span<const uint8_t> vram, uint16_t erase, const gfx::ScaleInfo& scale) {
+  return reference_scaled_kex1_lists(vram, erase, scale,
+                                     gfx::parse_scaled_kex1_commands(vram, scale, gfx::kKex1CommandLimit));
+}
+
+Kex1Reference reference_scaled_kex1_lists(std::span<const uint8_t> vram, uint16_t erase, const gfx::ScaleInfo& scale,
+                                          gfx::Kex1Lists lists) {
   Kex1Reference ref;
   ref.width = scale.x_limit + 1;
   ref.height = scale.y_limit + 1;
-  ref.lists = gfx::parse_scaled_kex1_commands(vram, scale, gfx::kKex1CommandLimit);
+  ref.lists = std::move(lists);
   draw_lists(vram, erase, true, ref);
   return ref;
 }

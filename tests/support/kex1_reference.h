@@ -27,6 +27,10 @@ Kex1Reference reference_kex1_frame(std::span<const uint8_t> vram, uint16_t erase
 // scale's frame buffer, sprite columns taken under each pixel's centre.
 Kex1Reference reference_scaled_kex1(std::span<const uint8_t> vram, uint16_t erase, const gfx::ScaleInfo& scale);
 
+// The same layer drawn from lists walked elsewhere (the widescreen walk with the scaled sink).
+Kex1Reference reference_scaled_kex1_lists(std::span<const uint8_t> vram, uint16_t erase, const gfx::ScaleInfo& scale,
+                                          gfx::Kex1Lists lists);
+
 // What wrote word i of the reference: "the erase colour", or the drawing command with its kind, mode and colour.
 std::string drawn_by(const Kex1Reference& ref, size_t i);
 

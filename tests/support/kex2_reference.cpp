@@ -38,15 +38,24 @@ Colour rgb15(uint32_t v) {
 
 // Where one output pixel reads: its native pixel, its sprite-layer position and, in a scaled picture,
 // RBG0's native sampling position.
+// In the wide picture x is the display column (negative or past the display in the side columns), fx the
+// display's sampling position, and the HUD planes read at hud_x where there is a HUD column.
 struct Where {
   int32_t x = 0, y = 0;
   int32_t sprite_x = 0, sprite_y = 0;
   bool scaled = false;
   float fx = 0, fy = 0;
   double fxd = 0, fyd = 0;  // the same in double
+  bool wide = false;
+  int32_t base_w = 0;
+  bool has_hud = false;
+  int32_t hud_x = 0;
 };
 
 Where native_where(int32_t x, int32_t y) { return {x, y, x, y, false, 0, 0, 0, 0}; }
+
+// A window's column: in the wide picture the layer's own column kept within the display.
+int32_t window_column(const Where& w, int32_t x) { return w.wide ? std::clamp(x, 0, w.base_w - 1) : x; }
 
 // True when a plane position lies within 1/256 dot of a dot edge.
 bool near_dot_edge(float position) {
@@ -57,8 +66,9 @@ class Composer {
  public:
   // kex1: the sprite layer, kex1_width x kex1_height words, or null.
   Composer(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram, const uint16_t* kex1,
-           int32_t kex1_width = 512, int32_t kex1_height = 256)
-      : regs_(regs), vram_(vram), cram_(cram), kex1_(kex1), kex1_width_(kex1_width), kex1_height_(kex1_height) {
+           int32_t kex1_width = 512, int32_t kex1_height = 256, const ScaledKex2Options& options = {})
+      : regs_(regs), vram_(vram), cram_(cram), kex1_(kex1), kex1_width_(kex1_width), kex1_height_(kex1_height),
+        options_(options) {
     tables_.resize(2 * gfx::kRbg0TableBytes);
     gfx::rbg0_line_tables(regs, vram, tables_.data(), false);
     gfx::rbg0_line_tables(regs, vram, tables_.data() + gfx::kRbg0TableBytes, true);
@@ -67,14 +77,14 @@ class Composer {
   Kex2Pixel pixel(const Where& w) const {
     Kex2Pixel out;
     if (!bit(0x00, 15)) return out;
-    const int32_t x = w.x, y = w.y;
-    const Candidate back = back_screen(y);
+    const Candidate back = back_screen(w.y);
     Candidate top = back;
     Candidate second = back;
     if (auto s = sprite(w)) top = *s;
     bool rbg0_near_edge = false;
-    const std::optional<Candidate> planes[5] = {rbg0(w, rbg0_near_edge), normal(0, x, y), normal(1, x, y),
-                                                normal(2, x, y), normal(3, x, y)};
+    bool table_b = false;
+    const std::optional<Candidate> planes[5] = {rbg0(w, rbg0_near_edge, table_b), normal(0, w), normal(1, w),
+                                                normal(2, w), normal(3, w)};
     for (const auto& c : planes) {
       if (!c) continue;
       if (top.layer == kBackScreen || c->priority > top.priority) {
@@ -83,6 +93,13 @@ class Composer {
       } else if (second.layer == kBackScreen || c->priority > second.priority) {
         second = *c;
       }
+    }
+    // The filtered RBG0 colour, where RBG0 is shown or blended under the top.
+    bool filter_near_half = false;
+    if (options_.plane_filter) {
+      if (top.layer == kRbg0) top.colour = filtered_rbg0(w, table_b, top.colour, filter_near_half);
+      else if (second.layer == kRbg0 && top.layer != kBackScreen && top.calc)
+        second.colour = filtered_rbg0(w, table_b, second.colour, filter_near_half);
     }
     int32_t rgb[3] = {top.colour.r, top.colour.g, top.colour.b};
     const int32_t behind[3] = {second.colour.r, second.colour.g, second.colour.b};
@@ -106,7 +123,8 @@ class Composer {
     out.top = top.layer;
     out.second = second.layer;
     // A neighbouring dot matters unless RBG0 drew a dot that was neither shown nor behind the shown one.
-    out.near_dot_edge = rbg0_near_edge && !(planes[0] && top.layer != kRbg0 && second.layer != kRbg0);
+    out.near_dot_edge = (rbg0_near_edge && !(planes[0] && top.layer != kRbg0 && second.layer != kRbg0)) ||
+                        filter_near_half;
     return out;
   }
 
@@ -162,7 +180,10 @@ class Composer {
   }
 
   std::optional<Candidate> sprite(const Where& w) const {
-    if (kex1_ == nullptr || w.x > 511 || w.y > 255 || masked(bits(0xD4, 8, 8), w.x, w.y)) return {};
+    // The wide layer covers the side columns: of the native bounds only the rows remain.
+    if (kex1_ == nullptr || (!w.wide && w.x > 511) || w.y > 255 ||
+        masked(bits(0xD4, 8, 8), window_column(w, w.x), w.y))
+      return {};
     if (w.sprite_x >= kex1_width_ || w.sprite_y >= kex1_height_) return {};
     const uint32_t t = kex1_[size_t(w.sprite_y) * size_t(kex1_width_) + size_t(w.sprite_x)];
     if (t == 0) return {};
@@ -182,6 +203,14 @@ class Composer {
       const uint32_t dot = t & ((1u << s.dot_n) - 1);
       if (dot == 0) return {};
       colour = cram_colour(dot + bits(0xE6, 4, 3) * 256);
+    }
+    if (options_.colour_layer != nullptr) {
+      const uint32_t true_colour =
+          options_.colour_layer[size_t(w.sprite_y) * size_t(kex1_width_) + size_t(w.sprite_x)];
+      if (true_colour & 0x80000000u) {
+        colour = {int32_t((true_colour >> 16) & 0xFF), int32_t((true_colour >> 8) & 0xFF), int32_t(true_colour & 0xFF),
+                  (true_colour & 0x01000000u) != 0};
+      }
     }
     Candidate c;
     c.layer = kSprite;
@@ -321,9 +350,17 @@ class Composer {
     return c;
   }
 
-  std::optional<Candidate> normal(int n, int32_t x, int32_t y) const {
+  std::optional<Candidate> normal(int n, const Where& w) const {
+    int32_t x = w.x;
+    const int32_t y = w.y;
+    if (w.wide && ((options_.hud_layers >> n) & 1)) {
+      if (!w.has_hud) return {};
+      x = w.hud_x;
+    }
     const uint32_t priority = bits(0xF8 + 2 * (n >> 1), (n & 1) ? 8 : 0, 3);
-    if (!bit(0x20, n) || priority == 0 || masked(bits(0xD0 + 2 * (n >> 1), (n & 1) ? 8 : 0, 8), x, y)) return {};
+    if (!bit(0x20, n) || priority == 0 ||
+        masked(bits(0xD0 + 2 * (n >> 1), (n & 1) ? 8 : 0, 8), window_column(w, x), y))
+      return {};
     const bool opaque = bit(0x20, 8 + n);
     static constexpr int kSizeBit[4] = {0, 8, 0, 4};
     const bool big = bit(n < 2 ? 0x28 : 0x2A, kSizeBit[n]);
@@ -382,6 +419,23 @@ class Composer {
       return {int32_t(uint32_t(r.x_start) + uint32_t(r.x_step) * uint32_t(w.x)) >> 16,
               int32_t(uint32_t(r.y_start) + uint32_t(r.y_step) * uint32_t(w.x)) >> 16};
     }
+    const auto [xf, yf] = rbg0_float_position(w, table);
+    // Where no step of the float chain rounded (it equals the same chain in double), the GPU has the same
+    // position whatever its rounding; only rounded positions near a dot edge are in doubt.
+    const uint32_t j = std::min(uint32_t(std::floor(std::max(w.fy, 0.0f))), 255u);
+    const gfx::Rbg0Line a = gfx::rbg0_line(table, j), b = gfx::rbg0_line(table, std::min(j + 1, 255u));
+    const double fyd = std::max(w.fyd, 0.0);
+    const double td = fyd - double(j);
+    auto blend_d = [td](int32_t u, int32_t v) { return double(u) + (double(v) - double(u)) * td; };
+    const double xd = (blend_d(a.x_start, b.x_start) + blend_d(a.x_step, b.x_step) * w.fxd) / 65536.0;
+    const double yd = (blend_d(a.y_start, b.y_start) + blend_d(a.y_step, b.y_step) * w.fxd) / 65536.0;
+    near_edge = (near_dot_edge(xf) && double(xf) != xd) || (near_dot_edge(yf) && double(yf) != yd);
+    return {int32_t(std::floor(xf)), int32_t(std::floor(yf))};
+  }
+
+  // The scaled picture's RBG0 position: two line records blended in float32, each operation rounded in the
+  // shader's order.
+  std::pair<float, float> rbg0_float_position(const Where& w, const uint8_t* table) const {
     const float fy = std::max(w.fy, 0.0f);
     const uint32_t j = std::min(uint32_t(std::floor(fy)), 255u);
     const float t = fy - float(j);
@@ -396,25 +450,23 @@ class Composer {
     const float step_y = blend(a.y_step, b.y_step) * w.fx;
     const float xf = (blend(a.x_start, b.x_start) + step_x) / 65536.0f;
     const float yf = (blend(a.y_start, b.y_start) + step_y) / 65536.0f;
-    // Where no step of the float chain rounded (it equals the same chain in double), the GPU has the same
-    // position whatever its rounding; only rounded positions near a dot edge are in doubt.
-    const double fyd = std::max(w.fyd, 0.0);
-    const double td = fyd - double(j);
-    auto blend_d = [td](int32_t u, int32_t v) { return double(u) + (double(v) - double(u)) * td; };
-    const double xd = (blend_d(a.x_start, b.x_start) + blend_d(a.x_step, b.x_step) * w.fxd) / 65536.0;
-    const double yd = (blend_d(a.y_start, b.y_start) + blend_d(a.y_step, b.y_step) * w.fxd) / 65536.0;
-    near_edge = (near_dot_edge(xf) && double(xf) != xd) || (near_dot_edge(yf) && double(yf) != yd);
-    return {int32_t(std::floor(xf)), int32_t(std::floor(yf))};
+    return {xf, yf};
   }
 
-  std::optional<Candidate> rbg0(const Where& w, bool& near_edge) const {
-    const int32_t x = w.x, y = w.y;
-    const uint32_t priority = bits(0xFC, 0, 3);
-    if (!bit(0x20, 4) || priority == 0 || masked(bits(0xD4, 0, 8), x, y)) return {};
+  std::optional<Candidate> rbg0(const Where& w, bool& near_edge, bool& table_b) const {
+    const int32_t x = window_column(w, w.x), y = w.y;
     const uint32_t select = bits(0xB0, 0, 2);
-    const uint32_t rp_window = bits(0xD6, 0, 8);
-    const bool table_b = select == 1 || (select == 3 && masked(rp_window, x, y));
-    const auto [X, Y] = rbg0_position(w, tables_.data() + (table_b ? gfx::kRbg0TableBytes : 0), near_edge);
+    table_b = select == 1 || (select == 3 && masked(bits(0xD6, 0, 8), x, y));
+    if (!bit(0x20, 4) || bits(0xFC, 0, 3) == 0 || masked(bits(0xD4, 0, 8), x, y)) return {};
+    const auto [X, Y] = rbg0_position(w, table(table_b), near_edge);
+    return rbg0_at(table_b, X, Y);
+  }
+
+  const uint8_t* table(bool table_b) const { return tables_.data() + (table_b ? gfx::kRbg0TableBytes : 0); }
+
+  // RBG0's candidate at plane position (X, Y) of parameter table A or B.
+  std::optional<Candidate> rbg0_at(bool table_b, int32_t X, int32_t Y) const {
+    const uint32_t priority = bits(0xFC, 0, 3);
     const uint32_t plane_size = bits(0x3A, table_b ? 12 : 8, 2);
     const uint32_t over = bits(0x3A, table_b ? 14 : 10, 2);
     const int32_t pw = (plane_size & 1) ? 1024 : 512, ph = (plane_size & 2) ? 1024 : 512;
@@ -439,11 +491,45 @@ class Composer {
                            bits(0x10C, 0, 5), bit(0x110, 4), bit(0x112, 4));
   }
 
+  // RBG0's colour filtered from the four dots around its sampling point, by bilinear weights renormalised
+  // over those that yield; near_half is set where a channel's mean lies within 1/64 of a rounding edge.
+  Colour filtered_rbg0(const Where& w, bool table_b, Colour unfiltered, bool& near_half) const {
+    const auto [xf, yf] = rbg0_float_position(w, table(table_b));
+    const float ax = xf - 0.5f, ay = yf - 0.5f;
+    const float cx = std::floor(ax), cy = std::floor(ay);
+    const float fx = ax - cx, fy = ay - cy;
+    float sum[3] = {0, 0, 0};
+    float weight = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t dx = i & 1, dy = i >> 1;
+      const auto d = rbg0_at(table_b, int32_t(cx) + dx, int32_t(cy) + dy);
+      if (!d) continue;
+      const float wx = dx ? fx : 1.0f - fx, wy = dy ? fy : 1.0f - fy;
+      const float wt = wx * wy;
+      const int32_t c[3] = {d->colour.r, d->colour.g, d->colour.b};
+      for (int k = 0; k < 3; ++k) {
+        const float part = float(c[k]) * wt;
+        sum[k] = sum[k] + part;
+      }
+      weight = weight + wt;
+    }
+    if (!(weight > 0)) return unfiltered;
+    int32_t out[3];
+    for (int k = 0; k < 3; ++k) {
+      const float mean = sum[k] / weight + 0.5f;
+      const double exact = double(mean) - std::floor(double(mean));
+      if (exact < 1.0 / 64 || exact > 1.0 - 1.0 / 64) near_half = true;
+      out[k] = int32_t(std::clamp(std::floor(mean), 0.0f, 255.0f));
+    }
+    return {out[0], out[1], out[2], unfiltered.msb};
+  }
+
   const uint8_t* regs_;
   const uint8_t* vram_;
   const uint8_t* cram_;
   const uint16_t* kex1_;
   int32_t kex1_width_, kex1_height_;
+  ScaledKex2Options options_;
   std::vector<uint8_t> tables_;
 };
 
@@ -459,6 +545,39 @@ Where scaled_where(int32_t display_width, int32_t display_height, int32_t out_wi
   w.fy = float(display_height) * (float(oy) + 0.5f) / float(out_height) - 0.5f;
   w.fxd = double(display_width) * (double(ox) + 0.5) / double(out_width) - 0.5;
   w.fyd = double(display_height) * (double(oy) + 0.5) / double(out_height) - 0.5;
+  return w;
+}
+
+// The HUD grid's class of a native column and row: 255 off the grid or without one.
+int32_t hud_class(const int32_t* grid, int32_t column, int32_t row) {
+  if (grid == nullptr || column < 0 || column > 767 || row < 0 || row > 255) return 255;
+  return grid[(row / 4) * 192 + column / 4];
+}
+
+Where wide_where(int32_t base_w, int32_t height, const ScaledKex2Options& o, int32_t out_width, int32_t out_height,
+                 int32_t ox, int32_t oy) {
+  const int32_t wide_w = base_w + 2 * o.margin;
+  Where w = scaled_where(wide_w, height, out_width, out_height, ox, oy);
+  const int32_t nx = w.x, xb = nx - o.margin;
+  w.x = xb;
+  w.fx = w.fx - float(o.margin);
+  w.fxd = w.fxd - double(o.margin);
+  w.wide = true;
+  w.base_w = base_w;
+  const int32_t stretched = int32_t(int64_t(base_w) * nx / wide_w);
+  w.has_hud = true;
+  w.hud_x = o.hud_mode == 2 ? stretched : xb;
+  if (o.hud_mode != 0) return w;
+  // The grid's first matching class: the left edge, the display, the right edge, stretched.
+  const int32_t candidates[4] = {nx, xb, nx - 2 * o.margin, stretched};
+  for (int32_t cls = 0; cls < 4; ++cls) {
+    const int32_t column = candidates[cls];
+    if (column >= 0 && column < base_w && hud_class(o.hud_grid, column, w.y) == cls) {
+      w.hud_x = column;
+      return w;
+    }
+  }
+  w.has_hud = false;
   return w;
 }
 
@@ -497,14 +616,22 @@ Kex2Pixel reference_scaled_kex2_pixel(const uint8_t* regs, const uint8_t* vram, 
 
 ScaledKex2Picture reference_scaled_kex2(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
                                         const ScaledLayer& layer, int32_t out_width, int32_t out_height) {
-  const Composer composer(regs, vram, cram, layer.words, layer.width, layer.height);
+  return reference_wide_kex2(regs, vram, cram, layer, {}, out_width, out_height);
+}
+
+ScaledKex2Picture reference_wide_kex2(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
+                                      const ScaledLayer& layer, const ScaledKex2Options& options, int32_t out_width,
+                                      int32_t out_height) {
+  const Composer composer(regs, vram, cram, layer.words, layer.width, layer.height, options);
   const auto [width, height] = gfx::display_size(regs);
   ScaledKex2Picture out;
   out.picture = {out_width, out_height, std::vector<uint8_t>(size_t(out_width) * size_t(out_height) * 3)};
   out.near_dot_edge.assign(size_t(out_width) * size_t(out_height), 0);
   for (int32_t oy = 0; oy < out_height; ++oy) {
     for (int32_t ox = 0; ox < out_width; ++ox) {
-      const Kex2Pixel p = composer.pixel(scaled_where(width, height, out_width, out_height, ox, oy));
+      const Where w = options.wide ? wide_where(width, height, options, out_width, out_height, ox, oy)
+                                   : scaled_where(width, height, out_width, out_height, ox, oy);
+      const Kex2Pixel p = composer.pixel(w);
       const size_t i = size_t(oy) * size_t(out_width) + size_t(ox);
       out.picture.rgb[3 * i] = p.r;
       out.picture.rgb[3 * i + 1] = p.g;
@@ -513,6 +640,29 @@ ScaledKex2Picture reference_scaled_kex2(const uint8_t* regs, const uint8_t* vram
     }
   }
   return out;
+}
+
+std::string scaled_picture_difference(const gfx::RgbPicture& gpu, const ScaledKex2Picture& reference,
+                                      double most_flagged) {
+  const gfx::RgbPicture& cpu = reference.picture;
+  if (gpu.rgb.size() != cpu.rgb.size()) return "the picture is not " + std::to_string(cpu.width) + " x " +
+                                                std::to_string(cpu.height);
+  size_t flagged = 0;
+  for (size_t n = 0; n < reference.near_dot_edge.size(); ++n) {
+    if (reference.near_dot_edge[n] != 0) {
+      ++flagged;
+      continue;
+    }
+    const uint8_t* g = &gpu.rgb[3 * n];
+    const uint8_t* c = &cpu.rgb[3 * n];
+    if (g[0] == c[0] && g[1] == c[1] && g[2] == c[2]) continue;
+    return "pixel (" + std::to_string(n % size_t(cpu.width)) + ", " + std::to_string(n / size_t(cpu.width)) +
+           ") gpu " + std::to_string(g[0]) + " " + std::to_string(g[1]) + " " + std::to_string(g[2]) +
+           ", reference " + std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]);
+  }
+  if (double(flagged) > most_flagged * double(reference.near_dot_edge.size()))
+    return std::to_string(flagged) + " pixels near dot edges";
+  return {};
 }
 
 }  // namespace kelvarn::test

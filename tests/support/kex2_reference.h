@@ -4,6 +4,7 @@
 // and colour offset, straight from the register block, video RAM and colour RAM. It shares no
 // code with the shader; only the rotating plane's line tables come from the product.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gfx/renderer.h"
@@ -47,5 +48,28 @@ Kex2Pixel reference_scaled_kex2_pixel(const uint8_t* regs, const uint8_t* vram, 
                                       int32_t oy);
 ScaledKex2Picture reference_scaled_kex2(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
                                         const ScaledLayer& layer, int32_t out_width, int32_t out_height);
+
+// Why a GPU picture does not equal the reference: empty when every pixel that is not flagged is equal byte for
+// byte and at most `most_flagged` of the picture is flagged; else the first differing pixel or the count.
+std::string scaled_picture_difference(const gfx::RgbPicture& gpu, const ScaledKex2Picture& reference,
+                                      double most_flagged);
+
+// What the colour and wide variants add to the scaled picture: the KEX1 colour layer (the scaled layer's
+// size, or null) with the RBG0 filter, and the side columns with the HUD planes placed by the HUD grid.
+struct ScaledKex2Options {
+  const uint32_t* colour_layer = nullptr;
+  bool plane_filter = false;
+  bool wide = false;
+  int32_t margin = 0;                // extra columns on each side
+  int32_t hud_layers = 0;            // bit n: NBGn is placed as HUD
+  int32_t hud_mode = 0;              // 0 by the grid, 2 stretched, else moved with the display
+  const int32_t* hud_grid = nullptr; // 192 x 64 classes, or null (no HUD element anywhere)
+};
+
+// The scaled picture with those options; the display's width is the registers', widened by 2 x margin.
+// Flagged pixels also include filtered RBG0 colours within 1/64 of a rounding edge.
+ScaledKex2Picture reference_wide_kex2(const uint8_t* regs, const uint8_t* vram, const uint8_t* cram,
+                                      const ScaledLayer& layer, const ScaledKex2Options& options, int32_t out_width,
+                                      int32_t out_height);
 
 }  // namespace kelvarn::test

@@ -106,28 +106,10 @@ uint texture_column(Prim p, uint i, uint n, uint big) {
 }
 #endif
 
+#include "kex1_texel.hlsli"
+
 // The sprite texel's word, or false when the texel is transparent (or the end code) and not drawn.
-bool sprite_word(Prim p, uint t, out uint word) {
-  const uint cm = (p.pmod >> 3) & 7u;
-  const bool spd = (p.pmod & 0x40u) != 0, ecd = (p.pmod & 0x80u) != 0;
-  word = 0;
-  if (cm <= 1u) {
-    const uint b = vram8(p.srca + t / 2u);
-    const uint nibble = (t & 1u) == 0 ? b >> 4 : b & 15u;
-    if ((nibble == 0u && !spd) || (nibble == 15u && !ecd)) return false;
-    word = cm == 0u ? (p.colr & 0xFFF0u) | nibble : vram16(p.colr * 8u + nibble * 2u);
-    return true;
-  }
-  if (cm <= 4u) {
-    const uint b = vram8(p.srca + t);
-    if ((b == 0u && !spd) || (b == 0xFFu && !ecd)) return false;
-    const uint mask = cm == 2u ? 63u : cm == 3u ? 127u : 255u;
-    word = (p.colr & ~mask & 0xFFFFu) | (b & mask);
-    return true;
-  }
-  word = vram16(p.srca + 2u * t);
-  return !(((word & 0x8000u) == 0 && !spd) || (word == 0x7FFFu && !ecd));
-}
+bool sprite_word(Prim p, uint t, out uint word) { return kex1_texel(p.pmod, p.colr, p.srca, t, word); }
 
 Varyings vs_main(uint vertex : SV_VertexID, uint instance : SV_InstanceID) {
   const uint k = vertex / 6u, tri = vertex / 3u, corner = vertex % 3u;
@@ -194,4 +176,19 @@ Varyings vs_main(uint vertex : SV_VertexID, uint instance : SV_InstanceID) {
   return o;
 }
 
+#ifdef KEX1_COLOUR
+// The 2D commands carry no true colour: the colour layer keeps 0 under them.
+struct Targets {
+  uint word : SV_Target0;
+  uint colour : SV_Target1;
+};
+
+Targets ps_main(Varyings v) {
+  Targets t;
+  t.word = v.word;
+  t.colour = 0;
+  return t;
+}
+#else
 uint ps_main(Varyings v) : SV_Target0 { return v.word; }
+#endif

@@ -4,6 +4,11 @@
 // With KEX2_SCALED defined (kex2x.hlsl) the same rules compose a picture of another output size: each
 // output pixel takes the native pixel it falls in, its sprite word from the scaled KEX1 layer at the output
 // position, and RBG0 sampled between native positions in floating point.
+// KEX2_WIDE (kex2w.hlsl) widens the scaled picture by `margin` columns on each side of the console's display:
+// the planes run on into the side columns, and the HUD planes of `hud_layers` take their columns from the
+// widescreen HUD grid (or the HUD mode) so that the HUD stays at the picture's edges. KEX2_COLOUR
+// (kex2xc.hlsl, kex2wc.hlsl) takes the sprites' true colour from the KEX1 colour layer where it has one and,
+// with `plane_filter`, filters RBG0's dots bilinearly.
 #define RHI_HEAP_RANGE 16
 #include "rhi.hlsli"
 
@@ -14,6 +19,16 @@ struct Frame {
   uint2 out_size;
   uint2 disp_size;
   uint2 sprite_size;
+#ifdef KEX2_WIDE
+  uint margin;      // extra columns on each side
+  uint base_w;      // the console's display width
+  uint hud_layers;  // bit n: NBGn is placed as HUD
+  uint hud_mode;    // 0 by the HUD grid, 2 stretched, else moved with the display
+#endif
+#ifdef KEX2_COLOUR
+  uint color_index;
+  uint plane_filter;
+#endif
 };
 #else
 struct Frame {
@@ -25,19 +40,25 @@ struct Frame {
 #endif
 RHI_CONSTANTS(Frame, frame);
 
-// Where one output pixel reads: native x and y, the sprite layer position and, scaled, RBG0's native
-// sampling position.
+// Where one output pixel reads: native x and y (wide: x is the display column, left of 0 or right of the
+// display in the side columns), the sprite layer position, scaled, RBG0's native sampling position and, wide,
+// the HUD planes' column where there is one.
 struct Pixel {
   int x;
   int y;
   int2 sprite_at;
   float2 f;
+  int hud_x;
+  bool has_hud;
 };
 
 RHI_T(0) ByteAddressBuffer vram;
 RHI_T(1) ByteAddressBuffer cram;
 RHI_T(2) ByteAddressBuffer regs;
 RHI_T(4) ByteAddressBuffer rot_lines;
+#ifdef KEX2_WIDE
+RHI_T(5) ByteAddressBuffer hud_grid;  // 192 x 64 cells of 4 x 4 native dots, one class each
+#endif
 
 float4 vs_main(uint vertex : SV_VertexID) : SV_Position {
   const float2 corners[3] = {float2(-1, 1), float2(3, 1), float2(-1, -3)};
@@ -99,6 +120,15 @@ bool hidden(uint control, int x, int y) {
   return false;
 }
 
+// The column a layer's window test uses: in the wide picture its own column kept within the display.
+int window_x(int x) {
+#ifdef KEX2_WIDE
+  return clamp(x, 0, int(frame.base_w) - 1);
+#else
+  return x;
+#endif
+}
+
 struct Layer {
   bool valid;
   int id;  // -1 back screen, 0 sprite, 1 RBG0, 2 to 5 NBG0 to NBG3
@@ -138,7 +168,12 @@ Layer back_screen(int y) {
 
 Layer sprite_layer(Pixel p) {
   Layer l = nothing();
+#ifdef KEX2_WIDE
+  // The wide layer covers the side columns too: of the native bounds only the rows remain.
+  if (frame.has_sprite == 0 || p.y > 255 || hidden(field(0xD4, 8, 8), window_x(p.x), p.y)) return l;
+#else
   if (frame.has_sprite == 0 || p.x > 511 || p.y > 255 || hidden(field(0xD4, 8, 8), p.x, p.y)) return l;
+#endif
 #ifdef KEX2_SCALED
   if (any(uint2(p.sprite_at) >= frame.sprite_size)) return l;
 #endif
@@ -167,6 +202,14 @@ Layer sprite_layer(Pixel p) {
     if (dot == 0) return l;
     c = colour_ram(dot + field(0xE6, 4, 3) * 256u);
   }
+#ifdef KEX2_COLOUR
+  // A filtered true colour drawn with the word replaces the word's colour; its fields stay the word's.
+  const uint true_colour = rhiHeapLoadUint(frame.color_index, p.sprite_at, 0).r;
+  if ((true_colour & 0x80000000u) != 0) {
+    c.c = uint3((true_colour >> 16) & 0xFFu, (true_colour >> 8) & 0xFFu, true_colour & 0xFFu);
+    c.msb = (true_colour & 0x01000000u) != 0;
+  }
+#endif
   l.priority = field(0xF0u + 2u * (pfield >> 1), (pfield & 1u) * 8u, 3);
   if (l.priority == 0) return l;
   l.valid = true;
@@ -297,10 +340,18 @@ Layer plane_layer(int id, uint priority, Dot d, uint priority_mode, uint colour_
   return l;
 }
 
-Layer normal_plane(uint n, int x, int y) {
+Layer normal_plane(uint n, Pixel p) {
+  int x = p.x;
+  const int y = p.y;
+#ifdef KEX2_WIDE
+  if (((frame.hud_layers >> n) & 1u) != 0) {
+    if (!p.has_hud) return nothing();
+    x = p.hud_x;
+  }
+#endif
   const uint pair = 2u * (n >> 1), half = (n & 1u) * 8u;
   const uint priority = field(0xF8u + pair, half, 3);
-  if (!flag(0x20, n) || priority == 0 || hidden(field(0xD0u + pair, half, 8), x, y)) return nothing();
+  if (!flag(0x20, n) || priority == 0 || hidden(field(0xD0u + pair, half, 8), window_x(x), y)) return nothing();
   const bool opaque = flag(0x20, 8u + n);
   const bool big = n == 0 ? flag(0x28, 0) : n == 1 ? flag(0x28, 8) : n == 2 ? flag(0x2A, 0) : flag(0x2A, 4);
   const uint count = n == 0 ? field(0x28, 4, 3) : n == 1 ? field(0x28, 12, 2) : field(0x2A, n == 2 ? 1u : 5u, 1);
@@ -346,10 +397,10 @@ Layer normal_plane(uint n, int x, int y) {
                      field(n < 2 ? 0x108u : 0x10Au, half, 5), flag(0x110, n), field(0x112, n, 1));
 }
 
-// RBG0's plane position for the pixel from its line records (X start, Y start, X step, Y step).
-int2 rbg0_position(Pixel p, bool table_b) {
-  const uint table = table_b ? 256u : 0u;
 #ifdef KEX2_SCALED
+// RBG0's plane position for the pixel in floating point, from two line records blended.
+float2 rbg0_position_f(Pixel p, bool table_b) {
+  const uint table = table_b ? 256u : 0u;
   // Two line records blended, then the position in float: every step is marked precise so that no
   // multiply-add is fused and the result is the one worked out on the CPU.
   const float fy = max(p.f.y, 0.0);
@@ -360,21 +411,24 @@ int2 rbg0_position(Pixel p, bool table_b) {
   precise const float4 r = a + (b - a) * t;
   precise const float xf = (r.x + r.z * p.f.x) / 65536.0;
   precise const float yf = (r.y + r.w * p.f.x) / 65536.0;
-  return int2(floor(float2(xf, yf)));
+  return float2(xf, yf);
+}
+#endif
+
+// RBG0's plane position for the pixel from its line records (X start, Y start, X step, Y step).
+int2 rbg0_position(Pixel p, bool table_b) {
+#ifdef KEX2_SCALED
+  return int2(floor(rbg0_position_f(p, table_b)));
 #else
+  const uint table = table_b ? 256u : 0u;
   const uint4 r = rot_lines.Load4((table + uint(min(p.y, 255))) * 16u);
   return int2(int(r.x + r.z * uint(p.x)) >> 16, int(r.y + r.w * uint(p.x)) >> 16);
 #endif
 }
 
-Layer rotating_plane(Pixel p) {
-  const int x = p.x, y = p.y;
+// RBG0's candidate at plane position (X, Y) of parameter table A or B.
+Layer rbg0_at(bool table_b, int X, int Y) {
   const uint priority = field(0xFC, 0, 3);
-  if (!flag(0x20, 4) || priority == 0 || hidden(field(0xD4, 0, 8), x, y)) return nothing();
-  const uint select = field(0xB0, 0, 2);
-  const bool table_b = select == 1 || (select == 3 && hidden(field(0xD6, 0, 8), x, y));
-  const int2 position = rbg0_position(p, table_b);
-  const int X = position.x, Y = position.y;
   const uint plane_size = field(0x3A, table_b ? 12u : 8u, 2);
   const uint over = field(0x3A, table_b ? 14u : 10u, 2);
   const int pw = (plane_size & 1u) != 0 ? 1024 : 512, ph = (plane_size & 2u) != 0 ? 1024 : 512;
@@ -399,14 +453,49 @@ Layer rotating_plane(Pixel p) {
                      flag(0x110, 4), field(0x112, 4, 1));
 }
 
+// RBG0's candidate for the pixel; table_b tells which parameter table it used.
+Layer rotating_plane(Pixel p, out bool table_b) {
+  const int x = window_x(p.x), y = p.y;
+  const uint select = field(0xB0, 0, 2);
+  table_b = select == 1 || (select == 3 && hidden(field(0xD6, 0, 8), x, y));
+  if (!flag(0x20, 4) || field(0xFC, 0, 3) == 0 || hidden(field(0xD4, 0, 8), x, y)) return nothing();
+  const int2 position = rbg0_position(p, table_b);
+  return rbg0_at(table_b, position.x, position.y);
+}
+
+#ifdef KEX2_COLOUR
+// RBG0's colour filtered: the four dots around the sampling point weighted bilinearly, those that yield
+// nothing left out; the unfiltered colour when none yields.
+uint3 filtered_rbg0(Pixel p, bool table_b, uint3 unfiltered) {
+  precise const float2 at = rbg0_position_f(p, table_b) - 0.5;
+  const float2 corner = floor(at);
+  precise const float2 fr = at - corner;
+  const int2 origin = int2(corner);
+  precise float3 sum = float3(0, 0, 0);
+  precise float weight = 0;
+  for (uint i = 0; i < 4; ++i) {
+    const int2 offset = int2(i & 1u, i >> 1);
+    const Layer d = rbg0_at(table_b, origin.x + offset.x, origin.y + offset.y);
+    if (!d.valid) continue;
+    precise const float w = (offset.x != 0 ? fr.x : 1.0 - fr.x) * (offset.y != 0 ? fr.y : 1.0 - fr.y);
+    sum += float3(d.colour.c) * w;
+    weight += w;
+  }
+  if (!(weight > 0)) return unfiltered;
+  precise const float3 mean = sum / weight + 0.5;
+  return uint3(clamp(floor(mean), 0.0, 255.0));
+}
+#endif
+
 float4 compose(Pixel p) {
   if (!flag(0x00, 15)) return float4(0, 0, 0, 1);
   const Layer back = back_screen(p.y);
   Layer top = back, second = back;
   const Layer s = sprite_layer(p);
   if (s.valid) top = s;
+  bool table_b = false;
   for (uint i = 0; i < 5; ++i) {
-    const Layer c = i == 0 ? rotating_plane(p) : normal_plane(i - 1u, p.x, p.y);
+    const Layer c = i == 0 ? rotating_plane(p, table_b) : normal_plane(i - 1u, p);
     if (!c.valid) continue;
     if (top.id == -1 || c.priority > top.priority) {
       second = top;
@@ -415,6 +504,12 @@ float4 compose(Pixel p) {
       second = c;
     }
   }
+#ifdef KEX2_COLOUR
+  if (frame.plane_filter != 0) {
+    if (top.id == 1) top.colour.c = filtered_rbg0(p, table_b, top.colour.c);
+    else if (second.id == 1 && top.id != -1 && top.calc) second.colour.c = filtered_rbg0(p, table_b, second.colour.c);
+  }
+#endif
   int3 rgb = int3(top.colour.c);
   if (top.id != -1 && top.calc) {
     const int3 behind = int3(second.colour.c);
@@ -434,15 +529,49 @@ float4 compose(Pixel p) {
   return float4(float3(rgb) / 255.0, 1);
 }
 
+#ifdef KEX2_WIDE
+// The HUD grid's class at a native column and row; 255 off the grid.
+uint hud_class(int column, int row) {
+  if (column < 0 || column > 767 || row > 255) return 255u;
+  return hud_grid.Load(((uint(row) >> 2) * 192u + (uint(column) >> 2)) * 4u);
+}
+
+// The column the HUD planes read at wide column nx (display column xb): by the HUD mode, or the grid's
+// first matching class: kept at the left edge, moved with the display, kept at the right edge, stretched.
+void place_hud(inout Pixel p, int nx, int xb) {
+  const int base_w = int(frame.base_w), margin = int(frame.margin);
+  const int stretched = int(frame.base_w * uint(nx) / frame.disp_size.x);
+  p.has_hud = true;
+  p.hud_x = xb;
+  if (frame.hud_mode == 2u) p.hud_x = stretched;
+  if (frame.hud_mode != 0u) return;
+  const int right = nx - 2 * margin;
+  if (nx < base_w && hud_class(nx, p.y) == 0u) p.hud_x = nx;
+  else if (xb >= 0 && xb < base_w && hud_class(xb, p.y) == 1u) p.hud_x = xb;
+  else if (right >= 0 && right < base_w && hud_class(right, p.y) == 2u) p.hud_x = right;
+  else if (hud_class(stretched, p.y) == 3u) p.hud_x = stretched;
+  else p.has_hud = false;
+}
+#endif
+
 float4 ps_main(float4 position : SV_Position) : SV_Target0 {
   const int2 at = int2(position.xy);
   Pixel p;
+  p.hud_x = 0;
+  p.has_hud = false;
 #ifdef KEX2_SCALED
   const uint2 native = frame.disp_size * uint2(at) / frame.out_size;
   p.x = int(native.x);
   p.y = int(native.y);
   precise const float2 f = float2(frame.disp_size) * (float2(at) + 0.5) / float2(frame.out_size) - 0.5;
   p.f = f;
+#ifdef KEX2_WIDE
+  // The planes run on into the side columns: RBG0 is sampled at its display position too.
+  p.x = int(native.x) - int(frame.margin);
+  precise const float fxb = f.x - float(frame.margin);
+  p.f.x = fxb;
+  place_hud(p, int(native.x), p.x);
+#endif
 #else
   p.x = at.x;
   p.y = at.y;

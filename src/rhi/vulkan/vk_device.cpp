@@ -184,6 +184,7 @@ void DeviceImpl::makeLogicalDevice() {
   caps_.timestampFrequency =
       families[family].timestampValidBits && period > 0 ? uint64_t(1e9 / double(period) + 0.5) : 0;
   caps_.maxStorageBufferRange = context_.properties.limits.maxStorageBufferRange;
+  caps_.primitiveId = offered.features.geometryShader;
 }
 
 VideoMemory DeviceImpl::videoMemory() {
