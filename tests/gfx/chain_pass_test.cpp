@@ -100,6 +100,12 @@ Placed placed(const std::vector<ModernPolygon>& list) {
 
 constexpr uint32_t kX = 0x010, kY = 0x120;
 
+// Two commands of one chain with a game polygon each: 0xA1 at 0x00 (bucket 9), 0xA2 at 0x20 (bucket 7).
+void two_game_polygons(FrameCapture& f, std::vector<uint8_t>& vram) {
+  vram = table({0x0004, 0x0004});
+  f.polygons = {game_polygon(0, kX, 0x00, 9, 0xA1), game_polygon(1, kX, 0x20, 7, 0xA2)};
+}
+
 TEST_F(ChainPassTest, PlacesEachPolygonInTheGameOrder) {
   struct Case {
     const char* what;
@@ -123,8 +129,7 @@ TEST_F(ChainPassTest, PlacesEachPolygonInTheGameOrder) {
   const std::vector<Case> cases = {
       {"a host polygon between two of its list goes before the later one",
        [](FrameCapture& f, std::vector<uint8_t>& vram) {
-         vram = table({0x0004, 0x0004});
-         f.polygons = {game_polygon(0, kX, 0x00, 9, 0xA1), game_polygon(1, kX, 0x20, 7, 0xA2)};
+         two_game_polygons(f, vram);
          f.host_polygons = {host_polygon(0, kX, 8, 0xC1)};
        },
        false, false, {{0x00, 0xA1}, {0x20, 0xC1}, {0x20, 0xA2}}},
@@ -155,8 +160,7 @@ TEST_F(ChainPassTest, PlacesEachPolygonInTheGameOrder) {
        false, false, {{0x00, 0xA1}}},
       {"captured before host at the same anchor and key",
        [](FrameCapture& f, std::vector<uint8_t>& vram) {
-         vram = table({0x0004, 0x0004});
-         f.polygons = {game_polygon(0, kX, 0x00, 9, 0xA1), game_polygon(1, kX, 0x20, 7, 0xA2)};
+         two_game_polygons(f, vram);
          CapturePolygon replayed = game_polygon(2, kX, 0x300, 9, 0xB1);
          replayed.in_table = 0;
          replayed.replayed = 1;
@@ -166,8 +170,7 @@ TEST_F(ChainPassTest, PlacesEachPolygonInTheGameOrder) {
        false, false, {{0x00, 0xA1}, {0x20, 0xB1}, {0x20, 0xC1}, {0x20, 0xA2}}},
       {"refused a depth bucket: dropped without the full draw distance",
        [](FrameCapture& f, std::vector<uint8_t>& vram) {
-         vram = table({0x0004, 0x0004});
-         f.polygons = {game_polygon(0, kX, 0x00, 9, 0xA1), game_polygon(1, kX, 0x20, 7, 0xA2)};
+         two_game_polygons(f, vram);
          CapturePolygon refused = game_polygon(2, kX, 0x300, 8, 0xB1);
          refused.in_table = 0;
          f.polygons.push_back(refused);
@@ -175,8 +178,7 @@ TEST_F(ChainPassTest, PlacesEachPolygonInTheGameOrder) {
        false, false, {{0x00, 0xA1}, {0x20, 0xA2}}},
       {"refused a depth bucket: kept with it",
        [](FrameCapture& f, std::vector<uint8_t>& vram) {
-         vram = table({0x0004, 0x0004});
-         f.polygons = {game_polygon(0, kX, 0x00, 9, 0xA1), game_polygon(1, kX, 0x20, 7, 0xA2)};
+         two_game_polygons(f, vram);
          CapturePolygon refused = game_polygon(2, kX, 0x300, 8, 0xB1);
          refused.in_table = 0;
          f.polygons.push_back(refused);
@@ -184,8 +186,7 @@ TEST_F(ChainPassTest, PlacesEachPolygonInTheGameOrder) {
        false, true, {{0x00, 0xA1}, {0x20, 0xB1}, {0x20, 0xA2}}},
       {"a clip that found nothing, a side-run polygon and a car part",
        [](FrameCapture& f, std::vector<uint8_t>& vram) {
-         vram = table({0x0004, 0x0004});
-         f.polygons = {game_polygon(0, kX, 0x00, 9, 0xA1), game_polygon(1, kX, 0x20, 7, 0xA2)};
+         two_game_polygons(f, vram);
          CapturePolygon nothing = game_polygon(2, kX, 0x300, 8, 0xB1);
          nothing.in_table = 0;
          nothing.clip_refused = 1;
