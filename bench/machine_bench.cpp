@@ -189,13 +189,21 @@ void BM_FieldDmaRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldDmaRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_SnapshotRatio(benchmark::State& state) {
+// Capture + restore against a memcpy of the snapshot's bytes, with change() made to the machine
+// before the capture and again before the restore.
+template <typename Change>
+void snapshot_ratio(benchmark::State& state, Change change) {
   Machine& m = machine_in_play();
   const size_t n = snapshot_bytes(kelvarn::orv::capture_snapshot(m));
   std::vector<uint8_t> from(n, 1), to(n);
   double round_trip = 0, copy = 0;
   for (auto _ : state) {
-    round_trip += seconds_each(20, [&] { kelvarn::orv::restore_snapshot(m, kelvarn::orv::capture_snapshot(m)); });
+    round_trip += seconds_each(20, [&] {
+      change(m);
+      const kelvarn::orv::Snapshot s = kelvarn::orv::capture_snapshot(m);
+      change(m);
+      kelvarn::orv::restore_snapshot(m, s);
+    });
     copy += seconds_each(20, [&] {
       std::memcpy(to.data(), from.data(), n);
       benchmark::ClobberMemory();
@@ -204,7 +212,23 @@ void BM_SnapshotRatio(benchmark::State& state) {
   state.counters["snapshot_us"] = round_trip / double(state.iterations()) * 1e6;
   state.counters["snapshot_ratio"] = round_trip / copy;
 }
+
+void BM_SnapshotRatio(benchmark::State& state) {
+  snapshot_ratio(state, [](Machine&) {});
+}
 BENCHMARK(BM_SnapshotRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The worst case of copying only changed blocks: the last byte of every 4 KB block of every RAM
+// image changes before the capture and before the restore, so at both ends each block is
+// compared to its end and then copied.
+void BM_SnapshotAllBlocksChangedRatio(benchmark::State& state) {
+  snapshot_ratio(state, [](Machine& m) {
+    for (auto* image : {&m.wram_h, &m.wram_l, &m.kex1_vram, &m.kex1_fb, &m.kex2_vram, &m.kex2_cram, &m.sound_ram,
+                        &m.backup, &m.port_stack})
+      for (size_t at = 0xFFF; at < image->size(); at += 0x1000) (*image)[at] ^= 1;
+  });
+}
+BENCHMARK(BM_SnapshotAllBlocksChangedRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The raw accesses one at a time, as the accessors make them: not vectorised.
 [[gnu::noinline, gnu::optimize("no-tree-vectorize")]] void raw_words(std::vector<uint8_t>& raw, uint32_t words) {

@@ -1,7 +1,6 @@
 #include "machine/snapshot.h"
 
-#include <algorithm>
-
+#include "machine/block_copy.h"
 #include "machine/devices.h"
 #include "machine/format_text.h"
 #include "machine/snapshot_buffers.h"
@@ -17,9 +16,9 @@ std::array<std::vector<uint8_t>*, 9> ram_images(Machine& m) {
           &m.kex2_cram, &m.sound_ram, &m.backup, &m.port_stack};
 }
 
-// Copies into the existing image: the images never move (the sound system points into one).
-void copy_into(std::vector<uint8_t>& image, const std::vector<uint8_t>& saved) {
-  std::copy(saved.begin(), saved.end(), image.begin());
+void restore_capture(Kex1Capture& capture, const Kex1Capture& saved) {
+  copy_changed(capture.vram, saved.vram);
+  capture.erase_colour = saved.erase_colour;
 }
 
 StateValue* registered(const std::string& name) {
@@ -57,27 +56,30 @@ void copy_plain_state(To& to, const From& from) {
   to.sub = from.sub;
 }
 
-Kex1Capture recycled_capture(const Kex1Capture& capture) {
-  return {recycled_copy(capture.vram), capture.erase_colour};
+// The buffer slots of the two KEX1 captures, after the RAM images'.
+constexpr size_t kDisplayedSlot = 9, kDrawingSlot = 10;
+
+Kex1Capture recycled_capture(size_t slot, const Kex1Capture& capture) {
+  return {recycled_copy(slot, capture.vram), capture.erase_colour};
 }
 
 }  // namespace
 
 Snapshot::~Snapshot() {
-  for (auto& image : ram) recycle_buffer(std::move(image));
-  recycle_buffer(std::move(kex1_displayed.vram));
-  recycle_buffer(std::move(kex1_drawing.vram));
+  for (size_t i = 0; i < ram.size(); ++i) recycle_buffer(i, std::move(ram[i]));
+  recycle_buffer(kDisplayedSlot, std::move(kex1_displayed.vram));
+  recycle_buffer(kDrawingSlot, std::move(kex1_drawing.vram));
 }
 
 Snapshot capture_snapshot(Machine& m) {
   Snapshot s;
   const auto images = ram_images(m);
-  for (size_t i = 0; i < images.size(); ++i) s.ram[i] = recycled_copy(*images[i]);
+  for (size_t i = 0; i < images.size(); ++i) s.ram[i] = recycled_copy(i, *images[i]);
   s.device_regs.reserve(m.devices.size());
   for (const auto& d : m.devices) s.device_regs.push_back(d->regs);
   if (const Kex1Device* kex1 = kex1_device(m)) {
-    s.kex1_displayed = recycled_capture(kex1->displayed);
-    s.kex1_drawing = recycled_capture(kex1->drawing);
+    s.kex1_displayed = recycled_capture(kDisplayedSlot, kex1->displayed);
+    s.kex1_drawing = recycled_capture(kDrawingSlot, kex1->drawing);
     s.kex1_change_requested = kex1->change_requested;
     s.kex1_frame_changes = kex1->frame_changes;
   }
@@ -90,11 +92,13 @@ Snapshot capture_snapshot(Machine& m) {
 void restore_snapshot(Machine& m, const Snapshot& s) {
   check_restorable(m, s);
   const auto images = ram_images(m);
-  for (size_t i = 0; i < images.size(); ++i) copy_into(*images[i], s.ram[i]);
-  for (size_t i = 0; i < m.devices.size(); ++i) copy_into(m.devices[i]->regs, s.device_regs[i]);
+  // The sizes match, so the images are copied into where they are and never move (the sound
+  // system points into one); only the blocks that differ from the snapshot are written.
+  for (size_t i = 0; i < images.size(); ++i) copy_changed(*images[i], s.ram[i]);
+  for (size_t i = 0; i < m.devices.size(); ++i) copy_changed(m.devices[i]->regs, s.device_regs[i]);
   if (Kex1Device* kex1 = kex1_device(m)) {
-    kex1->displayed = s.kex1_displayed;
-    kex1->drawing = s.kex1_drawing;
+    restore_capture(kex1->displayed, s.kex1_displayed);
+    restore_capture(kex1->drawing, s.kex1_drawing);
     kex1->change_requested = s.kex1_change_requested;
     kex1->frame_changes = s.kex1_frame_changes;
   }

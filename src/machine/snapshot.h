@@ -27,8 +27,8 @@ struct Snapshot {
   Snapshot(Snapshot&&) = default;
   Snapshot& operator=(const Snapshot&) = default;
   Snapshot& operator=(Snapshot&&) = default;
-  // Hands the large buffers back for the next capture, so that taking a snapshot copies into
-  // memory already in use instead of faulting in fresh pages.
+  // Hands the large buffers back for the next capture, so that taking a snapshot writes into
+  // memory already in use instead of faulting in fresh pages, and only where it changed.
   ~Snapshot();
 
   // wram_h, wram_l, kex1_vram, kex1_fb, kex2_vram, kex2_cram, sound_ram, backup, port_stack

@@ -1,17 +1,20 @@
 #include "machine/snapshot_buffers.h"
 
+#include <array>
 #include <mutex>
+
+#include "machine/block_copy.h"
 
 namespace kelvarn::orv {
 
 namespace {
 
-// Two snapshots' worth of images and captures.
-constexpr size_t kKeptBuffers = 24;
+// Two snapshots' worth of each slot.
+constexpr size_t kKeptPerSlot = 2;
 
 struct BufferPool {
   std::mutex lock;
-  std::vector<std::vector<uint8_t>> free;
+  std::array<std::vector<std::vector<uint8_t>>, kSnapshotBufferSlots> free;
 };
 
 // Never destroyed: snapshots held by other static objects may die after it would have.
@@ -22,29 +25,28 @@ BufferPool& pool() {
 
 }  // namespace
 
-std::vector<uint8_t> recycled_copy(const std::vector<uint8_t>& bytes) {
+std::vector<uint8_t> recycled_copy(size_t slot, const std::vector<uint8_t>& bytes) {
   std::vector<uint8_t> buffer;
   if (bytes.empty()) return buffer;
   {
     BufferPool& p = pool();
     std::lock_guard guard(p.lock);
-    auto best = p.free.end();
-    for (auto it = p.free.begin(); it != p.free.end(); ++it)
-      if (it->capacity() >= bytes.size() && (best == p.free.end() || it->capacity() < best->capacity())) best = it;
-    if (best != p.free.end()) {
-      buffer = std::move(*best);
-      p.free.erase(best);
+    auto& kept = p.free[slot];
+    if (!kept.empty()) {
+      buffer = std::move(kept.back());
+      kept.pop_back();
     }
   }
-  buffer.assign(bytes.begin(), bytes.end());
+  copy_changed(buffer, bytes);
   return buffer;
 }
 
-void recycle_buffer(std::vector<uint8_t>&& buffer) {
+void recycle_buffer(size_t slot, std::vector<uint8_t>&& buffer) {
   if (buffer.capacity() == 0) return;
   BufferPool& p = pool();
   std::lock_guard guard(p.lock);
-  if (p.free.size() < kKeptBuffers) p.free.push_back(std::move(buffer));
+  auto& kept = p.free[slot];
+  if (kept.size() < kKeptPerSlot) kept.push_back(std::move(buffer));
 }
 
 }  // namespace kelvarn::orv

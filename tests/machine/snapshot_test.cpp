@@ -132,6 +132,65 @@ TEST_F(SnapshotTest, RestoredSoundSystemPointsAtThisMachinesSoundRam) {
   EXPECT_EQ(m.sound.ram, m.sound_ram.data());
 }
 
+// Capture and restore write only the 4 KB blocks that differ (a capture into the buffers of a dead
+// snapshot, a restore into the machine's images): a change in the first or last byte of a block,
+// at either end of a region, must still be copied, however often the same snapshot is restored.
+TEST_F(SnapshotTest, ChangesAtTheEndsOfEveryBlockAreCopiedBothWays) {
+  run_fields(2);
+  Kex1Device& kex1 = *kex1_device(m);
+  ASSERT_FALSE(kex1.displayed.vram.empty());
+  ASSERT_FALSE(kex1.drawing.vram.empty());
+  const std::vector<std::vector<uint8_t>*> regions = {
+      &m.wram_h,   &m.wram_l, &m.kex1_vram,  &m.kex1_fb, &m.kex2_vram, &m.kex2_cram,
+      &m.sound_ram, &m.backup, &m.port_stack, &kex1.displayed.vram, &kex1.drawing.vram};
+  const auto region_copies = [](const Snapshot& s) {
+    std::vector<const std::vector<uint8_t>*> copies;
+    for (const auto& image : s.ram) copies.push_back(&image);
+    copies.push_back(&s.kex1_displayed.vram);
+    copies.push_back(&s.kex1_drawing.vram);
+    return copies;
+  };
+  // The first and last byte of the region, and of its second and next-to-last blocks.
+  const auto change_ends = [&](uint8_t by) {
+    for (auto* region : regions) {
+      const size_t n = region->size();
+      for (size_t at : {size_t(0), size_t(0xFFF), size_t(0x1000), n - 0x1001, n - 0x1000, n - 1})
+        if (at < n) (*region)[at] += by;
+    }
+  };
+  const auto expect_machine_holds = [&](const Snapshot& s, const char* when) {
+    SCOPED_TRACE(when);
+    const auto copies = region_copies(s);
+    for (size_t i = 0; i < regions.size(); ++i) EXPECT_TRUE(*regions[i] == *copies[i]) << "region " << i;
+  };
+
+  change_ends(1);
+  const Snapshot taken = capture_snapshot(m);
+  expect_machine_holds(taken, "capture into fresh buffers");
+  change_ends(2);
+  restore_snapshot(m, taken);
+  expect_machine_holds(taken, "first restore");
+  change_ends(3);
+  restore_snapshot(m, taken);
+  expect_machine_holds(taken, "second restore");
+
+  // Dead snapshots hand their buffers to the next capture, which finds them a block apart from
+  // the machine at the same places; one of them was left a different size.
+  {
+    Snapshot spoiled = capture_snapshot(m);
+    spoiled.ram[8].resize(10);
+    spoiled.kex1_drawing.vram.clear();
+    const Snapshot plain = capture_snapshot(m);
+  }
+  change_ends(4);
+  const Snapshot recaptured = capture_snapshot(m);
+  expect_machine_holds(recaptured, "capture into recycled buffers");
+  restore_snapshot(m, taken);
+  expect_machine_holds(taken, "restore after the recapture");
+  const Snapshot after_restore = capture_snapshot(m);
+  expect_machine_holds(after_restore, "capture after a restore");
+}
+
 TEST_F(SnapshotTest, RefusedSnapshotsChangeNothing) {
   run_fields(2);
   const Snapshot good = capture_snapshot(m);

@@ -1,0 +1,57 @@
+#include "machine/block_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace kelvarn::orv {
+namespace {
+
+std::vector<uint8_t> pattern(size_t n) {
+  std::vector<uint8_t> bytes(n);
+  for (size_t i = 0; i < n; ++i) bytes[i] = uint8_t(i * 7 + (i >> 12));
+  return bytes;
+}
+
+TEST(CopyChangedTest, MakesTheTargetEqualAndSaysWhetherAnythingDiffered) {
+  struct Case {
+    const char* what;
+    size_t size;
+    std::vector<size_t> changed;  // bytes of the target that differ from the source
+  };
+  const Case cases[] = {
+      {"empty", 0, {}},
+      {"nothing differs", 0x3005, {}},
+      {"one byte", 1, {0}},
+      {"first byte", 0x3005, {0}},
+      {"last byte of a whole block", 0x1000, {0xFFF}},
+      {"both sides of a block edge", 0x3005, {0xFFF, 0x1000}},
+      {"last byte of a short last block", 0x3005, {0x3004}},
+      {"first byte of a short last block", 0x1001, {0x1000}},
+      {"every block", 0x3005, {0x800, 0x1FFF, 0x2000, 0x3004}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> from = pattern(c.size);
+    std::vector<uint8_t> to = from;
+    for (size_t at : c.changed) to[at] ^= 0x5A;
+    const uint8_t* where = to.data();
+    EXPECT_EQ(copy_changed(to, from), !c.changed.empty());
+    EXPECT_TRUE(to == from);
+    EXPECT_EQ(to.data(), where);  // copied in place
+  }
+}
+
+TEST(CopyChangedTest, ATargetOfAnotherSizeBecomesACopy) {
+  const std::vector<uint8_t> from = pattern(0x2003);
+  for (size_t size : {size_t(0), size_t(0x2002), size_t(0x2004), size_t(0x5000)}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> to(size, 0xEE);
+    EXPECT_TRUE(copy_changed(to, from));
+    EXPECT_TRUE(to == from);
+  }
+}
+
+}  // namespace
+}  // namespace kelvarn::orv
