@@ -1,39 +1,16 @@
 #include "gfx/side_run_save.h"
 
-#include <algorithm>
-#include <cstring>
+#include "machine/block_copy.h"
 
 namespace kelvarn::gfx {
-namespace {
-
-constexpr size_t kBlock = 0x1000;
-
-// Makes to equal from, copying only the blocks that differ; whether any did.
-bool copy_changed(std::vector<uint8_t>& to, const std::vector<uint8_t>& from) {
-  if (to.size() != from.size()) {
-    to = from;
-    return true;
-  }
-  bool changed = false;
-  for (size_t at = 0; at < to.size(); at += kBlock) {
-    const size_t n = std::min(kBlock, to.size() - at);
-    if (std::memcmp(to.data() + at, from.data() + at, n) == 0) continue;
-    std::memcpy(to.data() + at, from.data() + at, n);
-    changed = true;
-  }
-  return changed;
-}
-
-}  // namespace
-
 void SideRunSave::save(const orv::Machine& m) {
   // The copies are kept from the last save, so only what the frames since changed is copied.
-  copy_changed(wram_h_, m.wram_h);
-  copy_changed(wram_l_, m.wram_l);
-  copy_changed(sound_ram_, m.sound_ram);
-  copy_changed(kex1_vram_, m.kex1_vram);
-  copy_changed(kex2_vram_, m.kex2_vram);
-  copy_changed(kex2_cram_, m.kex2_cram);
+  orv::copy_changed(wram_h_, m.wram_h);
+  orv::copy_changed(wram_l_, m.wram_l);
+  orv::copy_changed(sound_ram_, m.sound_ram);
+  orv::copy_changed(kex1_vram_, m.kex1_vram);
+  orv::copy_changed(kex2_vram_, m.kex2_vram);
+  orv::copy_changed(kex2_cram_, m.kex2_cram);
   device_regs_.resize(m.devices.size());
   for (size_t k = 0; k < m.devices.size(); ++k) device_regs_[k] = m.devices[k]->regs;
   port_stack_pointer_ = m.port_stack_pointer;
@@ -41,12 +18,12 @@ void SideRunSave::save(const orv::Machine& m) {
 }
 
 bool SideRunSave::restore(orv::Machine& m) const noexcept {
-  copy_changed(m.wram_h, wram_h_);
-  copy_changed(m.wram_l, wram_l_);
+  orv::copy_changed(m.wram_h, wram_h_);
+  orv::copy_changed(m.wram_l, wram_l_);
   bool touched = false;
   for (auto [image, saved] : {std::pair{&m.sound_ram, &sound_ram_}, {&m.kex1_vram, &kex1_vram_},
                               {&m.kex2_vram, &kex2_vram_}, {&m.kex2_cram, &kex2_cram_}})
-    touched |= copy_changed(*image, *saved);
+    touched |= orv::copy_changed(*image, *saved);
   for (size_t k = 0; k < m.devices.size() && k < device_regs_.size(); ++k) m.devices[k]->regs = device_regs_[k];
   m.port_stack_pointer = port_stack_pointer_;
   m.unmapped.resize(unmapped_);
