@@ -17,7 +17,7 @@ struct YoltBlock {
   uint8_t noise_byte[kMaxSamples];     // the LFO's noise byte of sample n
   int32_t noise_sample[kMaxSamples];   // the noise source's sample of sample n
   int32_t left[kMaxSamples], right[kMaxSamples];
-  int32_t mix[DspState::kChannels][kMaxSamples];  // effect input k of sample n
+  int32_t mix[DspState::kReadInputs][kMaxSamples];  // effect input k of sample n
   // Entry n + 2 of slot s: the slot's half of the stack as it stands after sample n; entries 0 and
   // 1 are the halves of samples -2 and -1, before the run. A slot that writes no stack entry keeps
   // its two halves throughout.
@@ -27,7 +27,7 @@ struct YoltBlock {
 // a where mask is all zeros, b where it is all ones.
 [[gnu::always_inline]] inline int32_t pick(int32_t mask, int32_t a, int32_t b) { return a ^ ((a ^ b) & mask); }
 
-// Adds a send of v to the two sides.
+// Adds a send of v to the two sides: send_run for one value, without the passes' set-up.
 [[gnu::always_inline]] inline void send(const SendMix& m, int32_t v, int32_t& left, int32_t& right) {
   const int32_t d = (v >> m.shift) & m.keep;
   const int32_t q = (d >> m.far_shift) & m.far_keep;

@@ -83,12 +83,14 @@ void YoltChip::run_effects(YoltBlock& b) {
     regs[kEffectOutputs + 2 * k] = uint8_t(uint32_t(last) >> 8);
     regs[kEffectOutputs + 2 * k + 1] = uint8_t(last);
   }
-  // A silent output adds nothing at any level.
+  if (b.count == 1) {
+    for (uint32_t k = 0; k < DspState::kWrittenOutputs; ++k) send(params[k].effect_return, out[0][k], b.left[0], b.right[0]);
+    return;
+  }
   for (uint32_t k = 0; k < DspState::kWrittenOutputs; ++k) {
-    const SendMix& m = params[k].effect_return;
-    if (m.level == 0) continue;
-    for (uint32_t n = 0; n < b.count; ++n)
-      if (out[n][k] != 0) send(m, out[n][k], b.left[n], b.right[n]);
+    int32_t output[YoltBlock::kMaxSamples];
+    for (uint32_t n = 0; n < b.count; ++n) output[n] = out[n][k];
+    send_run(params[k].effect_return, output, b.count, b.left, b.right);
   }
 }
 

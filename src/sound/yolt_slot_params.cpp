@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sound/dsp_state.h"
+
 namespace kelvarn::sound {
 
 namespace {
@@ -93,7 +95,8 @@ SlotParams decode_slot(const uint8_t* r) {
   p.effect_input = (r[21] >> 3) & 0x0F;
   p.effect_level = r[21] & 7;
   p.effect_shift = uint8_t(7 - p.effect_level);
-  p.effect_keep = p.effect_level ? -1 : 0;
+  // The inputs that no effect program reads take nothing.
+  p.effect_keep = p.effect_level && p.effect_input < DspState::kReadInputs ? -1 : 0;
   p.direct_send = decode_send(r[22]);
   p.effect_return = decode_send(r[23]);
   return p;

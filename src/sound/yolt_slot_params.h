@@ -23,7 +23,7 @@ namespace kelvarn::sound {
 
 // How a send of level l (1-7) and pan p reaches the two sides: the near side gets v >> (7 - l),
 // the far side that value further halved per pan step (three quarters of it for odd pans). The
-// choices are kept as all-ones or all-zero masks so that mixing a send takes no branch.
+// choices are all-ones or all-zero masks, so that a single send takes no branch.
 struct SendMix {
   uint8_t level = 0;        // 0: no send
   uint8_t shift = 7;        // 7 - level
@@ -82,7 +82,7 @@ struct SlotParams {
   uint8_t effect_input = 0;
   uint8_t effect_level = 0;
   uint8_t effect_shift = 7;  // 7 - level
-  int32_t effect_keep = 0;   // level > 0
+  int32_t effect_keep = 0;   // level > 0 and an input the effect programs read
   SendMix direct_send;
   SendMix effect_return;  // of effect output s (slots 0-15)
 };

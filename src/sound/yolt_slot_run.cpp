@@ -139,8 +139,8 @@ const int16_t* modulation_source(YoltBlock& b, uint32_t s, uint32_t x) {
 
 // One slot's run. Most samples are quiet: the LFO only counts down, the envelope only accumulates,
 // the position moves inside the loop. A span of quiet samples is made with the level, pitch step
-// and attenuation fixed and the outputs in passes over the span; the samples around them, where
-// something turns, take the full step.
+// and attenuation fixed; the samples around them, where something turns, take the full step. The
+// run's values reach the stack and the sends in passes over the whole run.
 template <SampleKind kKind, bool kModulated>
 class SlotRun {
  public:
@@ -155,23 +155,36 @@ class SlotRun {
       // A span makes its values before it keeps them: a slot that reads its own entries goes
       // sample by sample.
       reads_itself_ = ((s + p.mod_x) & 31) == s || ((s + p.mod_y) & 31) == s;
+      // The sum of the two scaled by 2^(level - 10).
+      mod_down_ = p.mod_level < 10 ? 10 - p.mod_level : 0;
+      mod_up_ = p.mod_level < 10 ? 1 : 1 << (p.mod_level - 10);
     }
   }
 
-  void run(uint32_t n, uint32_t end) {
+  [[gnu::always_inline]] void run(uint32_t n0, uint32_t end) {
+    int32_t v[YoltBlock::kMaxSamples];
+    uint32_t n = n0;
     while (n < end) {
       lfo_step(n);
-      if (silent()) {
-        keep_stack(n, 1, nullptr);
-        return run_silent(n + 1, end);
-      }
+      if (silent()) break;
       const uint32_t k = end - n < 2 || reads_itself_ ? 1 : quiet_samples(end - n);
       if (k >= 2) {
-        quiet_span(n, k);
+        quiet_span(n, k, v);
         n += k;
       } else {
-        step_after_lfo(n++);
+        v[n] = step_after_lfo(n);
+        if (reads_itself_) keep_stack(n, 1, v + n);
+        ++n;
       }
+    }
+    if (n - n0 == 1) {
+      output(n0, v[n0]);
+    } else {
+      outputs(n0, n - n0, v + n0);
+    }
+    if (n < end) {
+      keep_stack(n, 1, nullptr);
+      run_silent(n + 1, end);
     }
   }
 
@@ -227,8 +240,7 @@ class SlotRun {
     if constexpr (kModulated) {
       // Frequency modulation from two slots' recent outputs, in 1/64 samples.
       const int32_t m = mod_x_[n] + mod_y_[n];
-      int64_t pos64 = c >> 8;
-      pos64 += p_.mod_level < 10 ? m >> (10 - p_.mod_level) : int64_t(m) * (1 << (p_.mod_level - 10));
+      const int64_t pos64 = (c >> 8) + int64_t(m >> mod_down_) * mod_up_;
       a = uint32_t(pos64 >> 6);
       w = uint32_t(pos64) & 63;
     } else {
@@ -261,6 +273,13 @@ class SlotRun {
     shift = (t >> 6) + 7;
   }
 
+  // The stack entry and sends of sample n, whose value is v, without the passes' set-up.
+  void output(uint32_t n, int32_t v) {
+    if (n >= stack_from_) stack_[n] = int16_t(std::clamp(v, -32768, 32767));
+    if (p_.effect_keep != 0 && b_.effects) b_.mix[p_.effect_input][n] += (v * 256) >> p_.effect_shift;
+    send(p_.direct_send, v, b_.left[n], b_.right[n]);
+  }
+
   // Stack entries and sends of samples n to n + k - 1, whose values are v.
   [[gnu::always_inline]] void outputs(uint32_t n, uint32_t k, const int32_t* __restrict v) {
     keep_stack(n, k, v);
@@ -272,8 +291,8 @@ class SlotRun {
     send_run(p_.direct_send, v, k, b_.left + n, b_.right + n);
   }
 
-  // The rest of sample n after its LFO step, taking every turn.
-  void step_after_lfo(uint32_t n) {
+  // The value of sample n after its LFO step, taking every turn.
+  int32_t step_after_lfo(uint32_t n) {
     envelope_step(st_, p_);
     int32_t v = 0;
     if (!st_.stopped) {
@@ -285,10 +304,7 @@ class SlotRun {
       attenuation(mul, shift);
       v = (v * mul) >> shift;
     }
-    // The outputs of one sample, without the passes' set-up.
-    if (n >= stack_from_) stack_[n] = int16_t(std::clamp(v, -32768, 32767));
-    if (p_.effect_keep != 0 && b_.effects) b_.mix[p_.effect_input][n] += (v * 256) >> p_.effect_shift;
-    send(p_.direct_send, v, b_.left[n], b_.right[n]);
+    return v;
   }
 
   // How many samples from sample n on (at most limit; sample n's LFO step done) are quiet: the
@@ -310,22 +326,42 @@ class SlotRun {
     return k;
   }
 
-  void quiet_span(uint32_t n, uint32_t k) {
+  // Samples n to n + k - 1 into v[n] on.
+  void quiet_span(uint32_t n, uint32_t k, int32_t* v) {
     if (p_.lfo_reset == 0) st_.lfo_count = uint16_t(st_.lfo_count - (k - 1));
     st_.rate_acc += k * p_.env_inc[st_.state & 3];
-    int32_t v[YoltBlock::kMaxSamples];
     if (st_.stopped) {
-      std::fill_n(v, k, 0);
-    } else {
-      const int64_t step = st_.reverse ? -int64_t(step_) : int64_t(step_);
-      for (uint32_t j = 0; j < k; ++j, c_ += step) v[j] = value(n + j, c_);
+      std::fill_n(v + n, k, 0);
+      return;
     }
-    if (!p_.direct) {
-      int32_t mul, shift;
-      attenuation(mul, shift);
-      for (uint32_t j = 0; j < k; ++j) v[j] = (v[j] * mul) >> shift;
+    const int64_t step = st_.reverse ? -int64_t(step_) : int64_t(step_);
+    int32_t mul = 1, shift = 0;  // a direct slot's values go out unattenuated
+    if (!p_.direct) attenuation(mul, shift);
+    if constexpr (!kModulated && (kKind == kRam16 || kKind == kRam8))
+      if (read_stretch(k, int32_t(step), mul, shift, v + n)) return;
+    for (uint32_t j = n; j < n + k; ++j, c_ += step) v[j] = (value(j, c_) * mul) >> shift;
+  }
+
+  // The span's k values into v when every entry it reads lies short of the loop end and of the end
+  // of sound RAM, so that no read wraps: read straight from one stretch of RAM. False otherwise.
+  bool read_stretch(uint32_t k, int32_t step, int32_t mul, int32_t shift, int32_t* __restrict v) {
+    const int64_t last = c_ + int64_t(k - 1) * step;
+    const uint32_t low = uint32_t(std::min(c_, last) >> 14), high = uint32_t(std::max(c_, last) >> 14);
+    if (high >= p_.loop_end) return false;
+    constexpr uint32_t kBytes = kKind == kRam16 ? 2 : 1;
+    const uint32_t at = (p_.start + kBytes * low) & 0x7FFFF;
+    if (kKind == kRam16 ? at + 2 * (high - low) >= 0x7FFFE : at + (high - low) >= 0x7FFFF) return false;
+    const uint8_t* q = ram_ + (kKind == kRam16 ? at & ~1u : at);
+    const uint32_t sign = p_.sign_xor * 0x10001u;
+    int32_t rel = int32_t(c_ - (int64_t(low) << 14));  // less than the loop's length in fixed point
+    for (uint32_t j = 0; j < k; ++j, rel += step) {
+      const uint8_t* e = q + kBytes * uint32_t(rel >> 14);
+      const uint32_t pair = kKind == kRam16 ? uint32_t(e[0]) << 24 | e[1] << 16 | e[2] << 8 | e[3]
+                                            : uint32_t(e[0]) << 24 | e[1] << 8;
+      v[j] = (interpolate(pair ^ sign, uint32_t(rel >> 8) & 63) * mul) >> shift;
     }
-    outputs(n, k, v);
+    c_ += int64_t(k) * step;
+    return true;
   }
 
   const uint8_t* ram_;
@@ -336,6 +372,8 @@ class SlotRun {
   const int16_t* mod_x_ = nullptr;
   const int16_t* mod_y_ = nullptr;
   bool reads_itself_ = false;
+  uint32_t mod_down_ = 0;
+  int32_t mod_up_ = 1;
   int16_t* stack_;
   uint32_t stack_from_;
   uint32_t step_;    // position step at the LFO phase

@@ -102,6 +102,37 @@ TEST_P(YoltReference, DecodedLoopMatchesThePlainModel) {
   }
 }
 
+// Short loops near the end of sound RAM, in both sample widths and every loop mode, at steps of a
+// quarter entry to four entries: runs of samples whose reads reach the loop end or wrap round the RAM's end
+// next to runs that reach neither.
+TEST_P(YoltReference, ReadsAtTheLoopEndAndTheEndOfSoundRam) {
+  for (uint8_t& b : ram) b = byte();
+  for (uint32_t s = 0; s < 32; ++s) {
+    const uint32_t r = 32 * s, mode = s & 3;
+    const bool pcm8 = (s & 4) != 0;
+    const uint32_t start = 0x80000 - (pcm8 ? 40 : 80) + s;  // the loop end lies past the RAM's end
+    write(r, 0x08);
+    write(r + 1, uint8_t(mode << 5 | (pcm8 ? 0x10 : 0) | start >> 16));
+    write(r + 2, uint8_t(start >> 8));
+    write(r + 3, uint8_t(start));
+    write(r + 5, uint8_t(4 + s % 8));  // loop start
+    write(r + 7, uint8_t(50 + s));     // loop end
+    write(r + 10, 0x3C);               // key rate scaling off
+    constexpr uint8_t kOctaves[4] = {14, 15, 0, 2};  // -2, -1, 0, 2
+    write(r + 16, uint8_t(kOctaves[s >> 3] << 3 | (byte() & 3)));
+    write(r + 17, byte());
+    write(r + 22, uint8_t(0xE0 | s));  // direct send level 7
+  }
+  write(0x401, 15);
+  write(0, 0x18);
+  for (uint32_t n = 0; n < 2000;) {
+    const uint32_t count = GetParam() == 0 ? 1 : 1 + uint32_t(random() % GetParam());
+    compare(count, "sample " + std::to_string(n));
+    if (HasFatalFailure()) return;
+    n += count;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(RunLengths, YoltReference, ::testing::Values(0u, 8u, 250u));
 
 class YoltDeterminism : public YoltFixture {
