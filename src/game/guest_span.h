@@ -1,12 +1,39 @@
 #pragma once
-// A span of guest memory read through its host bytes when it lies wholly in one RAM image, else
-// (and for addresses outside it) through the bus accessors. For the loops that walk the same few
-// kilobytes thousands of times a frame.
+// A span of guest memory read and written through its host bytes when it lies wholly in one RAM
+// image, else (and for addresses outside it) through the bus accessors. For the loops that walk
+// the same few kilobytes thousands of times a frame.
 #include <cstdint>
 
+#include "machine/guest_math.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
+
+// One record of a span, by offsets from its address: through its host bytes when the span holds
+// the whole record, else through the bus.
+class GuestRecord {
+ public:
+  GuestRecord(uint8_t* host, uint32_t address) : host_(host), address_(address) {}
+
+  uint32_t read16(uint32_t offset) const {
+    return host_ ? orv::load_be16(host_ + offset) : orv::Machine::instance().read16(address_ + offset);
+  }
+  uint32_t read32(uint32_t offset) const {
+    return host_ ? orv::load_be32(host_ + offset) : orv::Machine::instance().read32(address_ + offset);
+  }
+  void write16(uint32_t offset, uint32_t value) const {
+    if (host_) orv::store_be16(host_ + offset, value);
+    else orv::Machine::instance().write16(address_ + offset, value);
+  }
+  void write32(uint32_t offset, uint32_t value) const {
+    if (host_) orv::store_be32(host_ + offset, value);
+    else orv::Machine::instance().write32(address_ + offset, value);
+  }
+
+ private:
+  uint8_t* host_;
+  uint32_t address_;
+};
 
 class GuestSpan {
  public:
@@ -14,11 +41,19 @@ class GuestSpan {
       : m_(orv::Machine::instance()), base_(base), length_(length), host_(m_.host_pointer(base, length)) {}
 
   uint32_t read16(uint32_t address) const {
-    const uint32_t o = address - base_;
-    return host_ && length_ >= 2 && o <= length_ - 2 ? orv::load_be16(host_ + o) : m_.read16(address);
+    const uint8_t* p = at(address, 2);
+    return p ? orv::load_be16(p) : m_.read16(address);
   }
+  // The record of size bytes at the address.
+  GuestRecord record(uint32_t address, uint32_t size) const { return {at(address, size), address}; }
 
  private:
+  // The host bytes of [address, address + size) when the span holds them, else null.
+  uint8_t* at(uint32_t address, uint32_t size) const {
+    const uint32_t o = address - base_;
+    return host_ && length_ >= size && o <= length_ - size ? host_ + o : nullptr;
+  }
+
   orv::Machine& m_;
   uint32_t base_, length_;
   uint8_t* host_;

@@ -26,12 +26,4 @@ inline void advance_command(uint32_t area, uint32_t units) {
   m.write16(area + GeometryArea::kNextCommand, m.read16(area + GeometryArea::kNextCommand) + units);
 }
 
-// Whether any of the polygon's first corners has clip code 2 (nearer than the near distance).
-inline bool has_near_vertex(uint32_t work, uint32_t corners) {
-  orv::Machine& m = orv::Machine::instance();
-  for (uint32_t k = 0; k < corners; ++k)
-    if (m.read32(m.read32(work + PolygonWork::vertex(k)) + ScreenVertex::kZ) & kClipNear) return true;
-  return false;
-}
-
 }  // namespace kelvarn::game

@@ -9,6 +9,7 @@
 #include "game/geometry_records.h"
 #include "game/half_step.h"
 #include "game/matrix_rotation.h"
+#include "game/polygon_corners.h"
 #include "game/polygon_work.h"
 #include "game/port/page_06010000.h"
 #include "game/port/page_06017000.h"
@@ -119,25 +120,19 @@ void fill_textured(uint32_t command, uint32_t area) {
   m.write16(command + Kex1Command::kControl, kControlDistorted + flip);
 }
 
-// The polygon's vertex addresses from the stream (a triangle's D repeats C), then its normal.
-void take_vertices(uint32_t work, uint32_t buffer, uint32_t corners) {
+// The polygon's vertex addresses from the stream (a triangle's D repeats C), then its normal when
+// the area's attribute asks for it; returns the addresses.
+std::array<uint32_t, 4> take_vertices(uint32_t work, uint32_t buffer, uint32_t corners, uint32_t attribute) {
   orv::Machine& m = orv::Machine::instance();
   const uint32_t stream = m.read32(work + PolygonWork::kStream);
+  std::array<uint32_t, 4> slot;
   for (uint32_t k = 0; k < 4; ++k) {
-    const uint32_t offset = uint32_t(orv::sext16(m.read16(stream + 2 * std::min(k, corners - 1))));
-    m.write32(work + PolygonWork::vertex(k), buffer + offset);
+    slot[k] = buffer + uint32_t(orv::sext16(m.read16(stream + 2 * std::min(k, corners - 1))));
+    m.write32(work + PolygonWork::vertex(k), slot[k]);
   }
   m.write32(work + PolygonWork::kStream, stream + 2 * corners);
-  if (area_attribute(work_area(work)) & kFaceNormal) f_06018be0(work);
-}
-
-// The z words of the polygon's first corners, clip codes included.
-template <size_t N>
-std::array<uint32_t, N> corner_depths(uint32_t work) {
-  orv::Machine& m = orv::Machine::instance();
-  std::array<uint32_t, N> z;
-  for (uint32_t k = 0; k < N; ++k) z[k] = m.read32(m.read32(work + PolygonWork::vertex(k)) + ScreenVertex::kZ);
-  return z;
+  if (attribute & kFaceNormal) f_06018be0(work);
+  return slot;
 }
 
 template <size_t N>
@@ -152,17 +147,16 @@ uint32_t farthest(const std::array<uint32_t, N>& z) {
 
 // The plain emitters' first steps: the vertices, the near drop (tallied) and the facing test,
 // then the command at the next number filled by kind. False when the polygon is dropped.
-bool start_plain_polygon(uint32_t work, uint32_t corners) {
+bool start_plain_polygon(uint32_t work, PolygonCorners& c) {
   orv::Machine& m = orv::Machine::instance();
   const uint32_t area = work_area(work);
-  const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer);
-  if (corners == 4) f_06018bac(work, buffer);
-  else f_06018bc8(work, buffer);
-  if (has_near_vertex(work, corners)) {
+  const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer), attribute = area_attribute(area);
+  c = corners_at(take_vertices(work, buffer, c.n, attribute), c.n);
+  if (has_near_vertex(c)) {
     render_hooks().tally_near_cull(work);
     return false;
   }
-  if ((area_attribute(area) & kFacingTest) && f_06018d84(work)) return false;
+  if ((attribute & kFacingTest) && faces_away(work, c)) return false;
   f_06018f34(work, m.read16(area + GeometryArea::kNextCommand));
   return true;
 }
@@ -221,17 +215,17 @@ class BegunCommand {
 
 // The emitters with 2D clipping: facing test, depth (a depth at the far distance is dropped),
 // the command by kind, then the clip decision and the insertion.
-void emit_clipped(uint32_t work, uint32_t corners) {
+void emit_clipped(uint32_t work, const PolygonCorners& c) {
   orv::Machine& m = orv::Machine::instance();
   const uint32_t area = work_area(work), attribute = area_attribute(area);
-  if ((attribute & kFacingTest) && f_06018d84(work)) return;
-  const uint32_t depth = corners == 4 ? f_06018dec(work, attribute) : f_06018e54(work, attribute);
+  if ((attribute & kFacingTest) && faces_away(work, c)) return;
+  const uint32_t depth = polygon_depth(c, attribute);
   if (int32_t(depth) >= int32_t(m.read32(area + GeometryArea::kFar))) return;
   m.write32(area + GeometryArea::kClipDepth, depth);
   const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
   f_06018f34(work, number);
-  BegunCommand command(work, corners == 4 ? 0 : 1);
-  const bool made = corners == 4 ? f_06019a08(work, attribute) : f_06019a9c(work, attribute);
+  BegunCommand command(work, c.n == 4 ? 0 : 1);
+  const bool made = clip_decision(work, c, attribute);
   if (!made) {
     command.commit(0, 1);
     return;
@@ -265,11 +259,10 @@ constexpr CutTarget kTriangleCutTargets[] = {
 
 // Twice the mask of the first corners in front of the near plane, or kNearWideCode when one of
 // them is near and wide (code 1).
-uint32_t near_plane_code(uint32_t work, uint32_t corners) {
-  orv::Machine& m = orv::Machine::instance();
+uint32_t near_plane_code(const PolygonCorners& c) {
   uint32_t code = 0;
-  for (uint32_t k = corners; k-- > 0;) {
-    const uint32_t byte = m.read8(m.read32(work + PolygonWork::vertex(k)) + ScreenVertex::kZ + 3);
+  for (uint32_t k = c.n; k-- > 0;) {
+    const uint32_t byte = c.z[k] & 0xFF;
     if (byte & kClipNearWide) return kNearWideCode;
     code = (byte & kClipNear) | (code << 1);
   }
@@ -598,13 +591,12 @@ void f_06018a10(uint32_t matrix, uint32_t model) {
     m.write16(area + GeometryArea::kColour, m.read16(stream + 2));
     m.write32(work + PolygonWork::kStream, stream + 4);
     const bool triangle = attribute & kTriangle;
-    if (triangle) f_06018bc8(work, buffer);
-    else f_06018bac(work, buffer);
-    const uint32_t code = near_plane_code(work, triangle ? 3 : 4);
-    if (code != kNearWideCode) {
-      if (triangle) f_06018c88(work, code);
-      else f_06018c5c(work, code);
-    }
+    const uint32_t n = triangle ? 3 : 4;
+    const PolygonCorners corners = corners_at(take_vertices(work, buffer, n, attribute), n);
+    const uint32_t code = near_plane_code(corners);
+    if (code == 0) emit_clipped(work, corners);
+    else if (code != kNearWideCode && triangle) f_06018c88(work, code);
+    else if (code != kNearWideCode) f_06018c5c(work, code);
     stream = m.read32(work + PolygonWork::kStream);
   }
 }
@@ -639,13 +631,13 @@ void f_06018ae8(uint32_t source, uint32_t destination) { convert_matrix(source, 
 // Emits a quadrilateral that lies on the screen.
 void f_06018b16(uint32_t work) {
   orv::Machine& m = orv::Machine::instance();
-  if (!start_plain_polygon(work, 4)) return;
+  PolygonCorners c{4, {}, {}, {}};
+  if (!start_plain_polygon(work, c)) return;
   const uint32_t area = work_area(work), attribute = area_attribute(area);
   const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
   const uint32_t command = m.read32(work + PolygonWork::kCommand);
-  for (uint32_t k = 0; k < 4; ++k)
-    m.write32(command + Kex1Command::kPointA + 4 * k, m.read32(m.read32(work + PolygonWork::vertex(k))));
-  const uint32_t depth = f_06018dec(work, attribute);
+  for (uint32_t k = 0; k < 4; ++k) m.write32(command + Kex1Command::kPointA + 4 * k, c.point[k]);
+  const uint32_t depth = polygon_depth(c, attribute);
   if (int32_t(depth) <= int32_t(m.read32(area + GeometryArea::kFar)) && f_06018ebc(work, number, depth)) {
     render_hooks().capture_command(work);
     advance_command(area, 4);
@@ -655,11 +647,12 @@ void f_06018b16(uint32_t work) {
 // Emits a triangle that lies on the screen; its points go by the point pattern.
 void f_06018b66(uint32_t work) {
   orv::Machine& m = orv::Machine::instance();
-  if (!start_plain_polygon(work, 3)) return;
+  PolygonCorners c{3, {}, {}, {}};
+  if (!start_plain_polygon(work, c)) return;
   const uint32_t area = work_area(work), attribute = area_attribute(area);
   const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
-  f_06018d24(work, attribute >> 8);
-  const uint32_t depth = f_06018e54(work, attribute);
+  write_pattern_points(work, c, attribute >> 8);
+  const uint32_t depth = polygon_depth(c, attribute);
   if (int32_t(depth) > int32_t(m.read32(area + GeometryArea::kFar)))
     orv::raise_fatal("0x06018b66: triangle past the far plane (trapa #9)");
   if (f_06018ebc(work, number, depth)) {
@@ -669,10 +662,10 @@ void f_06018b66(uint32_t work) {
 }
 
 // Takes a quadrilateral's four vertex addresses from the stream, and its face normal.
-void f_06018bac(uint32_t work, uint32_t buffer) { take_vertices(work, buffer, 4); }
+void f_06018bac(uint32_t work, uint32_t buffer) { take_vertices(work, buffer, 4, area_attribute(work_area(work))); }
 
 // Takes a triangle's three vertex addresses (D repeats C), and its face normal.
-void f_06018bc8(uint32_t work, uint32_t buffer) { take_vertices(work, buffer, 3); }
+void f_06018bc8(uint32_t work, uint32_t buffer) { take_vertices(work, buffer, 3, area_attribute(work_area(work))); }
 
 // Reads a face normal (three 2.14 values) from the stream into the area as 16.16.
 void f_06018be0(uint32_t work) {
@@ -685,10 +678,10 @@ void f_06018be0(uint32_t work) {
 }
 
 // The near-plane code of the work's quadrilateral, or 0xFFFFFFFF when a corner is near and wide.
-uint32_t f_06018bf8(uint32_t work) { return near_plane_code(work, 4); }
+uint32_t f_06018bf8(uint32_t work) { return near_plane_code(polygon_corners(work, 4)); }
 
 // The near-plane code of the work's triangle, or 0xFFFFFFFF when a corner is near and wide.
-uint32_t f_06018c30(uint32_t work) { return near_plane_code(work, 3); }
+uint32_t f_06018c30(uint32_t work) { return near_plane_code(polygon_corners(work, 3)); }
 
 // Draws a quadrilateral by its near-plane code.
 void f_06018c5c(uint32_t work, uint32_t code) {
@@ -702,46 +695,19 @@ void f_06018c88(uint32_t work, uint32_t code) {
 }
 
 // Emits a quadrilateral through the 2D clip.
-void f_06018cac(uint32_t work) { emit_clipped(work, 4); }
+void f_06018cac(uint32_t work) { emit_clipped(work, polygon_corners(work, 4)); }
 
 // Emits a triangle through the 2D clip.
-void f_06018ce8(uint32_t work) { emit_clipped(work, 3); }
+void f_06018ce8(uint32_t work) { emit_clipped(work, polygon_corners(work, 3)); }
 
 // Writes a triangle's points into the command by the attribute's point pattern.
 void f_06018d24(uint32_t work, uint32_t attribute_high) {
-  orv::Machine& m = orv::Machine::instance();
-  std::array<uint32_t, 4> corners;
-  switch (orv::sext16(m.read16(kPointPatterns + (attribute_high & 0xE)))) {
-    case 0: corners = {0, 1, 2, 3}; break;
-    case 16: corners = {0, 0, 1, 2}; break;
-    case 30: corners = {0, 1, 1, 2}; break;
-    case 44: corners = {0, 1, 2, 2}; break;
-    case 58: corners = {0, 1, 2, 0}; break;
-    default: orv::raise_fatal("0x06018d24: point pattern outside its table");
-  }
-  const uint32_t command = m.read32(work + PolygonWork::kCommand);
-  for (uint32_t k = 0; k < 4; ++k)
-    m.write32(command + Kex1Command::kPointA + 4 * k, m.read32(m.read32(work + PolygonWork::vertex(corners[k]))));
+  write_pattern_points(work, polygon_corners(work, 3), attribute_high);
 }
 
 // Facing test of the screen points A, B, C: true when the polygon faces away. The sign test is
 // the instruction the mirrored drawing patches at 0x06018DAA.
-bool f_06018d84(uint32_t work) {
-  orv::Machine& m = orv::Machine::instance();
-  const auto x = [&](uint32_t k) { return uint32_t(m.read16(m.read32(work + PolygonWork::vertex(k)))); };
-  const auto y = [&](uint32_t k) { return uint32_t(m.read16(m.read32(work + PolygonWork::vertex(k)) + 2)); };
-  const auto diff = [](uint32_t a, uint32_t b) { return uint32_t(orv::sext16(a - b)); };
-  // Two sign-extended 16-bit differences multiply to up to 2^30 each: the sum wraps in 32 bits.
-  const int32_t r = int32_t(diff(y(2), y(1)) * diff(x(1), x(0)) + diff(x(2), x(1)) * diff(y(0), y(1)));
-  bool away;
-  switch (m.read16(kFacingSignTest)) {
-    case kSignTestAtLeastZero: away = r >= 0; break;
-    case kSignTestAboveZero: away = r > 0; break;
-    default: orv::raise_fatal("0x06018d84: unknown sign test patched at 0x06018DAA");
-  }
-  render_hooks().tally_facing(work, away);
-  return away;
-}
+bool f_06018d84(uint32_t work) { return faces_away(work, polygon_corners(work, 3)); }
 
 // Chooses normal (0) or mirrored drawing by copying the game's patch words into its code.
 void f_06018db4(uint32_t flag) {
@@ -752,31 +718,10 @@ void f_06018db4(uint32_t flag) {
 }
 
 // The depth of a quadrilateral by the attribute's depth method.
-uint32_t f_06018dec(uint32_t work, uint32_t attribute) {
-  const std::array<uint32_t, 4> z = corner_depths<4>(work);
-  switch (orv::sext16(orv::Machine::instance().read16(kQuadDepthMethods + (attribute & 0xE)))) {
-    case 0:
-    case 2: return (z[0] + z[1] + z[2] + z[3]) >> 2;
-    case 12:
-    case 14: return nearest(z);
-    case 38: return farthest(z);
-    case 58: return farthest(z) + kDepthBias;
-    default: orv::raise_fatal("0x06018dec: depth method outside its table");
-  }
-}
+uint32_t f_06018dec(uint32_t work, uint32_t attribute) { return polygon_depth(polygon_corners(work, 4), attribute); }
 
 // The depth of a triangle by the attribute's depth method.
-uint32_t f_06018e54(uint32_t work, uint32_t attribute) {
-  const std::array<uint32_t, 3> z = corner_depths<3>(work);
-  switch (orv::sext16(orv::Machine::instance().read16(kTriangleDepthMethods + (attribute & 0xE)))) {
-    // The average as the high word of the sum times 0x55555555: it rounds down below a third.
-    case 0: return uint32_t(orv::dmuls_hi(int32_t(z[0] + z[1] + z[2]), 0x55555555));
-    case 12: return nearest(z);
-    case 26: return farthest(z);
-    case 40: return farthest(z) + kDepthBias;
-    default: orv::raise_fatal("0x06018e54: depth method outside its table");
-  }
-}
+uint32_t f_06018e54(uint32_t work, uint32_t attribute) { return polygon_depth(polygon_corners(work, 3), attribute); }
 
 // Enters a command into the bucket of its depth (2048 depth units a bucket), or the next farther
 // one when that is full; 0 when both are full.
@@ -838,6 +783,78 @@ void f_06018f34(uint32_t work, uint32_t number) {
       break;
     default: orv::raise_fatal("0x06018f34: polygon kind outside its table");
   }
+}
+
+// ----- the emitters' steps on a polygon's held corners -----
+
+// Writes a triangle's points into the command by the attribute's point pattern.
+void write_pattern_points(uint32_t work, const PolygonCorners& c, uint32_t attribute_high) {
+  orv::Machine& m = orv::Machine::instance();
+  std::array<uint32_t, 4> corners;
+  switch (orv::sext16(m.read16(kPointPatterns + (attribute_high & 0xE)))) {
+    case 0: corners = {0, 1, 2, 3}; break;
+    case 16: corners = {0, 0, 1, 2}; break;
+    case 30: corners = {0, 1, 1, 2}; break;
+    case 44: corners = {0, 1, 2, 2}; break;
+    case 58: corners = {0, 1, 2, 0}; break;
+    default: orv::raise_fatal("0x06018d24: point pattern outside its table");
+  }
+  // Corners past the held ones (pattern 0 on a triangle takes D) are read from the work.
+  const auto point = [&](uint32_t k) {
+    return k < c.n ? c.point[k] : m.read32(m.read32(work + PolygonWork::vertex(k)));
+  };
+  const uint32_t command = m.read32(work + PolygonWork::kCommand);
+  for (uint32_t k = 0; k < 4; ++k) m.write32(command + Kex1Command::kPointA + 4 * k, point(corners[k]));
+}
+
+// Facing test of the screen points A, B, C: true when the polygon faces away.
+bool faces_away(uint32_t work, const PolygonCorners& c) {
+  orv::Machine& m = orv::Machine::instance();
+  const auto x = [&](uint32_t k) { return c.point[k] >> 16; };
+  const auto y = [&](uint32_t k) { return c.point[k] & 0xFFFF; };
+  const auto diff = [](uint32_t a, uint32_t b) { return uint32_t(orv::sext16(a - b)); };
+  // Two sign-extended 16-bit differences multiply to up to 2^30 each: the sum wraps in 32 bits.
+  const int32_t r = int32_t(diff(y(2), y(1)) * diff(x(1), x(0)) + diff(x(2), x(1)) * diff(y(0), y(1)));
+  bool away;
+  switch (m.read16(kFacingSignTest)) {
+    case kSignTestAtLeastZero: away = r >= 0; break;
+    case kSignTestAboveZero: away = r > 0; break;
+    default: orv::raise_fatal("0x06018d84: unknown sign test patched at 0x06018DAA");
+  }
+  render_hooks().tally_facing(work, away);
+  return away;
+}
+
+namespace {
+
+uint32_t quad_depth(const std::array<uint32_t, 4>& z, uint32_t attribute) {
+  switch (orv::sext16(orv::Machine::instance().read16(kQuadDepthMethods + (attribute & 0xE)))) {
+    case 0:
+    case 2: return (z[0] + z[1] + z[2] + z[3]) >> 2;
+    case 12:
+    case 14: return nearest(z);
+    case 38: return farthest(z);
+    case 58: return farthest(z) + kDepthBias;
+    default: orv::raise_fatal("0x06018dec: depth method outside its table");
+  }
+}
+
+uint32_t triangle_depth(const std::array<uint32_t, 3>& z, uint32_t attribute) {
+  switch (orv::sext16(orv::Machine::instance().read16(kTriangleDepthMethods + (attribute & 0xE)))) {
+    // The average as the high word of the sum times 0x55555555: it rounds down below a third.
+    case 0: return uint32_t(orv::dmuls_hi(int32_t(z[0] + z[1] + z[2]), 0x55555555));
+    case 12: return nearest(z);
+    case 26: return farthest(z);
+    case 40: return farthest(z) + kDepthBias;
+    default: orv::raise_fatal("0x06018e54: depth method outside its table");
+  }
+}
+
+}  // namespace
+
+// The depth of the quadrilateral or triangle by the attribute's depth method.
+uint32_t polygon_depth(const PolygonCorners& c, uint32_t attribute) {
+  return c.n == 4 ? quad_depth(c.z, attribute) : triangle_depth({c.z[0], c.z[1], c.z[2]}, attribute);
 }
 
 }  // namespace kelvarn::game

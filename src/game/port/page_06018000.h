@@ -64,4 +64,10 @@ bool f_06018ebc(uint32_t work, uint32_t number, uint32_t depth);
 void f_06018ef8(uint32_t work, uint32_t number, uint32_t depth);
 void f_06018f34(uint32_t work, uint32_t number);
 
+// The emitters' steps on a polygon's corners as polygon_corners read them.
+struct PolygonCorners;
+bool faces_away(uint32_t work, const PolygonCorners& c);
+uint32_t polygon_depth(const PolygonCorners& c, uint32_t attribute);
+void write_pattern_points(uint32_t work, const PolygonCorners& c, uint32_t attribute_high);
+
 }  // namespace kelvarn::game

@@ -9,7 +9,9 @@
 #include "game/command_table.h"
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
+#include "game/guest_span.h"
 #include "game/half_step.h"
+#include "game/polygon_corners.h"
 #include "game/polygon_work.h"
 #include "game/port/page_06018000.h"
 #include "game/port/page_0601a000.h"
@@ -38,13 +40,33 @@ struct ViewPoint {
   int32_t x, y, z;
 };
 
-// A model vertex through the area's converted matrix.
-ViewPoint view_of(uint32_t area, uint32_t vertex) {
-  const int32_t v[3] = {s16(vertex), s16(vertex + 2), s16(vertex + 4)};
+// The area's converted matrix, read once for a model's vertices (the transforms write only the
+// vertex buffer).
+struct ConvertedMatrix {
+  int32_t row[3][4];
+};
+
+ConvertedMatrix converted_matrix(uint32_t area) {
+  ConvertedMatrix c;
+  for (uint32_t row = 0; row < 3; ++row)
+    for (uint32_t k = 0; k < 4; ++k) c.row[row][k] = s32(area + GeometryArea::kConverted + 16 * row + 4 * k);
+  return c;
+}
+
+// The bytes of count records of a size from an address (none for a count below 1).
+GuestSpan records(uint32_t address, int32_t count, uint32_t size) {
+  return GuestSpan(address, count > 0 ? uint32_t(count) * size : 0);
+}
+
+int32_t s16(const GuestRecord& record, uint32_t offset) { return orv::sext16(record.read16(offset)); }
+
+// A model vertex (three s16) through the converted matrix.
+ViewPoint view_of(const ConvertedMatrix& c, const GuestRecord& vertex) {
+  const int32_t v[3] = {s16(vertex, 0), s16(vertex, 2), s16(vertex, 4)};
   int32_t out[3];
   for (uint32_t row = 0; row < 3; ++row) {
-    const uint32_t r = area + GeometryArea::kConverted + 16 * row;
-    out[row] = wrap_add(s32(r + 12), fx_sum3(s32(r), v[0], s32(r + 4), v[1], s32(r + 8), v[2]));
+    const int32_t* r = c.row[row];
+    out[row] = wrap_add(r[3], fx_sum3(r[0], v[0], r[1], v[1], r[2], v[2]));
   }
   return {out[0], out[1], out[2]};
 }
@@ -54,25 +76,26 @@ struct Screen {
 };
 
 // Projects a view point by focal length / z as the divider does.
-Screen project(uint32_t area, const ViewPoint& p) {
-  const int64_t focal = s16(area + GeometryArea::kFocal);
+Screen project(int64_t focal, const ViewPoint& p) {
   const int64_t factor = div_saturate(focal * (int64_t(1) << 32), p.z);
   return {int32_t((int64_t(p.x) * factor) >> 32), int32_t((int64_t(wrap_neg(p.y)) * factor) >> 32)};
 }
 
-void write_point(uint32_t slot, int32_t x, int32_t y) {
-  mem().write16(slot + ScreenVertex::kPoint, uint32_t(x));
-  mem().write16(slot + ScreenVertex::kPoint + 2, uint32_t(y));
+int64_t focal_length(uint32_t area) { return s16(area + GeometryArea::kFocal); }
+
+void write_point(const GuestRecord& slot, int32_t x, int32_t y) {
+  slot.write16(ScreenVertex::kPoint, uint32_t(x));
+  slot.write16(ScreenVertex::kPoint + 2, uint32_t(y));
 }
 
 uint32_t coarse(int32_t z) { return uint32_t(z) & ~0xFFu; }
 
 // Stores the coarse z, with code 2 when it is nearer than the near distance; true when the vertex
 // is to be projected.
-bool store_coarse_z(uint32_t slot, int32_t view_z, int32_t near) {
+bool store_coarse_z(const GuestRecord& slot, int32_t view_z, int32_t near) {
   const uint32_t z = coarse(view_z);
   const bool projected = int32_t(z) >= near;
-  mem().write32(slot + ScreenVertex::kZ, projected ? z : z + kClipNear);
+  slot.write32(ScreenVertex::kZ, projected ? z : z + kClipNear);
   return projected;
 }
 
@@ -83,16 +106,18 @@ void transform_model_vertices(uint32_t area, uint32_t model, uint32_t variant) {
   const int32_t near = s32(area + GeometryArea::kNear);
   uint32_t vertex = m.read32(model + PolygonModel::kVertices);
   uint32_t slot = m.read32(area + GeometryArea::kVertexBuffer);
+  const GuestSpan vertices = records(vertex, count, 6), slots = records(slot, count, ScreenVertex::kSize);
+  const ConvertedMatrix matrix = converted_matrix(area);
+  const int64_t focal = focal_length(area);
+  const int32_t offset_x = variant == 1 ? s16(area + GeometryArea::kScreenOffset) : 0;
+  const int32_t offset_y = variant == 1 ? s16(area + GeometryArea::kScreenOffset + 2) : 0;
   for (int32_t i = 0; i < count; ++i, vertex += 6, slot += ScreenVertex::kSize) {
-    const ViewPoint p = view_of(area, vertex);
+    const ViewPoint p = view_of(matrix, vertices.record(vertex, 6));
     render_hooks().capture_vertex(slot, p.x, p.y, p.z);
-    if (!store_coarse_z(slot, p.z, near)) continue;
-    Screen s = project(area, p);
-    if (variant == 1) {
-      s.x = wrap_add(s.x, s16(area + GeometryArea::kScreenOffset));
-      s.y = wrap_add(s.y, s16(area + GeometryArea::kScreenOffset + 2));
-    }
-    write_point(slot, s.x, s.y);
+    const GuestRecord out = slots.record(slot, ScreenVertex::kSize);
+    if (!store_coarse_z(out, p.z, near)) continue;
+    const Screen s = project(focal, p);
+    write_point(out, wrap_add(s.x, offset_x), wrap_add(s.y, offset_y));
   }
 }
 
@@ -105,11 +130,16 @@ void transform_points(uint32_t area, uint32_t model, int32_t scale, uint32_t mod
   const int32_t count = s16(model + PolygonModel::kVertexCount);
   uint32_t point = m.read32(model + PolygonModel::kVertices);
   uint32_t slot = m.read32(area + GeometryArea::kVertexBuffer);
+  if (count <= 0) return;
+  const GuestSpan points = records(point, count, 6), slots = records(slot, count, ScreenVertex::kSize);
+  const int32_t tx = s32(matrix + Matrix34::translation(0)), ty = s32(matrix + Matrix34::translation(1));
+  const int32_t tz = s32(matrix + Matrix34::translation(2));
+  const int64_t focal = focal_length(area);
   for (int32_t i = 0; i < count; ++i, point += 6, slot += ScreenVertex::kSize) {
-    const int32_t px = s16(point), py = s16(point + 2);
-    const int32_t tx = s32(matrix + Matrix34::translation(0)), ty = s32(matrix + Matrix34::translation(1));
+    const GuestRecord in = points.record(point, 6);
+    const int32_t px = s16(in, 0), py = s16(in, 2);
     const auto times64 = [](int32_t c) { return int32_t(orv::shl32(uint32_t(c), 6)); };
-    ViewPoint p{0, 0, s32(matrix + Matrix34::translation(2))};
+    ViewPoint p{0, 0, tz};
     if (mode == 0) {
       p.x = wrap_add(tx, times64(px));
       p.y = wrap_add(ty, orv::fx_mul(times64(py), scale));
@@ -118,9 +148,10 @@ void transform_points(uint32_t area, uint32_t model, int32_t scale, uint32_t mod
       p.y = wrap_add(ty, times64(py));
     }
     render_hooks().capture_vertex(slot, p.x, p.y, p.z);
-    if (!store_coarse_z(slot, p.z, near)) continue;
-    const Screen s = project(area, p);
-    write_point(slot, s.x, s.y);
+    const GuestRecord out = slots.record(slot, ScreenVertex::kSize);
+    if (!store_coarse_z(out, p.z, near)) continue;
+    const Screen s = project(focal, p);
+    write_point(out, s.x, s.y);
   }
 }
 
@@ -156,18 +187,50 @@ void emit_one_colour(uint32_t work, uint32_t corners) {
   const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer);
   if (corners == 4) f_06018bac(work, buffer);
   else f_06018bc8(work, buffer);
-  if (has_near_vertex(work, corners)) return;
+  const PolygonCorners c = polygon_corners(work, corners);
+  if (has_near_vertex(c)) return;
   const uint32_t attribute = area_attribute(area);
-  if ((attribute & kFacingTest) && f_06018d84(work)) return;
+  if ((attribute & kFacingTest) && faces_away(work, c)) return;
   const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
   f_06018f34(work, number);
-  f_06018d24(work, attribute >> 8);
-  const uint32_t depth = corners == 4 ? f_06018dec(work, attribute) : f_06018e54(work, attribute);
+  write_pattern_points(work, c, attribute >> 8);
+  const uint32_t depth = polygon_depth(c, attribute);
   f_06018ef8(work, number, depth);
   render_hooks().capture_command(work);
   advance_command(area, 4);
 }
 
+
+// The matrix rows and the light vector of the lighting values, read once for a model's vertices
+// (the vertex lighting writes only the area's normal and the vertex buffer).
+struct LightTerms {
+  int32_t row[3][3];
+  int32_t light[3];
+};
+
+LightTerms light_terms(uint32_t area, uint32_t matrix) {
+  LightTerms t;
+  for (uint32_t row = 0; row < 3; ++row) {
+    for (uint32_t k = 0; k < 3; ++k) t.row[row][k] = s32(matrix + 16 * row + 4 * k);
+    t.light[row] = s32(area + GeometryArea::kLight + 4 * row);
+  }
+  return t;
+}
+
+// The lighting value, -16 to 15, of the area's normal.
+int32_t light_level(const LightTerms& t, uint32_t area) {
+  const uint32_t n = area + GeometryArea::kNormal;
+  const int32_t normal[3] = {s32(n), s32(n + 4), s32(n + 8)};
+  uint64_t d = 0;
+  for (uint32_t row = 0; row < 3; ++row) {
+    const int32_t* r = t.row[row];
+    d += mac_term(fx_sum3(r[0], normal[0], r[1], normal[1], r[2], normal[2]), t.light[row]);
+  }
+  const int64_t dot = int64_t(d);
+  if (dot < -kLightSaturation) return -16;
+  if (dot >= kLightSaturation) return 15;
+  return int32_t(dot >> 32);
+}
 
 // ----- near-plane cuts -----
 
@@ -257,34 +320,56 @@ uint32_t outcode(int32_t x, int32_t y, int32_t bound_x, int32_t bound_y) {
          (y < wrap_neg(bound_y) ? 1u : 0u);
 }
 
-// The first n slots' screen box into the work.
-void polygon_screen_box(uint32_t work, uint32_t n) {
-  int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
-  for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t point = slot_point(work, k);
-    min_x = std::min(min_x, point_x(point));
-    max_x = std::max(max_x, point_x(point));
-    min_y = std::min(min_y, point_y(point));
-    max_y = std::max(max_y, point_y(point));
-  }
-  mem().write32(work + kBoxMinX, uint32_t(min_x));
-  mem().write32(work + kBoxMaxX, uint32_t(max_x));
-  mem().write32(work + kBoxMinY, uint32_t(min_y));
-  mem().write32(work + kBoxMaxY, uint32_t(max_y));
-}
-
 struct Box {
   int32_t min_x, max_x, min_y, max_y;
 };
+
+// The corners' screen box, written into the work.
+Box write_screen_box(uint32_t work, const PolygonCorners& c) {
+  Box b{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+  for (uint32_t k = 0; k < c.n; ++k) {
+    b.min_x = std::min(b.min_x, point_x(c.point[k]));
+    b.max_x = std::max(b.max_x, point_x(c.point[k]));
+    b.min_y = std::min(b.min_y, point_y(c.point[k]));
+    b.max_y = std::max(b.max_y, point_y(c.point[k]));
+  }
+  mem().write32(work + kBoxMinX, uint32_t(b.min_x));
+  mem().write32(work + kBoxMaxX, uint32_t(b.max_x));
+  mem().write32(work + kBoxMinY, uint32_t(b.min_y));
+  mem().write32(work + kBoxMaxY, uint32_t(b.max_y));
+  return b;
+}
+
+// The first n slots' screen box into the work.
+void polygon_screen_box(uint32_t work, uint32_t n) { write_screen_box(work, polygon_corners(work, n)); }
+
 Box screen_box(uint32_t work) {
   return {s32(work + kBoxMinX), s32(work + kBoxMaxX), s32(work + kBoxMinY), s32(work + kBoxMaxY)};
 }
 
-// The slots' outcodes, slot 0 in the highest byte; a triangle repeats its third byte.
-uint32_t polygon_outcodes(uint32_t work, uint32_t n, int32_t bound_x, int32_t bound_y) {
+// Whether the box lies wholly outside the packed half extents.
+bool box_outside(const Box& b, uint32_t extents) {
+  const int32_t w = point_x(extents), h = point_y(extents);
+  return b.min_x > w || b.max_x < -w || b.min_y > h || b.max_y < -h;
+}
+
+// Whether the box is not wholly inside the packed half extents.
+bool box_not_inside(const Box& b, uint32_t extents) {
+  const int32_t w = point_x(extents), h = point_y(extents);
+  return b.max_x > w || b.min_x < -w || b.max_y > h || b.min_y < -h;
+}
+
+// Whether the box reaches the area's outer window; its bounds count as reached.
+bool box_reaches_outer_window(const Box& b, uint32_t area) {
+  const int32_t x = s32(area + GeometryArea::kOuterHalfWidth), y = s32(area + GeometryArea::kOuterHalfHeight);
+  return b.max_x >= x || b.min_x <= wrap_neg(x) || b.max_y >= y || b.min_y <= wrap_neg(y);
+}
+
+// The corners' outcodes, corner 0 in the highest byte; a triangle repeats its third byte.
+uint32_t polygon_outcodes(const PolygonCorners& c, int32_t bound_x, int32_t bound_y) {
   uint32_t codes = 0;
   for (uint32_t k = 0; k < 4; ++k) {
-    const uint32_t point = slot_point(work, std::min(k, n - 1));
+    const uint32_t point = c.point[std::min(k, c.n - 1)];
     codes = codes << 8 | outcode(point_x(point), point_y(point), bound_x, bound_y);
   }
   return codes;
@@ -314,54 +399,52 @@ void flip_command(uint32_t work, uint32_t flip) {
 }
 
 // The screen-mode clip of a quad (4) or a triangle (3).
-bool clip_on_screen(uint32_t work, uint32_t n) {
+bool clip_on_screen(uint32_t work, const PolygonCorners& corners) {
   orv::Machine& m = mem();
-  const uint32_t area = work_area(work);
-  polygon_screen_box(work, n);
+  const uint32_t area = work_area(work), n = corners.n;
+  const Box box = write_screen_box(work, corners);
   const uint32_t extents = screen_extents(area);
-  if (f_06019c70(work, extents)) {
-    if (f_06019c50(work, extents)) return false;
-    m.write32(work + kWorkOutcodes, polygon_outcodes(work, n, s16(area + GeometryArea::kHalfWidth),
+  if (box_not_inside(box, extents)) {
+    if (box_outside(box, extents)) return false;
+    m.write32(work + kWorkOutcodes, polygon_outcodes(corners, s16(area + GeometryArea::kHalfWidth),
                                                       s16(area + GeometryArea::kHalfHeight)));
     if (n == 3) m.write32(work + PolygonWork::vertex(3), slot_address(work, 2));
     return f_06019ee0(work);
   }
   set_inside_draw_mode(work);
   set_one_command(area);
-  f_06018d24(work, area_attribute(area) >> 8);
+  write_pattern_points(work, corners, area_attribute(area) >> 8);
   return true;
 }
 
+// Writes a quad's four corner points from the address on, a word apart.
+void write_corner_points(uint32_t at, const PolygonCorners& c) {
+  for (uint32_t k = 0; k < 4; ++k) mem().write32(at + 4 * k, c.point[k]);
+}
+
 // The outer-window clip of a quad (4) or a triangle (3).
-bool clip_in_outer_window(uint32_t work, uint32_t n) {
+bool clip_in_outer_window(uint32_t work, const PolygonCorners& corners) {
   orv::Machine& m = mem();
-  const uint32_t area = work_area(work);
-  polygon_screen_box(work, n);
+  const uint32_t area = work_area(work), n = corners.n;
+  const Box box = write_screen_box(work, corners);
   const uint32_t extents = screen_extents(area);
-  if (!f_06019c70(work, extents)) {
+  if (!box_not_inside(box, extents)) {
     set_inside_draw_mode(work);
     set_one_command(area);
-    if (n == 3) {
-      f_06018d24(work, area_attribute(area) >> 8);
-    } else {
-      const uint32_t command = m.read32(work + PolygonWork::kCommand);
-      for (uint32_t k = 0; k < 4; ++k) m.write32(command + Kex1Command::kPointA + 4 * k, slot_point(work, k));
-    }
+    if (n == 3) write_pattern_points(work, corners, area_attribute(area) >> 8);
+    else write_corner_points(m.read32(work + PolygonWork::kCommand) + Kex1Command::kPointA, corners);
     return true;
   }
-  if (f_06019c50(work, extents)) return false;
-  if (f_06019c90(work)) {
-    m.write32(work + kWorkOutcodes, polygon_outcodes(work, n, s32(area + GeometryArea::kOuterHalfWidth),
+  if (box_outside(box, extents)) return false;
+  if (box_reaches_outer_window(box, area)) {
+    m.write32(work + kWorkOutcodes, polygon_outcodes(corners, s32(area + GeometryArea::kOuterHalfWidth),
                                                       s32(area + GeometryArea::kOuterHalfHeight)));
     if (n == 3) m.write32(work + PolygonWork::vertex(3), slot_address(work, 2));
     return f_06019e8a(work, n);
   }
   set_one_command(area);
-  if (n == 3) {
-    f_0601a5c4(work, area_attribute(area) >> 8);
-  } else {
-    for (uint32_t k = 0; k < 4; ++k) m.write32(work + kBoxMinX + 4 * k, slot_point(work, k));
-  }
+  if (n == 3) f_0601a5c4(work, area_attribute(area) >> 8);
+  else write_corner_points(work + kBoxMinX, corners);
   f_0601a604(work);
   return true;
 }
@@ -424,19 +507,7 @@ void f_0601903a(uint32_t work) {
 }
 
 // The lighting value, -16 to 15, of the area's normal turned by the matrix against the light.
-int32_t f_060190b4(uint32_t area, uint32_t matrix) {
-  const uint32_t n = area + GeometryArea::kNormal, light = area + GeometryArea::kLight;
-  uint64_t d = 0;
-  for (uint32_t row = 0; row < 3; ++row) {
-    const uint32_t r = matrix + 16 * row;
-    const int32_t turned = fx_sum3(s32(r), s32(n), s32(r + 4), s32(n + 4), s32(r + 8), s32(n + 8));
-    d += mac_term(turned, s32(light + 4 * row));
-  }
-  const int64_t dot = int64_t(d);
-  if (dot < -kLightSaturation) return -16;
-  if (dot >= kLightSaturation) return 15;
-  return int32_t(dot >> 32);
-}
+int32_t f_060190b4(uint32_t area, uint32_t matrix) { return light_level(light_terms(area, matrix), area); }
 
 // Plain transform of a model's vertices.
 void f_060194fc(uint32_t area, uint32_t model) { transform_model_vertices(area, model, 0); }
@@ -452,23 +523,27 @@ void f_06019634(uint32_t area, uint32_t model) {
   const int32_t width = s16(area + GeometryArea::kHalfWidth), height = s16(area + GeometryArea::kHalfHeight);
   uint32_t vertex = m.read32(model + PolygonModel::kVertices);
   uint32_t slot = m.read32(area + GeometryArea::kVertexBuffer);
+  const GuestSpan vertices = records(vertex, count, 6), slots = records(slot, count, ScreenVertex::kSize);
+  const ConvertedMatrix matrix = converted_matrix(area);
+  const int64_t focal = focal_length(area);
+  const int32_t low = wrap_neg(side);
   for (int32_t i = 0; i < count; ++i, vertex += 6, slot += ScreenVertex::kSize) {
-    const ViewPoint p = view_of(area, vertex);
+    const ViewPoint p = view_of(matrix, vertices.record(vertex, 6));
+    const GuestRecord out = slots.record(slot, ScreenVertex::kSize);
     const uint32_t z = coarse(p.z);
-    m.write32(slot + ScreenVertex::kZ, z);
-    m.write32(slot + ScreenVertex::kViewX, uint32_t(p.x));
-    m.write32(slot + ScreenVertex::kViewY, uint32_t(p.y));
+    out.write32(ScreenVertex::kZ, z);
+    out.write32(ScreenVertex::kViewX, uint32_t(p.x));
+    out.write32(ScreenVertex::kViewY, uint32_t(p.y));
     render_hooks().capture_vertex(slot, p.x, p.y, p.z);
-    const int32_t low = wrap_neg(side);
     if (int32_t(z) <= 0x80000 && (p.x > side || p.y > side || p.x < low || p.y < low)) {
-      m.write32(slot + ScreenVertex::kZ, z + kClipNearWide);
+      out.write32(ScreenVertex::kZ, z + kClipNearWide);
     } else if (int32_t(z) < near) {
-      m.write32(slot + ScreenVertex::kZ, z + kClipNear);
+      out.write32(ScreenVertex::kZ, z + kClipNear);
     } else {
-      const Screen s = project(area, p);
-      write_point(slot, s.x, s.y);
+      const Screen s = project(focal, p);
+      write_point(out, s.x, s.y);
       if (s.x > width || s.x < -width || s.y > height || s.y < -height)
-        m.write32(slot + ScreenVertex::kZ, z + kClipOffScreen);
+        out.write32(ScreenVertex::kZ, z + kClipOffScreen);
     }
   }
 }
@@ -580,27 +655,23 @@ void f_0601947c(uint32_t area, uint32_t front, uint32_t behind, uint32_t out) {
   render_hooks().capture_vertex(out, x, y, near);
   const int64_t factor = s32(area + GeometryArea::kProjection);
   const int32_t sx = int32_t((int64_t(x) * factor) >> 32), sy = int32_t((int64_t(wrap_neg(y)) * factor) >> 32);
-  write_point(out, sx, sy);
+  write_point(GuestSpan(out, ScreenVertex::kSize).record(out, ScreenVertex::kSize), sx, sy);
   const int32_t width = s16(area + GeometryArea::kHalfWidth), height = s16(area + GeometryArea::kHalfHeight);
   if (sx > width || sx < -width || sy > height || sy < -height)
     m.write8(out + ScreenVertex::kZ + 3, m.read8(out + ScreenVertex::kZ + 3) | kClipOffScreen);
 }
 
 // The 2D clip decision of a quad: the attribute's bit 6 chooses the outer window.
-bool f_06019a08(uint32_t work, uint32_t attribute) {
-  return attribute & kOuterWindowMode ? clip_in_outer_window(work, 4) : f_06019b0c(work);
-}
+bool f_06019a08(uint32_t work, uint32_t attribute) { return clip_decision(work, polygon_corners(work, 4), attribute); }
 
 // The 2D clip decision of a triangle.
-bool f_06019a9c(uint32_t work, uint32_t attribute) {
-  return attribute & kOuterWindowMode ? clip_in_outer_window(work, 3) : f_06019b64(work);
-}
+bool f_06019a9c(uint32_t work, uint32_t attribute) { return clip_decision(work, polygon_corners(work, 3), attribute); }
 
 // The screen-mode clip decision of a quad.
-bool f_06019b0c(uint32_t work) { return clip_on_screen(work, 4); }
+bool f_06019b0c(uint32_t work) { return clip_on_screen(work, polygon_corners(work, 4)); }
 
 // The screen-mode clip decision of a triangle.
-bool f_06019b64(uint32_t work) { return clip_on_screen(work, 3); }
+bool f_06019b64(uint32_t work) { return clip_on_screen(work, polygon_corners(work, 3)); }
 
 // The outcode of one screen point against half extents.
 uint32_t f_06019bb8(uint32_t point, uint32_t bound_x, uint32_t bound_y) {
@@ -614,26 +685,13 @@ void f_06019be0(uint32_t work) { polygon_screen_box(work, 3); }
 void f_06019bec(uint32_t work) { polygon_screen_box(work, 4); }
 
 // Whether the screen box lies wholly outside the packed half extents.
-bool f_06019c50(uint32_t work, uint32_t extents) {
-  const Box b = screen_box(work);
-  const int32_t w = point_x(extents), h = point_y(extents);
-  return b.min_x > w || b.max_x < -w || b.min_y > h || b.max_y < -h;
-}
+bool f_06019c50(uint32_t work, uint32_t extents) { return box_outside(screen_box(work), extents); }
 
 // Whether the screen box is not wholly inside the packed half extents.
-bool f_06019c70(uint32_t work, uint32_t extents) {
-  const Box b = screen_box(work);
-  const int32_t w = point_x(extents), h = point_y(extents);
-  return b.max_x > w || b.min_x < -w || b.max_y > h || b.min_y < -h;
-}
+bool f_06019c70(uint32_t work, uint32_t extents) { return box_not_inside(screen_box(work), extents); }
 
 // Whether the screen box reaches the outer window; its bounds count as reached.
-bool f_06019c90(uint32_t work) {
-  const uint32_t area = work_area(work);
-  const Box b = screen_box(work);
-  const int32_t x = s32(area + GeometryArea::kOuterHalfWidth), y = s32(area + GeometryArea::kOuterHalfHeight);
-  return b.max_x >= x || b.min_x <= wrap_neg(x) || b.max_y >= y || b.min_y <= wrap_neg(y);
-}
+bool f_06019c90(uint32_t work) { return box_reaches_outer_window(screen_box(work), work_area(work)); }
 
 // Moves the command's best point to the first place: the first on the screen, else the nearest
 // the centre.
@@ -710,10 +768,12 @@ void f_06019718(uint32_t area, uint32_t model) {
   m.write32(work + kWorkArea, area);
   m.write32(work + PolygonWork::kStream, normals);
   const int32_t count = s16(model + PolygonModel::kVertexCount);
+  if (count <= 0) return;
   const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer);
+  const LightTerms terms = light_terms(area, m.read32(area + GeometryArea::kMatrix));
   for (int32_t i = 0; i < count; ++i) {
     f_06018be0(work);
-    const int32_t level = f_060190b4(area, m.read32(area + GeometryArea::kMatrix));
+    const int32_t level = light_level(terms, area);
     m.write16(buffer + ScreenVertex::kSize * uint32_t(i) + ScreenVertex::kViewX,
               m.read16(kLightColours + uint32_t(2 * level)));
   }
@@ -784,5 +844,11 @@ void f_06019936(uint32_t matrix, uint32_t model, uint32_t scale) {
 
 // Point transform with y scaled.
 void f_06019994(uint32_t area, uint32_t model, uint32_t scale) { transform_points(area, model, int32_t(scale), 0); }
+
+// The 2D clip decision on the polygon's held corners: the attribute's bit 6 chooses the outer
+// window.
+bool clip_decision(uint32_t work, const PolygonCorners& c, uint32_t attribute) {
+  return attribute & kOuterWindowMode ? clip_in_outer_window(work, c) : clip_on_screen(work, c);
+}
 
 }  // namespace kelvarn::game

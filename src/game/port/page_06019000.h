@@ -52,4 +52,8 @@ bool f_06019e8a(uint32_t work, uint32_t count);
 bool f_06019ee0(uint32_t work);
 void f_06019f38(uint32_t work, uint32_t count);
 
+// The 2D clip decision of a polygon on its corners as polygon_corners read them.
+struct PolygonCorners;
+bool clip_decision(uint32_t work, const PolygonCorners& c, uint32_t attribute);
+
 }  // namespace kelvarn::game
