@@ -36,10 +36,35 @@ struct Walk {
     small = std::min(std::llabs(dx), std::llabs(dy));
   }
   int64_t minor(int64_t j) const { return big == 0 ? 0 : (2 * j * small + big - 1) / (2 * big); }
-  Pixel at(const Line& l, int64_t j) const {
-    if (x_major) return {l.x0 + sx * j, l.y0 + sy * minor(j)};
-    return {l.x0 + sx * minor(j), l.y0 + sy * j};
+  // The pixel of step j whose minor-axis offset is m.
+  Pixel at(const Line& l, int64_t j, int64_t m) const {
+    if (x_major) return {l.x0 + sx * j, l.y0 + sy * m};
+    return {l.x0 + sx * m, l.y0 + sy * j};
   }
+};
+
+// minor(j) for j = first, first + 1, ...: the quotient stepped on with its remainder, as the minor axis
+// moves at most one pixel a step.
+class MinorSteps {
+ public:
+  MinorSteps(const Walk& w, int64_t first) : add_(2 * w.small), divisor_(2 * w.big) {
+    if (w.big == 0) return;
+    const int64_t numerator = first * add_ + w.big - 1;
+    minor_ = numerator / divisor_;
+    remainder_ = numerator % divisor_;
+  }
+  int64_t minor() const { return minor_; }
+  void next() {
+    remainder_ += add_;
+    if (remainder_ >= divisor_) {
+      remainder_ -= divisor_;
+      ++minor_;
+    }
+  }
+
+ private:
+  int64_t add_, divisor_;
+  int64_t minor_ = 0, remainder_ = 0;
 };
 
 uint32_t be8(std::span<const uint8_t> vram, uint32_t a) { return vram[a & 0x7FFFF]; }
@@ -134,22 +159,33 @@ void draw_lists(std::span<const uint8_t> vram, uint16_t erase, bool scaled, Kex1
     const Line& l = ref.lists.lines[c.line_index];
     const Prim& p = ref.lists.primitives[l.prim];
     const Walk w(l);
-    auto plot = [&](Pixel px, int64_t step) {
-      if (!kept_by_clips(p, px, ref.width, ref.height)) return;
-      std::optional<uint32_t> word = step_word(vram, p, l, w, step, scaled);
-      if (!word) return;
-      if ((p.pmod & 7) == 4 && (*word & 0x8000)) word = shaded(*word, l, step, w.big);
-      const size_t at = size_t(px.y) * width + size_t(px.x);
-      ref.words[at] = uint16_t(*word);
-      ref.drawn_by[at] = int32_t(l.prim);
-    };
-    for (int64_t step = c.first_step; step < int64_t(c.first_step) + 8 && step <= w.big; ++step) {
-      const Pixel here = w.at(l, step);
-      if (step > 0 && p.kind != 2 && w.minor(step - 1) != w.minor(step)) {
-        const Pixel before = w.at(l, step - 1);
-        plot(w.sx == w.sy ? Pixel{here.x, before.y} : Pixel{before.x, here.y}, step);
+    const int64_t first = c.first_step;
+    int64_t before_minor = first > 0 ? w.minor(first - 1) : 0;
+    MinorSteps minor(w, first);
+    for (int64_t step = first; step < first + 8 && step <= w.big; ++step, minor.next()) {
+      // The step's word, the same for its gap pixel and its own: worked out once, where a pixel is kept.
+      bool worked_out = false;
+      std::optional<uint32_t> word;
+      auto plot = [&](Pixel px) {
+        if (!kept_by_clips(p, px, ref.width, ref.height)) return;
+        if (!worked_out) {
+          worked_out = true;
+          word = step_word(vram, p, l, w, step, scaled);
+          if (word && (p.pmod & 7) == 4 && (*word & 0x8000)) word = shaded(*word, l, step, w.big);
+        }
+        if (!word) return;
+        const size_t at = size_t(px.y) * width + size_t(px.x);
+        ref.words[at] = uint16_t(*word);
+        ref.drawn_by[at] = int32_t(l.prim);
+      };
+      const int64_t here_minor = minor.minor();
+      const Pixel here = w.at(l, step, here_minor);
+      if (step > 0 && p.kind != 2 && before_minor != here_minor) {
+        const Pixel before = w.at(l, step - 1, before_minor);
+        plot(w.sx == w.sy ? Pixel{here.x, before.y} : Pixel{before.x, here.y});
       }
-      plot(here, step);
+      plot(here);
+      before_minor = here_minor;
     }
   }
 }

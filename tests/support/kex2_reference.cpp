@@ -62,6 +62,102 @@ bool near_dot_edge(float position) {
   return std::fabs(double(position) - std::round(double(position))) < 1.0 / 256;
 }
 
+// A window's rectangle in the picture's columns and lines.
+struct WindowArea {
+  int32_t xs = 0, ys = 0, xe = 0, ye = 0;
+};
+
+// One name of a cell plane's map, decoded: the palette, the character and the bits that come with it.
+struct Name {
+  uint32_t palette = 0, character = 0;
+  bool vflip = false, hflip = false, special_priority = false, special_colour = false;
+};
+
+// A cell plane's registers decoded once a field. The last name read is kept: the dots of one cell
+// share it.
+struct CellPlane {
+  uint32_t count = 0;
+  uint32_t pw = 512, ph = 512;
+  uint32_t pw_shift = 9, ph_shift = 9;  // log2 of pw and ph
+  uint32_t across = 2;                   // maps across: 2 for the normal planes, 4 for RBG0
+  uint32_t maps[16] = {};                // each plane's map number, less the page bits a big plane takes
+  uint32_t size = 8, size_shift = 3, per_row = 64;
+  uint32_t control = 0;  // the name control register
+  bool opaque = false;
+  uint32_t cram_offset = 0;
+  mutable bool named = false;
+  mutable uint32_t name_address = 0;
+  mutable Name name;
+};
+
+// A plane's priority and colour calculation registers.
+struct Blend {
+  uint32_t priority_mode = 0, colour_mode = 0;
+  bool calc = false;
+  uint32_t ratio = 0;
+  bool offset = false, offset_set = false;
+};
+
+// A bitmap plane's registers.
+struct Bitmap {
+  uint32_t base = 0, width = 512, height_mask = 255, palette = 0;
+  bool special_colour = false, special_priority = false;
+};
+
+// NBG0 to NBG3's registers, decoded once a field.
+struct NormalPlane {
+  bool shown = false;  // on, with a priority above 0
+  uint32_t priority = 0, window = 0;
+  bool bitmap = false;
+  Bitmap bitmap_plane;
+  CellPlane cells;
+  Blend blend;
+  // NBG2 and NBG3: whole-dot scroll.
+  uint32_t scroll_x = 0, scroll_y = 0;
+  // NBG0 and NBG1: fixed-point scroll and zoom, with the line-scroll table's control and address.
+  uint32_t fixed_scroll_x = 0, fixed_scroll_y = 0, zoom_x = 0, zoom_y = 0, line_control = 0, line_table = 0;
+};
+
+// RBG0's registers, decoded once a field; the plane layouts by parameter table A and B.
+struct Rbg0Plane {
+  bool shown = false;  // on, with a priority above 0
+  uint32_t priority = 0, window = 0, table_select = 0, table_window = 0;
+  uint32_t plane_size[2] = {}, over[2] = {};
+  bool bitmap = false;
+  uint32_t count = 0;
+  bool opaque = false;
+  uint32_t cram_offset = 0;
+  Bitmap bitmap_planes[2];  // by parameter table
+  CellPlane cells[2];
+  Blend blend;
+};
+
+// Where a sprite word's fields lie, by sprite type.
+struct SpriteSplit {
+  int p_lo, p_n, c_lo, c_n, dot_n;
+};
+
+// The sprite layer's registers, decoded once a field; priority and ratio by the word's fields.
+struct SpriteSetup {
+  uint32_t window = 0;
+  bool rgb = false;
+  SpriteSplit split{};
+  uint32_t cram_base = 0;
+  uint32_t priority[8] = {}, ratio[8] = {};
+  uint32_t condition = 0, number = 0;
+  bool calc = false, offset = false, offset_set = false;
+};
+
+// What depends on the line only: the back screen, which windows the line crosses, NBG0's and NBG1's
+// scroll after the line-scroll table, and RBG0's line records of both parameter tables.
+struct LineState {
+  int32_t y = 0;
+  Candidate back;
+  bool window_rows[2] = {};
+  uint32_t scroll_x[2] = {}, zoom_x[2] = {}, plane_y[2] = {};
+  gfx::Rbg0Line rbg0[2];
+};
+
 class Composer {
  public:
   // kex1: the sprite layer, kex1_width x kex1_height words, or null.
@@ -72,58 +168,57 @@ class Composer {
     tables_.resize(2 * gfx::kRbg0TableBytes);
     gfx::rbg0_line_tables(regs, vram, tables_.data(), false);
     gfx::rbg0_line_tables(regs, vram, tables_.data() + gfx::kRbg0TableBytes, true);
+    decode();
   }
 
   Kex2Pixel pixel(const Where& w) const {
     Kex2Pixel out;
-    if (!bit(0x00, 15)) return out;
-    const Candidate back = back_screen(w.y);
-    Candidate top = back;
-    Candidate second = back;
-    if (auto s = sprite(w)) top = *s;
+    if (!display_on_) return out;
+    if (!line_valid_ || line_.y != w.y) set_line(w.y);
+    Candidate* layers = layers_;
+    const Candidate* top = &line_.back;
+    const Candidate* second = &line_.back;
+    if (sprite(w, layers[0])) top = &layers[0];
     bool rbg0_near_edge = false;
     bool table_b = false;
-    const std::optional<Candidate> planes[5] = {rbg0(w, rbg0_near_edge, table_b), normal(0, w), normal(1, w),
-                                                normal(2, w), normal(3, w)};
-    for (const auto& c : planes) {
-      if (!c) continue;
-      if (top.layer == kBackScreen || c->priority > top.priority) {
+    const bool drawn[5] = {rbg0(w, rbg0_near_edge, table_b, layers[1]), normal<0>(w, layers[2]),
+                           normal<1>(w, layers[3]), normal<2>(w, layers[4]), normal<3>(w, layers[5])};
+    for (int i = 0; i < 5; ++i) {
+      if (!drawn[i]) continue;
+      const Candidate* c = &layers[i + 1];
+      if (top->layer == kBackScreen || c->priority > top->priority) {
         second = top;
-        top = *c;
-      } else if (second.layer == kBackScreen || c->priority > second.priority) {
-        second = *c;
+        top = c;
+      } else if (second->layer == kBackScreen || c->priority > second->priority) {
+        second = c;
       }
     }
+    Colour top_colour = top->colour, second_colour = second->colour;
     // The filtered RBG0 colour, where RBG0 is shown or blended under the top.
     bool filter_near_half = false;
     if (options_.plane_filter) {
-      if (top.layer == kRbg0) top.colour = filtered_rbg0(w, table_b, top.colour, filter_near_half);
-      else if (second.layer == kRbg0 && top.layer != kBackScreen && top.calc)
-        second.colour = filtered_rbg0(w, table_b, second.colour, filter_near_half);
+      if (top->layer == kRbg0) top_colour = filtered_rbg0(w, table_b, top_colour, filter_near_half);
+      else if (second->layer == kRbg0 && top->layer != kBackScreen && top->calc)
+        second_colour = filtered_rbg0(w, table_b, second_colour, filter_near_half);
     }
-    int32_t rgb[3] = {top.colour.r, top.colour.g, top.colour.b};
-    const int32_t behind[3] = {second.colour.r, second.colour.g, second.colour.b};
-    if (top.layer != kBackScreen && top.calc) {
-      const int32_t ratio = bit(0xEC, 9) ? second.ratio : top.ratio;
+    int32_t rgb[3] = {top_colour.r, top_colour.g, top_colour.b};
+    const int32_t behind[3] = {second_colour.r, second_colour.g, second_colour.b};
+    if (top->layer != kBackScreen && top->calc) {
+      const int32_t ratio = second_ratio_ ? second->ratio : top->ratio;
       for (int i = 0; i < 3; ++i) {
-        rgb[i] = bit(0xEC, 8) ? std::min(rgb[i] + behind[i], 255) : ((31 - ratio) * rgb[i] + (ratio + 1) * behind[i]) >> 5;
+        rgb[i] = add_colours_ ? std::min(rgb[i] + behind[i], 255) : ((31 - ratio) * rgb[i] + (ratio + 1) * behind[i]) >> 5;
       }
     }
-    if (top.offset) {
-      const uint32_t set = top.offset_set ? 0x11A : 0x114;
-      for (int i = 0; i < 3; ++i) {
-        const uint32_t v = reg(set + 2 * i) & 0x1FF;
-        const int32_t add = (v & 0x100) ? int32_t(v) - 512 : int32_t(v);
-        rgb[i] = std::clamp(rgb[i] + add, 0, 255);
-      }
+    if (top->offset) {
+      for (int i = 0; i < 3; ++i) rgb[i] = std::clamp(rgb[i] + offsets_[top->offset_set ? 1 : 0][i], 0, 255);
     }
     out.r = uint8_t(rgb[0]);
     out.g = uint8_t(rgb[1]);
     out.b = uint8_t(rgb[2]);
-    out.top = top.layer;
-    out.second = second.layer;
+    out.top = top->layer;
+    out.second = second->layer;
     // A neighbouring dot matters unless RBG0 drew a dot that was neither shown nor behind the shown one.
-    out.near_dot_edge = (rbg0_near_edge && !(planes[0] && top.layer != kRbg0 && second.layer != kRbg0)) ||
+    out.near_dot_edge = (rbg0_near_edge && !(drawn[0] && top->layer != kRbg0 && second->layer != kRbg0)) ||
                         filter_near_half;
     return out;
   }
@@ -138,71 +233,209 @@ class Composer {
   uint32_t v32(uint32_t a) const { return v16(a) << 16 | v16(a + 2); }
   uint32_t c8(uint32_t a) const { return cram_[a & 0xFFF]; }
 
+  // The registers, once a field.
+  void decode() {
+    display_on_ = bit(0x00, 15);
+    cram_mode_ = bits(0x0E, 12, 2);
+    for (int w = 0; w < 2; ++w) {
+      const uint32_t base = 0xC0 + 8 * uint32_t(w);
+      uint32_t xs = bits(base, 0, 10), xe = bits(base + 4, 0, 10);
+      if (!bit(0x00, 1)) {
+        xs >>= 1;
+        xe >>= 1;
+      }
+      windows_[w] = {int32_t(xs), int32_t(bits(base + 2, 0, 10)), int32_t(xe), int32_t(bits(base + 6, 0, 10))};
+    }
+    add_colours_ = bit(0xEC, 8);
+    second_ratio_ = bit(0xEC, 9);
+    for (int s = 0; s < 2; ++s) {
+      for (int i = 0; i < 3; ++i) {
+        const uint32_t v = reg(0x114 + 6 * uint32_t(s) + 2 * uint32_t(i)) & 0x1FF;
+        offsets_[s][i] = (v & 0x100) ? int32_t(v) - 512 : int32_t(v);
+      }
+    }
+    decode_sprite();
+    decode_rbg0();
+    for (int n = 0; n < 4; ++n) decode_normal(n);
+  }
+
+  void decode_sprite() {
+    static constexpr SpriteSplit kTypes[8] = {{14, 2, 11, 3, 11}, {13, 3, 11, 2, 11}, {14, 1, 11, 3, 11},
+                                              {13, 2, 11, 2, 11}, {13, 2, 10, 3, 10}, {12, 3, 11, 1, 11},
+                                              {12, 3, 10, 2, 10}, {12, 3, 9, 3, 9}};
+    SpriteSetup& s = sprite_;
+    s.window = bits(0xD4, 8, 8);
+    s.rgb = bit(0xE0, 5);
+    s.split = kTypes[std::min<uint32_t>(bits(0xE0, 0, 4), 7)];
+    s.cram_base = bits(0xE6, 4, 3) * 256;
+    for (uint32_t f = 0; f < 8; ++f) {
+      s.priority[f] = bits(0xF0 + 2 * (f >> 1), (f & 1) ? 8 : 0, 3);
+      s.ratio[f] = bits(0x100 + 2 * (f >> 1), (f & 1) ? 8 : 0, 5);
+    }
+    s.condition = bits(0xE0, 12, 2);
+    s.number = bits(0xE0, 8, 3);
+    s.calc = bit(0xEC, 6);
+    s.offset = bit(0x110, 6);
+    s.offset_set = bit(0x112, 6);
+  }
+
+  // A cell plane's layout: plane_size from its register, maps from first_map on, map_offset x 64 added.
+  CellPlane cell_plane(uint32_t count, uint32_t plane_size, uint32_t first_map, uint32_t map_offset,
+                       uint32_t name_control, bool big_characters, bool opaque, uint32_t cram_offset,
+                       uint32_t across) const {
+    CellPlane p;
+    p.count = count;
+    p.pw = (plane_size & 1) ? 1024 : 512;
+    p.ph = (plane_size & 2) ? 1024 : 512;
+    p.pw_shift = (plane_size & 1) ? 10 : 9;
+    p.ph_shift = (plane_size & 2) ? 10 : 9;
+    p.across = across;
+    for (uint32_t plane = 0; plane < across * across; ++plane) {
+      uint32_t map = bits(first_map + 2 * (plane >> 1), (plane & 1) ? 8 : 0, 6) + map_offset * 64;
+      if (p.pw == 1024) map &= ~1u;
+      if (p.ph == 1024) map &= ~2u;
+      p.maps[plane] = map;
+    }
+    p.size = big_characters ? 16 : 8;
+    p.size_shift = big_characters ? 4 : 3;
+    p.per_row = big_characters ? 32 : 64;
+    p.control = reg(name_control);
+    p.opaque = opaque;
+    p.cram_offset = cram_offset;
+    return p;
+  }
+
+  void decode_rbg0() {
+    Rbg0Plane& p = rbg0_;
+    p.priority = bits(0xFC, 0, 3);
+    p.shown = bit(0x20, 4) && p.priority != 0;
+    p.window = bits(0xD4, 0, 8);
+    p.table_select = bits(0xB0, 0, 2);
+    p.table_window = bits(0xD6, 0, 8);
+    p.bitmap = bit(0x2A, 9);
+    p.count = bits(0x2A, 12, 3);
+    p.opaque = bit(0x20, 12);
+    p.cram_offset = bits(0xE6, 0, 3);
+    for (int b = 0; b < 2; ++b) {
+      p.plane_size[b] = bits(0x3A, b ? 12 : 8, 2);
+      p.over[b] = bits(0x3A, b ? 14 : 10, 2);
+      const uint32_t base = bits(0x3E, b ? 4 : 0, 3);
+      p.bitmap_planes[b] = {base << 17, 512, bit(0x2A, 10) ? 511u : 255u, bits(0x2E, 0, 3) << 8, bit(0x2E, 4), bit(0x2E, 5)};
+      p.cells[b] = cell_plane(p.count, p.plane_size[b], b ? 0x60u : 0x50u, base, 0x38, bit(0x2A, 8), p.opaque,
+                              p.cram_offset, 4);
+    }
+    p.blend = {bits(0xEA, 8, 2), bits(0xEE, 8, 2), bit(0xEC, 4), bits(0x10C, 0, 5), bit(0x110, 4), bit(0x112, 4)};
+  }
+
+  void decode_normal(int n) {
+    NormalPlane& p = normal_[n];
+    const uint32_t un = uint32_t(n);
+    p.priority = bits(0xF8 + 2 * (un >> 1), (n & 1) ? 8 : 0, 3);
+    p.shown = bit(0x20, n) && p.priority != 0;
+    p.window = bits(0xD0 + 2 * (un >> 1), (n & 1) ? 8 : 0, 8);
+    const bool opaque = bit(0x20, 8 + n);
+    static constexpr int kSizeBit[4] = {0, 8, 0, 4};
+    const bool big = bit(n < 2 ? 0x28 : 0x2A, kSizeBit[n]);
+    const uint32_t count = n == 0 ? bits(0x28, 4, 3) : n == 1 ? bits(0x28, 12, 2) : bits(0x2A, n == 2 ? 1 : 5, 1);
+    const uint32_t cram_offset = bits(0xE4, 4 * n, 3);
+    p.bitmap = n < 2 && bit(0x28, n ? 9 : 1);
+    const uint32_t size = bits(0x28, n ? 10 : 2, 2);
+    p.bitmap_plane = {bits(0x3C, 4 * n, 3) << 17, (size & 2) ? 1024u : 512u, (size & 1) ? 511u : 255u,
+              bits(0x2C, n ? 8 : 0, 3) << 8, bit(0x2C, n ? 12 : 4), bit(0x2C, n ? 13 : 5)};
+    p.cells = cell_plane(count, bits(0x3A, 2 * n, 2), 0x40 + 4 * un, bits(0x3C, 4 * n, 3), 0x30 + 2 * un, big, opaque,
+                         cram_offset, 2);
+    static constexpr uint32_t kRatio[4][2] = {{0x108, 0}, {0x108, 8}, {0x10A, 0}, {0x10A, 8}};
+    p.blend = {bits(0xEA, 2 * n, 2), bits(0xEE, 2 * n, 2), bit(0xEC, n), bits(kRatio[n][0], int(kRatio[n][1]), 5),
+               bit(0x110, n), bit(0x112, n)};
+    if (n >= 2) {
+      const uint32_t sx = n == 2 ? 0x90 : 0x94;
+      p.scroll_x = bits(sx, 0, 11);
+      p.scroll_y = bits(sx + 2, 0, 11);
+    } else {
+      const uint32_t s = n == 0 ? 0x70 : 0x80;
+      p.fixed_scroll_x = bits(s, 0, 11) * 256 + bits(s + 2, 8, 8);
+      p.fixed_scroll_y = bits(s + 4, 0, 11) * 256 + bits(s + 6, 8, 8);
+      p.zoom_x = bits(s + 8, 0, 3) * 256 + bits(s + 10, 8, 8);
+      p.zoom_y = bits(s + 12, 0, 3) * 256 + bits(s + 14, 8, 8);
+      p.line_control = bits(0x9A, n ? 8 : 0, 8);
+      const uint32_t t = n == 0 ? 0xA0 : 0xA4;
+      p.line_table = (bits(t, 0, 3) * 65536 + (reg(t + 2) & 0xFFFE)) * 2;
+    }
+  }
+
+  void set_line(int32_t y) const {
+    LineState& l = line_;
+    l.y = y;
+    line_valid_ = true;
+    uint32_t a = (bits(0xAC, 0, 2) * 65536 + reg(0xAE)) * 2;
+    if (bit(0xAC, 15)) a += 2 * uint32_t(y);
+    l.back = {};
+    l.back.colour = rgb15(v16(a));
+    l.back.ratio = int32_t(bits(0x10E, 8, 5));
+    l.back.offset = bit(0x110, 5);
+    l.back.offset_set = bit(0x112, 5);
+    for (int w = 0; w < 2; ++w) l.window_rows[w] = windows_[w].ys <= y && y <= windows_[w].ye;
+    for (int n = 0; n < 2; ++n) {
+      const NormalPlane& p = normal_[n];
+      uint32_t scroll_x = p.fixed_scroll_x, scroll_y = p.fixed_scroll_y, zoom_x = p.zoom_x;
+      const uint32_t control = p.line_control;
+      const bool sx = control & 2, sy = control & 4, zx = control & 8;
+      const uint32_t items = uint32_t(sx) + uint32_t(sy) + uint32_t(zx);
+      if (items != 0) {
+        uint32_t a = p.line_table + 4 * items * (uint32_t(y) >> ((control >> 4) & 3));
+        if (sx) { scroll_x += (v32(a) >> 8) & 0xFFFFFF; a += 4; }
+        if (sy) { scroll_y += (v32(a) >> 8) & 0xFFFFFF; a += 4; }
+        if (zx) zoom_x = (v32(a) >> 8) & 0x7FF;
+      }
+      l.scroll_x[n] = scroll_x;
+      l.zoom_x[n] = zoom_x;
+      l.plane_y[n] = (scroll_y + p.zoom_y * uint32_t(y)) >> 8;
+    }
+    for (int b = 0; b < 2; ++b) l.rbg0[b] = gfx::rbg0_line(table(b != 0), uint32_t(std::min(y, 255)));
+  }
+
   Colour cram_colour(uint32_t n) const {
-    const uint32_t mode = bits(0x0E, 12, 2);
-    if (mode >= 2) {
+    if (cram_mode_ >= 2) {
       const uint32_t a = 4 * n;
       return {int32_t(c8(a + 3)), int32_t(c8(a + 2)), int32_t(c8(a + 1)), (c8(a) & 0x80) != 0};
     }
-    const uint32_t index = n & (mode * 1024 + 1023);
+    const uint32_t index = n & (cram_mode_ * 1024 + 1023);
     return rgb15(c8(2 * index) << 8 | c8(2 * index + 1));
   }
 
-  bool window_flag(int w, int32_t x, int32_t y) const {
-    const uint32_t base = 0xC0 + 8 * w;
-    uint32_t xs = bits(base, 0, 10), ys = bits(base + 2, 0, 10), xe = bits(base + 4, 0, 10), ye = bits(base + 6, 0, 10);
-    if (!bit(0x00, 1)) {
-      xs >>= 1;
-      xe >>= 1;
-    }
-    return int32_t(xs) <= x && x <= int32_t(xe) && int32_t(ys) <= y && y <= int32_t(ye);
+  // Whether window w covers column x of the current line.
+  bool in_window(int w, int32_t x) const {
+    return line_.window_rows[w] && windows_[w].xs <= x && x <= windows_[w].xe;
   }
 
-  bool masked(uint32_t control, int32_t x, int32_t y) const {
+  bool masked(uint32_t control, int32_t x) const {
     const bool on0 = control & 2, on1 = control & 8;
-    const bool f0 = window_flag(0, x, y) != bool(control & 1);
-    const bool f1 = window_flag(1, x, y) != bool(control & 4);
+    if (!on0 && !on1) return false;
+    const bool f0 = on0 && in_window(0, x) != bool(control & 1);
+    const bool f1 = on1 && in_window(1, x) != bool(control & 4);
     if (on0 && on1) return (control & 0x80) ? (f0 && f1) : (f0 || f1);
-    if (on0) return f0;
-    if (on1) return f1;
-    return false;
+    return on0 ? f0 : f1;
   }
 
-  Candidate back_screen(int32_t y) const {
-    uint32_t a = (bits(0xAC, 0, 2) * 65536 + reg(0xAE)) * 2;
-    if (bit(0xAC, 15)) a += 2 * uint32_t(y);
-    Candidate c;
-    c.colour = rgb15(v16(a));
-    c.ratio = int32_t(bits(0x10E, 8, 5));
-    c.offset = bit(0x110, 5);
-    c.offset_set = bit(0x112, 5);
-    return c;
-  }
-
-  std::optional<Candidate> sprite(const Where& w) const {
+  bool sprite(const Where& w, Candidate& c) const {
+    const SpriteSetup& s = sprite_;
     // The wide layer covers the side columns: of the native bounds only the rows remain.
-    if (kex1_ == nullptr || (!w.wide && w.x > 511) || w.y > 255 ||
-        masked(bits(0xD4, 8, 8), window_column(w, w.x), w.y))
-      return {};
-    if (w.sprite_x >= kex1_width_ || w.sprite_y >= kex1_height_) return {};
+    if (kex1_ == nullptr || (!w.wide && w.x > 511) || w.y > 255 || masked(s.window, window_column(w, w.x)))
+      return false;
+    if (w.sprite_x >= kex1_width_ || w.sprite_y >= kex1_height_) return false;
     const uint32_t t = kex1_[size_t(w.sprite_y) * size_t(kex1_width_) + size_t(w.sprite_x)];
-    if (t == 0) return {};
+    if (t == 0) return false;
     Colour colour;
     uint32_t pfield = 0, cfield = 0;
-    if (bit(0xE0, 5) && (t & 0x8000)) {
+    if (s.rgb && (t & 0x8000)) {
       colour = rgb15(t);
       colour.msb = true;
     } else {
-      struct Split { int p_lo, p_n, c_lo, c_n, dot_n; };
-      static constexpr Split kTypes[8] = {{14, 2, 11, 3, 11}, {13, 3, 11, 2, 11}, {14, 1, 11, 3, 11},
-                                          {13, 2, 11, 2, 11}, {13, 2, 10, 3, 10}, {12, 3, 11, 1, 11},
-                                          {12, 3, 10, 2, 10}, {12, 3, 9, 3, 9}};
-      const Split s = kTypes[std::min<uint32_t>(bits(0xE0, 0, 4), 7)];
-      pfield = (t >> s.p_lo) & ((1u << s.p_n) - 1);
-      cfield = (t >> s.c_lo) & ((1u << s.c_n) - 1);
-      const uint32_t dot = t & ((1u << s.dot_n) - 1);
-      if (dot == 0) return {};
-      colour = cram_colour(dot + bits(0xE6, 4, 3) * 256);
+      pfield = (t >> s.split.p_lo) & ((1u << s.split.p_n) - 1);
+      cfield = (t >> s.split.c_lo) & ((1u << s.split.c_n) - 1);
+      const uint32_t dot = t & ((1u << s.split.dot_n) - 1);
+      if (dot == 0) return false;
+      colour = cram_colour(dot + s.cram_base);
     }
     if (options_.colour_layer != nullptr) {
       const uint32_t true_colour =
@@ -212,24 +445,22 @@ class Composer {
                   (true_colour & 0x01000000u) != 0};
       }
     }
-    Candidate c;
     c.layer = kSprite;
-    c.priority = int32_t(bits(0xF0 + 2 * (pfield >> 1), (pfield & 1) ? 8 : 0, 3));
-    if (c.priority == 0) return {};
+    c.priority = int32_t(s.priority[pfield]);
+    if (c.priority == 0) return false;
     c.colour = colour;
-    const uint32_t n = bits(0xE0, 8, 3);
     const uint32_t p = uint32_t(c.priority);
-    switch (bits(0xE0, 12, 2)) {
-      case 0: c.calc = p <= n; break;
-      case 1: c.calc = p == n; break;
-      case 2: c.calc = p >= n; break;
+    switch (s.condition) {
+      case 0: c.calc = p <= s.number; break;
+      case 1: c.calc = p == s.number; break;
+      case 2: c.calc = p >= s.number; break;
       default: c.calc = colour.msb; break;
     }
-    c.calc = c.calc && bit(0xEC, 6);
-    c.ratio = int32_t(bits(0x100 + 2 * (cfield >> 1), (cfield & 1) ? 8 : 0, 5));
-    c.offset = bit(0x110, 6);
-    c.offset_set = bit(0x112, 6);
-    return c;
+    c.calc = c.calc && s.calc;
+    c.ratio = int32_t(s.ratio[cfield]);
+    c.offset = s.offset;
+    c.offset_set = s.offset_set;
+    return true;
   }
 
   // A dot of the given colour count at a cell's data (A + index) or a bitmap's (base + index);
@@ -270,158 +501,119 @@ class Composer {
     return cram_colour(number + cram_offset * 256);
   }
 
-  struct CellPlane {
-    uint32_t count, plane_size, first_map, map_offset, name_control;
-    bool big_characters, opaque;
-    uint32_t cram_offset;
-    int maps_across;  // 2 for the normal planes, 4 for RBG0
-  };
+  // The name at a map address, read once for the dots of a cell.
+  const Name& name_at(const CellPlane& p, uint32_t address) const {
+    if (p.named && p.name_address == address) return p.name;
+    p.named = true;
+    p.name_address = address;
+    Name& n = p.name;
+    n = {};
+    const uint32_t r = p.control;
+    if (!(r & 0x8000)) {
+      const uint32_t w1 = v16(address), w2 = v16(address + 2);
+      n.vflip = w1 & 0x8000;
+      n.hflip = w1 & 0x4000;
+      n.special_priority = w1 & 0x2000;
+      n.special_colour = w1 & 0x1000;
+      n.palette = w1 & 0x7F;
+      n.character = w2 & 0x7FFF;
+    } else {
+      const uint32_t w = v16(address);
+      n.palette = p.count == 0 ? (w >> 12) + ((r >> 5) & 7) * 16 : ((w >> 12) & 7) * 16;
+      n.special_colour = r & 0x100;
+      n.special_priority = r & 0x200;
+      if (!(r & 0x4000)) {
+        n.vflip = w & 0x800;
+        n.hflip = w & 0x400;
+        n.character = p.size == 8 ? (w & 0x3FF) + (r & 31) * 1024 : ((r >> 2) & 7) * 4096 + (w & 0x3FF) * 4 + (r & 3);
+      } else {
+        n.character = p.size == 8 ? (w & 0xFFF) + ((r >> 2) & 7) * 4096 : ((r >> 4) & 1) * 16384 + (w & 0xFFF) * 4 + (r & 3);
+      }
+    }
+    return n;
+  }
 
   std::optional<Dot> cell_dot(const CellPlane& p, uint32_t X, uint32_t Y) const {
-    const uint32_t pw = (p.plane_size & 1) ? 1024 : 512;
-    const uint32_t ph = (p.plane_size & 2) ? 1024 : 512;
-    const uint32_t across = uint32_t(p.maps_across);
-    if (across == 2) {
+    if (p.across == 2) {
       X &= 2047;
       Y &= 2047;
     }
-    const uint32_t xp = X & (across * pw - 1), yp = Y & (across * ph - 1);
-    const uint32_t plane = (yp / ph) * across + xp / pw;
-    uint32_t map = bits(p.first_map + 2 * (plane >> 1), (plane & 1) ? 8 : 0, 6) + p.map_offset * 64;
-    if (pw == 1024) map &= ~1u;
-    if (ph == 1024) map &= ~2u;
-    uint32_t page = ((yp & (ph - 1)) >> 9) * (pw / 512);
-    if (pw == 1024) page += (X & 512) >> 9;
-    const uint32_t size = p.big_characters ? 16 : 8;
-    const uint32_t per_row = p.big_characters ? 32 : 64;
-    const uint32_t r = reg(p.name_control);
-    const bool one_word = r & 0x8000;
-    const uint32_t address = (((map + page) * per_row + (Y & 511) / size) * per_row + (X & 511) / size) * (one_word ? 2 : 4);
-    bool vflip = false, hflip = false;
-    Dot dot;
-    uint32_t palette = 0, character = 0;
-    if (!one_word) {
-      const uint32_t w1 = v16(address), w2 = v16(address + 2);
-      vflip = w1 & 0x8000;
-      hflip = w1 & 0x4000;
-      dot.special_priority = w1 & 0x2000;
-      dot.special_colour = w1 & 0x1000;
-      palette = w1 & 0x7F;
-      character = w2 & 0x7FFF;
-    } else {
-      const uint32_t n = v16(address);
-      palette = p.count == 0 ? (n >> 12) + ((r >> 5) & 7) * 16 : ((n >> 12) & 7) * 16;
-      dot.special_colour = r & 0x100;
-      dot.special_priority = r & 0x200;
-      if (!(r & 0x4000)) {
-        vflip = n & 0x800;
-        hflip = n & 0x400;
-        character = size == 8 ? (n & 0x3FF) + (r & 31) * 1024 : ((r >> 2) & 7) * 4096 + (n & 0x3FF) * 4 + (r & 3);
-      } else {
-        character = size == 8 ? (n & 0xFFF) + ((r >> 2) & 7) * 4096 : ((r >> 4) & 1) * 16384 + (n & 0xFFF) * 4 + (r & 3);
-      }
-    }
-    uint32_t cx = X & (size - 1), cy = Y & (size - 1);
-    if (hflip) cx = size - 1 - cx;
-    if (vflip) cy = size - 1 - cy;
+    const uint32_t xp = X & (p.across * p.pw - 1), yp = Y & (p.across * p.ph - 1);
+    const uint32_t plane = (yp >> p.ph_shift) * p.across + (xp >> p.pw_shift);
+    uint32_t page = ((yp & (p.ph - 1)) >> 9) << (p.pw_shift - 9);
+    if (p.pw == 1024) page += (X & 512) >> 9;
+    const uint32_t address = (((p.maps[plane] + page) * p.per_row + ((Y & 511) >> p.size_shift)) * p.per_row +
+                              ((X & 511) >> p.size_shift)) * ((p.control & 0x8000) ? 2 : 4);
+    const Name& n = name_at(p, address);
+    uint32_t cx = X & (p.size - 1), cy = Y & (p.size - 1);
+    if (n.hflip) cx = p.size - 1 - cx;
+    if (n.vflip) cy = p.size - 1 - cy;
     const uint32_t cell = (cy >> 3) * 2 + (cx >> 3);
     static constexpr uint32_t kUnits[5] = {1, 2, 4, 4, 8};
-    const uint32_t data = (character + cell * kUnits[std::min<uint32_t>(p.count, 4)]) * 32;
-    const auto colour = fetch(p.count, data, (cy & 7) * 8 + (cx & 7), false, palette, p.opaque, p.cram_offset);
+    const uint32_t data = (n.character + cell * kUnits[std::min<uint32_t>(p.count, 4)]) * 32;
+    const auto colour = fetch(p.count, data, (cy & 7) * 8 + (cx & 7), false, n.palette, p.opaque, p.cram_offset);
     if (!colour) return {};
-    dot.colour = *colour;
-    return dot;
+    return Dot{*colour, n.special_colour, n.special_priority};
   }
 
   // Priority and colour calculation of a plane's dot.
-  std::optional<Candidate> plane_candidate(int32_t layer, uint32_t priority, const Dot& dot, uint32_t priority_mode,
-                                           uint32_t colour_mode, bool calc_enable, uint32_t ratio, bool offset,
-                                           bool offset_set) const {
-    if (priority_mode == 1) priority = (priority & 6) | (dot.special_priority ? 1 : 0);
-    if (priority == 0) return {};
-    Candidate c;
+  bool plane_candidate(int32_t layer, uint32_t priority, const Dot& dot, const Blend& b, Candidate& c) const {
+    if (b.priority_mode == 1) priority = (priority & 6) | (dot.special_priority ? 1 : 0);
+    if (priority == 0) return false;
     c.layer = layer;
     c.priority = int32_t(priority);
     c.colour = dot.colour;
-    c.calc = calc_enable && (colour_mode == 1 ? dot.special_colour : colour_mode == 3 ? dot.colour.msb : true);
-    c.ratio = int32_t(ratio);
-    c.offset = offset;
-    c.offset_set = offset_set;
-    return c;
+    c.calc = b.calc && (b.colour_mode == 1 ? dot.special_colour : b.colour_mode == 3 ? dot.colour.msb : true);
+    c.ratio = int32_t(b.ratio);
+    c.offset = b.offset;
+    c.offset_set = b.offset_set;
+    return true;
   }
 
-  std::optional<Candidate> normal(int n, const Where& w) const {
+  // A bitmap plane's dot at (X, Y) of the plane, its width a power of two.
+  std::optional<Dot> bitmap_dot(const Bitmap& b, uint32_t count, bool opaque, uint32_t cram_offset, uint32_t X,
+                                uint32_t Y) const {
+    const auto colour = fetch(count, b.base, (Y & b.height_mask) * b.width + (X & (b.width - 1)), true, b.palette,
+                              opaque, cram_offset);
+    if (!colour) return {};
+    return Dot{*colour, b.special_colour, b.special_priority};
+  }
+
+  // NBGn's candidate; n is a template argument so that each plane's kind is settled when compiled.
+  template <int n>
+  bool normal(const Where& w, Candidate& c) const {
+    const NormalPlane& p = normal_[n];
     int32_t x = w.x;
     const int32_t y = w.y;
     if (w.wide && ((options_.hud_layers >> n) & 1)) {
-      if (!w.has_hud) return {};
+      if (!w.has_hud) return false;
       x = w.hud_x;
     }
-    const uint32_t priority = bits(0xF8 + 2 * (n >> 1), (n & 1) ? 8 : 0, 3);
-    if (!bit(0x20, n) || priority == 0 ||
-        masked(bits(0xD0 + 2 * (n >> 1), (n & 1) ? 8 : 0, 8), window_column(w, x), y))
-      return {};
-    const bool opaque = bit(0x20, 8 + n);
-    static constexpr int kSizeBit[4] = {0, 8, 0, 4};
-    const bool big = bit(n < 2 ? 0x28 : 0x2A, kSizeBit[n]);
-    const uint32_t count = n == 0 ? bits(0x28, 4, 3) : n == 1 ? bits(0x28, 12, 2) : bits(0x2A, n == 2 ? 1 : 5, 1);
+    if (!p.shown || masked(p.window, window_column(w, x))) return false;
     uint32_t X = 0, Y = 0;
     if (n >= 2) {
-      const uint32_t sx = n == 2 ? 0x90 : 0x94;
-      X = uint32_t(x) + bits(sx, 0, 11);
-      Y = uint32_t(y) + bits(sx + 2, 0, 11);
+      X = uint32_t(x) + p.scroll_x;
+      Y = uint32_t(y) + p.scroll_y;
     } else {
-      const uint32_t s = n == 0 ? 0x70 : 0x80;
-      uint32_t scroll_x = bits(s, 0, 11) * 256 + bits(s + 2, 8, 8);
-      uint32_t scroll_y = bits(s + 4, 0, 11) * 256 + bits(s + 6, 8, 8);
-      uint32_t zoom_x = bits(s + 8, 0, 3) * 256 + bits(s + 10, 8, 8);
-      const uint32_t zoom_y = bits(s + 12, 0, 3) * 256 + bits(s + 14, 8, 8);
-      const uint32_t control = bits(0x9A, n ? 8 : 0, 8);
-      const bool sx = control & 2, sy = control & 4, zx = control & 8;
-      const uint32_t items = uint32_t(sx) + uint32_t(sy) + uint32_t(zx);
-      if (items != 0) {
-        const uint32_t t = n == 0 ? 0xA0 : 0xA4;
-        const uint32_t table = (bits(t, 0, 3) * 65536 + (reg(t + 2) & 0xFFFE)) * 2;
-        uint32_t a = table + 4 * items * (uint32_t(y) >> ((control >> 4) & 3));
-        if (sx) { scroll_x += (v32(a) >> 8) & 0xFFFFFF; a += 4; }
-        if (sy) { scroll_y += (v32(a) >> 8) & 0xFFFFFF; a += 4; }
-        if (zx) zoom_x = (v32(a) >> 8) & 0x7FF;
-      }
-      X = (zoom_x * uint32_t(x) + scroll_x) >> 8;
-      Y = (scroll_y + zoom_y * uint32_t(y)) >> 8;
+      X = (line_.zoom_x[n] * uint32_t(x) + line_.scroll_x[n]) >> 8;
+      Y = line_.plane_y[n];
     }
-    const uint32_t cram_offset = bits(0xE4, 4 * n, 3);
-    std::optional<Dot> dot;
-    if (n < 2 && bit(0x28, n ? 9 : 1)) {
-      const uint32_t size = bits(0x28, n ? 10 : 2, 2);
-      const uint32_t width = (size & 2) ? 1024 : 512;
-      const uint32_t height_mask = (size & 1) ? 511 : 255;
-      const uint32_t palette = bits(0x2C, n ? 8 : 0, 3) << 8;
-      const auto colour = fetch(count, bits(0x3C, 4 * n, 3) << 17, (Y & height_mask) * width + (X & (width - 1)),
-                                true, palette, opaque, cram_offset);
-      if (colour) dot = Dot{*colour, bit(0x2C, n ? 12 : 4), bit(0x2C, n ? 13 : 5)};
-    } else {
-      dot = cell_dot({count, bits(0x3A, 2 * n, 2), 0x40 + 4u * n, bits(0x3C, 4 * n, 3), 0x30 + 2u * n, big, opaque,
-                      cram_offset, 2},
-                     X, Y);
-    }
-    if (!dot) return {};
-    static constexpr uint32_t kRatio[4][2] = {{0x108, 0}, {0x108, 8}, {0x10A, 0}, {0x10A, 8}};
-    return plane_candidate(kNbg0 + n, priority, *dot, bits(0xEA, 2 * n, 2), bits(0xEE, 2 * n, 2), bit(0xEC, n),
-                           bits(kRatio[n][0], int(kRatio[n][1]), 5), bit(0x110, n), bit(0x112, n));
+    const std::optional<Dot> dot = p.bitmap ? bitmap_dot(p.bitmap_plane, p.cells.count, p.cells.opaque, p.cells.cram_offset, X, Y)
+                                            : cell_dot(p.cells, X, Y);
+    if (!dot) return false;
+    return plane_candidate(kNbg0 + n, p.priority, *dot, p.blend, c);
   }
 
   // The native picture's integer position, or the scaled picture's blend of two line records in float32,
   // each operation rounded in the shader's order.
-  std::pair<int32_t, int32_t> rbg0_position(const Where& w, const uint8_t* table, bool& near_edge) const {
+  std::pair<int32_t, int32_t> rbg0_position(const Where& w, bool table_b, bool& near_edge) const {
     if (!w.scaled) {
-      const gfx::Rbg0Line r = gfx::rbg0_line(table, uint32_t(std::min(w.y, 255)));
+      const gfx::Rbg0Line& r = line_.rbg0[table_b ? 1 : 0];
       return {int32_t(uint32_t(r.x_start) + uint32_t(r.x_step) * uint32_t(w.x)) >> 16,
               int32_t(uint32_t(r.y_start) + uint32_t(r.y_step) * uint32_t(w.x)) >> 16};
     }
+    const uint8_t* table = this->table(table_b);
     const auto [xf, yf] = rbg0_float_position(w, table);
-    // Where no step of the float chain rounded (it equals the same chain in double), the GPU has the same
-    // position whatever its rounding; only rounded positions near a dot edge are in doubt.
     const uint32_t j = std::min(uint32_t(std::floor(std::max(w.fy, 0.0f))), 255u);
     const gfx::Rbg0Line a = gfx::rbg0_line(table, j), b = gfx::rbg0_line(table, std::min(j + 1, 255u));
     const double fyd = std::max(w.fyd, 0.0);
@@ -453,42 +645,28 @@ class Composer {
     return {xf, yf};
   }
 
-  std::optional<Candidate> rbg0(const Where& w, bool& near_edge, bool& table_b) const {
-    const int32_t x = window_column(w, w.x), y = w.y;
-    const uint32_t select = bits(0xB0, 0, 2);
-    table_b = select == 1 || (select == 3 && masked(bits(0xD6, 0, 8), x, y));
-    if (!bit(0x20, 4) || bits(0xFC, 0, 3) == 0 || masked(bits(0xD4, 0, 8), x, y)) return {};
-    const auto [X, Y] = rbg0_position(w, table(table_b), near_edge);
-    return rbg0_at(table_b, X, Y);
+  bool rbg0(const Where& w, bool& near_edge, bool& table_b, Candidate& c) const {
+    const Rbg0Plane& p = rbg0_;
+    const int32_t x = window_column(w, w.x);
+    table_b = p.table_select == 1 || (p.table_select == 3 && masked(p.table_window, x));
+    if (!p.shown || masked(p.window, x)) return false;
+    const auto [X, Y] = rbg0_position(w, table_b, near_edge);
+    return rbg0_at(table_b, X, Y, c);
   }
 
   const uint8_t* table(bool table_b) const { return tables_.data() + (table_b ? gfx::kRbg0TableBytes : 0); }
 
   // RBG0's candidate at plane position (X, Y) of parameter table A or B.
-  std::optional<Candidate> rbg0_at(bool table_b, int32_t X, int32_t Y) const {
-    const uint32_t priority = bits(0xFC, 0, 3);
-    const uint32_t plane_size = bits(0x3A, table_b ? 12 : 8, 2);
-    const uint32_t over = bits(0x3A, table_b ? 14 : 10, 2);
-    const int32_t pw = (plane_size & 1) ? 1024 : 512, ph = (plane_size & 2) ? 1024 : 512;
-    if (over == 2 && (X < 0 || Y < 0 || X >= 4 * pw || Y >= 4 * ph)) return {};
-    if (over == 3 && (X < 0 || Y < 0 || X > 511 || Y > 511)) return {};
-    const bool opaque = bit(0x20, 12);
-    const uint32_t count = bits(0x2A, 12, 3);
-    const uint32_t base = bits(0x3E, table_b ? 4 : 0, 3);
-    const uint32_t cram_offset = bits(0xE6, 0, 3);
-    std::optional<Dot> dot;
-    if (bit(0x2A, 9)) {
-      const uint32_t height = bit(0x2A, 10) ? 512 : 256;
-      const auto colour = fetch(count, base << 17, (uint32_t(Y) & (height - 1)) * 512 + (uint32_t(X) & 511), true,
-                                bits(0x2E, 0, 3) << 8, opaque, cram_offset);
-      if (colour) dot = Dot{*colour, bit(0x2E, 4), bit(0x2E, 5)};
-    } else {
-      dot = cell_dot({count, plane_size, table_b ? 0x60u : 0x50u, base, 0x38, bit(0x2A, 8), opaque, cram_offset, 4},
-                     uint32_t(X), uint32_t(Y));
-    }
-    if (!dot) return {};
-    return plane_candidate(kRbg0, priority, *dot, bits(0xEA, 8, 2), bits(0xEE, 8, 2), bit(0xEC, 4),
-                           bits(0x10C, 0, 5), bit(0x110, 4), bit(0x112, 4));
+  bool rbg0_at(bool table_b, int32_t X, int32_t Y, Candidate& c) const {
+    const Rbg0Plane& p = rbg0_;
+    const int b = table_b ? 1 : 0;
+    const int32_t pw = (p.plane_size[b] & 1) ? 1024 : 512, ph = (p.plane_size[b] & 2) ? 1024 : 512;
+    if (p.over[b] == 2 && (X < 0 || Y < 0 || X >= 4 * pw || Y >= 4 * ph)) return false;
+    if (p.over[b] == 3 && (X < 0 || Y < 0 || X > 511 || Y > 511)) return false;
+    const std::optional<Dot> dot = p.bitmap ? bitmap_dot(p.bitmap_planes[b], p.count, p.opaque, p.cram_offset, uint32_t(X), uint32_t(Y))
+                                            : cell_dot(p.cells[b], uint32_t(X), uint32_t(Y));
+    if (!dot) return false;
+    return plane_candidate(kRbg0, p.priority, *dot, p.blend, c);
   }
 
   // RBG0's colour filtered from the four dots around its sampling point, by bilinear weights renormalised
@@ -502,11 +680,11 @@ class Composer {
     float weight = 0;
     for (int32_t i = 0; i < 4; ++i) {
       const int32_t dx = i & 1, dy = i >> 1;
-      const auto d = rbg0_at(table_b, int32_t(cx) + dx, int32_t(cy) + dy);
-      if (!d) continue;
+      Candidate d;
+      if (!rbg0_at(table_b, int32_t(cx) + dx, int32_t(cy) + dy, d)) continue;
       const float wx = dx ? fx : 1.0f - fx, wy = dy ? fy : 1.0f - fy;
       const float wt = wx * wy;
-      const int32_t c[3] = {d->colour.r, d->colour.g, d->colour.b};
+      const int32_t c[3] = {d.colour.r, d.colour.g, d.colour.b};
       for (int k = 0; k < 3; ++k) {
         const float part = float(c[k]) * wt;
         sum[k] = sum[k] + part;
@@ -531,6 +709,19 @@ class Composer {
   int32_t kex1_width_, kex1_height_;
   ScaledKex2Options options_;
   std::vector<uint8_t> tables_;
+  bool display_on_ = false;
+  uint32_t cram_mode_ = 0;
+  WindowArea windows_[2];
+  bool add_colours_ = false, second_ratio_ = false;
+  int32_t offsets_[2][3] = {};  // colour offset sets A and B, signed per channel
+  SpriteSetup sprite_;
+  Rbg0Plane rbg0_;
+  NormalPlane normal_[4];
+  mutable bool line_valid_ = false;
+  // The current pixel's layers in the order equal priorities keep: sprite, RBG0, NBG0 to NBG3 (kept here, as
+  // clearing them for every pixel costs more than composing most pixels).
+  mutable Candidate layers_[6];
+  mutable LineState line_;
 };
 
 Where scaled_where(int32_t display_width, int32_t display_height, int32_t out_width, int32_t out_height, int32_t ox,
