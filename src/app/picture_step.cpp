@@ -6,8 +6,7 @@
 #include <tuple>
 
 #include "app/centre_compare.h"
-#include "gfx/capture_state.h"
-#include "gfx/host_draw_state.h"
+#include "gfx/widescreen_walk.h"
 #include "machine/machine.h"
 
 namespace kelvarn::app {
@@ -20,14 +19,21 @@ void no_frame(uint64_t field, const std::string& error) {
   std::fprintf(stderr, "run: no frame at field %llu: %s\n", static_cast<unsigned long long>(field), error.c_str());
 }
 
+// The renderer draws a captured frame by walking a copy of it and keeps what the walk fills in: the
+// polygons it placed, the 2D commands between placements and the boxes of the commands it hid or
+// drew re-clipped. Run's counts and the centre mask come from the same walk of a copy made here.
+gfx::Captured3DFrame walked_copy(std::span<const uint8_t> kex1_vram, const gfx::Captured3DFrame& frame) {
+  gfx::Captured3DFrame walked = gfx::copy_captured_frame(frame);
+  gfx::widescreen_walk(kex1_vram, walked, gfx::kKex1CommandLimit,
+                       [](gfx::Kex1Lists&, const gfx::Prim&, uint32_t, const gfx::Kex1Point(&)[4], const uint16_t*) {});
+  return walked;
+}
+
 }  // namespace
 
 PictureSeam run_picture_seam() {
   PictureSeam seam;
-  seam.hooks.set_capture = gfx::set_capture;
-  seam.hooks.set_host_drawing = gfx::set_host_drawing;
-  seam.hooks.set_anim_check = gfx::set_anim_check;
-  seam.hooks.set_float_geometry = gfx::set_float_geometry;
+  seam.hooks = real_modern_hooks();
   return seam;
 }
 
@@ -82,7 +88,7 @@ bool PictureStep::compare_wide(uint64_t field, const gfx::OrvanePicture& picture
   if (!scaled(picture, &kex1, key, width, height, wide, ignored, &fixed) ||
       !scaled(picture, &kex1, key, s * w, height, narrow, ignored, nullptr))
     return true;
-  const CentreDifference d = compare_centre(narrow, wide, s, columns, fixed.hidden_boxes);
+  const CentreDifference d = compare_centre(narrow, wide, s, columns, walked_copy(kex1.vram, fixed).hidden_boxes);
   ++sums_.compared;
   sums_.masked_changed += d.masked;
   if (d.differing == 0) {
@@ -116,20 +122,22 @@ void PictureStep::take(orv::Machine& m) {
     const bool modern = options_.renderer == 1;
     gfx::Captured3DFrame frame;
     const auto build = [&] {
-      return seam_.hooks.modern_polys(kex1.vram.data(), orvane, w, h, columns, options_.hud, frame, &statistics_,
-                                      modern);
+      return seam_.hooks.modern_polys(kex1.vram, orvane, w, h, columns, options_.hud, frame, &statistics_, modern);
     };
     if (modern && has_kex1 && build()) {
       const auto [width, height] = scaled_size(w + 2 * columns, h, w);
       drawn = scaled(orvane, commands, key, width, height, picture, error, &frame);
-      sums_.commands_between += uint64_t(int64_t(frame.renderer_count));
-      for (const gfx::ModernPolygon& polygon : frame.polygons) sums_.polygons_drawn += polygon.seen;
+      if (drawn) {
+        const gfx::Captured3DFrame walked = walked_copy(kex1.vram, frame);
+        sums_.commands_between += uint64_t(int64_t(walked.renderer_count));
+        for (const gfx::ModernPolygon& polygon : walked.polygons) sums_.polygons_drawn += polygon.seen;
+      }
       crt_columns = w + 2 * columns;
     } else if (!modern && columns > 0 && has_kex1 && build()) {
       drawn = compare_wide(field, orvane, kex1, key, w, h, columns, frame, picture, error);
     } else {
       if (modern && has_kex1) {
-        seam_.hooks.menu_polys(kex1.vram.data(), menu_polygons_);
+        seam_.hooks.menu_polys(kex1.vram, menu_polygons_);
         renderer_->set_modern_polygons(menu_polygons_);
       }
       const auto [width, height] = scaled_size(w, h, w);

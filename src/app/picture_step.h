@@ -34,7 +34,7 @@ struct PictureSeam {
   ModernHooks hooks;
 };
 
-// The seam of a real run: the renderer on the GPU and the modern renderer's switches.
+// The seam of a real run: the renderer on the GPU and the modern renderer's own functions.
 PictureSeam run_picture_seam();
 
 // The end report's sums of the pictures.

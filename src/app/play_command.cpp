@@ -17,8 +17,6 @@
 #include "game/render_hooks.h"
 #include "game/save_play.h"
 #include "gfx/capture_hooks.h"
-#include "gfx/capture_state.h"
-#include "gfx/host_draw_state.h"
 #include "machine/machine.h"
 
 namespace kelvarn::app {
@@ -61,14 +59,6 @@ std::unique_ptr<gfx::Renderer> PlayHost::make_play_renderer(std::string& error) 
   std::unique_ptr<gfx::Renderer> renderer = gfx::make_renderer(true, error);
   if (renderer) std::fprintf(stderr, "play: no GPU found: drawing in software\n");
   return renderer;
-}
-
-ModernHooks PlayHost::real_modern_hooks() {
-  ModernHooks hooks;
-  hooks.set_capture = gfx::set_capture;
-  hooks.set_host_drawing = gfx::set_host_drawing;
-  hooks.set_float_geometry = gfx::set_float_geometry;
-  return hooks;
 }
 
 void play_field_hook(Presenter& presenter, const InputScript* script, orv::Machine& m) {

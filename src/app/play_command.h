@@ -38,8 +38,6 @@ struct PlayHost {
   // The renderer on the GPU, else on the software device with a line saying so; null with the reason
   // when neither can be made.
   static std::unique_ptr<gfx::Renderer> make_play_renderer(std::string& error);
-  // The stand-ins with the capture's and host drawing's real switches.
-  static ModernHooks real_modern_hooks();
 };
 
 // args[0] is "play"; launch is the list the settings menu's restart starts again. Exit code: 0 the

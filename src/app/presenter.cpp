@@ -227,13 +227,13 @@ bool Presenter::present_scaled(orv::Machine& machine, std::string& error) {
         p.covers == covers_scratch_) {
       result = p.result;
     } else {
-      result = hooks_.modern_polys(kex1.vram.data(), picture, w, h, e, hud, frame3d, nullptr, modern);
+      result = hooks_.modern_polys(kex1.vram, picture, w, h, e, hud, frame3d, nullptr, modern);
       polygons_ = {true, result, number, e, w, h, covers_scratch_};
     }
     if (result) present_aspect = double(w + 2 * e) / double(w) * 4.0 / 3.0;
   }
   if (modern && !result && has_kex1) {
-    hooks_.menu_polys(kex1.vram.data(), menu_scratch_);
+    hooks_.menu_polys(kex1.vram, menu_scratch_);
     renderer_->set_modern_polygons(menu_scratch_);
   }
   const bool ok = renderer_->present_scaled_picture(

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "gfx/capture_state.h"
+#include "gfx/host_draw_state.h"
+#include "machine/guest_math.h"
 #include "presenter_fixture.h"
+#include "support/chain_race_frame.h"
+#include "support/wide_race_frame.h"
 
 namespace kelvarn::app {
 namespace {
@@ -114,7 +120,7 @@ TEST_F(PresenterTest, ScaledPathWidensAndCachesThePolygons) {
     double seen = 0;
     hooks.wide_columns = [&](int32_t, double aspect) { seen = aspect; return 32; };
     int32_t builds = 0;
-    hooks.modern_polys = [&](const uint8_t*, const gfx::OrvanePicture&, int32_t, int32_t, int32_t, int32_t,
+    hooks.modern_polys = [&](std::span<const uint8_t>, const gfx::OrvanePicture&, int32_t, int32_t, int32_t, int32_t,
                              gfx::Captured3DFrame&, gfx::ModernPolysCounters*, bool) { return ++builds, true; };
     window.width = c.width, window.height = c.height;
     kex1_frame(3);
@@ -134,7 +140,7 @@ TEST_F(PresenterTest, ScaledPathWidensAndCachesThePolygons) {
 
 TEST_F(PresenterTest, NewCoverListRebuilds) {
   int32_t builds = 0;
-  hooks.modern_polys = [&](const uint8_t*, const gfx::OrvanePicture&, int32_t, int32_t, int32_t, int32_t,
+  hooks.modern_polys = [&](std::span<const uint8_t>, const gfx::OrvanePicture&, int32_t, int32_t, int32_t, int32_t,
                            gfx::Captured3DFrame&, gfx::ModernPolysCounters*, bool) { return ++builds, true; };
   int32_t cover_x = 0;
   hooks.plane_covers = [&](const uint8_t*, const uint8_t*, int32_t, int32_t, int32_t,
@@ -149,7 +155,7 @@ TEST_F(PresenterTest, NewCoverListRebuilds) {
 }
 
 TEST_F(PresenterTest, ModernWithoutAResultDrawsTheMenuPolygons) {
-  hooks.menu_polys = [](const uint8_t*, std::vector<gfx::ModernPolygon>& polygons) { polygons.resize(3); };
+  hooks.menu_polys = [](std::span<const uint8_t>, std::vector<gfx::ModernPolygon>& polygons) { polygons.resize(3); };
   kex1_frame(3);
   make(2, 1);
   field();
@@ -196,6 +202,78 @@ TEST_F(PresenterTest, ApplySettingsResolutionAndWindow) {
   s.resolution = 0;
   presenter->apply_settings(s);
   EXPECT_EQ(presenter->resolution, 2);  // the console's own picture waits for a restart
+}
+
+
+// The presenter with the modern renderer's own builds, on race frames made by hand.
+class PresenterBuildsTest : public PresenterTest {
+ protected:
+  void SetUp() override {
+    PresenterTest::SetUp();
+    gfx::reset_host_draw_state_for_tests();
+    hooks = real_modern_hooks();
+  }
+  void TearDown() override {
+    presenter.reset();
+    gfx::reset_capture_for_tests();
+    gfx::reset_host_draw_state_for_tests();
+    PresenterTest::TearDown();
+  }
+
+  // The frame shown: its commands in the displayed KEX1 frame with the number, the frame in the ring.
+  void show(const gfx::FrameCapture& capture, const std::vector<uint8_t>& vram, uint64_t number) {
+    kex1_frame(number);
+    dynamic_cast<orv::Kex1Device*>(m.device_at(orv::Kex1Device::kBase))->displayed.vram = vram;
+    gfx::capture_state().ring = {capture};
+  }
+};
+
+TEST_F(PresenterBuildsTest, TheModernRendererGetsTheChainPassOfTheShownFrame) {
+  const test::ChainRaceFrame race = test::chain_race_frame();
+  make(2, 1, false, nullptr, 16.0 / 9.0);
+  test::set_up_chain_race_state();  // after the presenter switched the capture on
+  show(race.frame, race.kex1_vram, 3);
+  field();
+  const gfx::Captured3DFrame& f = presenter->frame3d;
+  ASSERT_EQ(renderer.frames3d.back(), &f);
+  EXPECT_TRUE(f.modern);
+  EXPECT_EQ(f.extra_columns, 54);
+  ASSERT_EQ(f.polygons.size(), race.expected.size());
+  EXPECT_EQ(std::memcmp(f.polygons.data(), race.expected.data(), f.polygons.size() * sizeof(gfx::ModernPolygon)), 0);
+  EXPECT_DOUBLE_EQ(renderer.areas.back().aspect, 428.0 / 320 * 4.0 / 3.0);
+  EXPECT_EQ(renderer.count("set_modern_polygons"), 0);
+
+  // Video RAM that no longer shows it: the menu's car models (none here), at 4:3.
+  std::vector<uint8_t> changed = race.kex1_vram;
+  changed[0x20 + 12] ^= 1;
+  show(race.frame, changed, 4);
+  field();
+  EXPECT_EQ(renderer.frames3d.back(), nullptr);
+  EXPECT_EQ(renderer.count("set_modern_polygons 0"), 1);
+  EXPECT_DOUBLE_EQ(renderer.areas.back().aspect, 4.0 / 3.0);
+}
+
+TEST_F(PresenterBuildsTest, TheHdPictureGetsTheWideningOfTheShownFrame) {
+  const test::WideRaceFrame race = test::wide_race_frame();
+  make(2, 0, false, nullptr, 16.0 / 9.0);
+  show(race.frame, race.kex1_vram, 3);
+  field();
+  const gfx::Captured3DFrame& f = presenter->frame3d;
+  ASSERT_EQ(renderer.frames3d.back(), &f);
+  EXPECT_FALSE(f.modern);
+  EXPECT_DOUBLE_EQ(renderer.areas.back().aspect, 428.0 / 320 * 4.0 / 3.0);
+  // The polygon cut at the edge is hidden and drawn whole, re-clipped for the widened window.
+  EXPECT_EQ(f.reclipped, std::vector<uint32_t>{test::kWidePolygonAddress});
+  ASSERT_EQ(f.replacing.size(), 1u);
+  EXPECT_EQ(f.replacing[0].address, test::kWidePolygonAddress);
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(int16_t(orv::load_be16(&f.replacing[0].command[12 + 4 * k])), test::kWidePolygonCorners[k][0]) << k;
+    EXPECT_EQ(int16_t(orv::load_be16(&f.replacing[0].command[14 + 4 * k])), test::kWidePolygonCorners[k][1]) << k;
+  }
+  // The same frame again is not built again.
+  const int64_t serial = f.serial;
+  field();
+  EXPECT_EQ(presenter->frame3d.serial, serial);
 }
 
 }  // namespace

@@ -5,20 +5,27 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <set>
 
 #include "app/crt_frames.h"
+#include "gfx/capture_state.h"
+#include "gfx/host_draw_state.h"
 #include "machine/devices.h"
 #include "machine/kex1_device.h"
 #include "machine/machine.h"
 #include "run_fixture.h"
+#include "support/chain_race_frame.h"
 #include "support/fake_renderer.h"
+#include "support/kex1_table.h"
 #include "support/kex2_cases.h"
 #include "support/kex2_reference.h"
 #include "support/kex2_state.h"
 #include "support/virtual_clock.h"
+#include "support/wide_race_frame.h"
 
 namespace kelvarn::app {
 namespace {
@@ -53,6 +60,7 @@ struct PictureRenderer : test::FakeRenderer {
                            int32_t height, gfx::RgbPicture& out, std::string&, const gfx::Captured3DFrame* frame) override {
     calls.push_back("read_scaled_picture " + std::to_string(width) + "x" + std::to_string(height) + " kex1 " +
                     std::to_string(kex1 != nullptr) + " frame " + (frame ? std::to_string(frame->hud) : "-"));
+    if (frame && frame_log) frame_log->push_back(gfx::copy_captured_frame(*frame));
     out = grey(width, height);
     if (frame && frame->hud == 1 && b_dot) out.rgb[size_t(b_dot->second * width + b_dot->first) * 3 + 1] ^= 1;
     return true;
@@ -71,6 +79,7 @@ struct PictureRenderer : test::FakeRenderer {
   }
 
   std::optional<std::pair<int32_t, int32_t>> b_dot;  // x, y in the wide picture
+  std::vector<gfx::Captured3DFrame>* frame_log = nullptr;  // the captured frames it was given
   std::vector<Crt> crts;
   int32_t crt_fails_at = 0;  // the n-th CRT picture fails, 0 none
 
@@ -79,10 +88,44 @@ struct PictureRenderer : test::FakeRenderer {
   std::vector<Crt>& crt_log_;
 };
 
-// A game whose KEX1 copies its video RAM at every frame change, so that fields have a command list.
+// A game whose KEX1 copies its video RAM at every frame change, so that fields have a command list:
+// four sprites of no size and the end.
 game::GameEntry game_with_commands() {
   return synthetic_game(0, [](uint32_t frame) {
-    if (frame == 0) orv::Machine::instance().write16(orv::Kex1Device::kBase + orv::Kex1Device::kPlotTrigger, 2);
+    if (frame != 0) return;
+    orv::Machine& m = orv::Machine::instance();
+    m.kex1_vram[0x80] = 0x80;
+    m.write16(orv::Kex1Device::kBase + orv::Kex1Device::kPlotTrigger, 2);
+  });
+}
+
+// A polygon command over a box, as the HD picture draws in place of a cut one.
+gfx::WideCommand polygon_at(uint32_t address, const gfx::ScreenBox& b) {
+  test::Kex1Table t;
+  t.put(0, test::kex1_quad(4, {b.x0, b.y0, b.x1, b.y0, b.x1, b.y1, b.x0, b.y1}, 0x801F));
+  gfx::WideCommand w;
+  w.address = address;
+  std::copy(t.vram.begin(), t.vram.begin() + 32, w.command.begin());
+  return w;
+}
+
+// A game that shows a race frame from its first field on: KEX1 video RAM holds the frame's commands,
+// the capture ring the frame, and the KEX2 state shows the sprite layer's RGB words over a black
+// screen. set_up runs once, at the first frame, after run's switches.
+game::GameEntry game_showing(const gfx::FrameCapture& capture, const std::vector<uint8_t>& vram,
+                             std::function<void()> set_up = {}) {
+  test::Kex2State scene;
+  scene.set("sprite.rgb", 1);
+  scene.set("sprite.priority0", 6);
+  return synthetic_game(0, [=](uint32_t frame) {
+    orv::Machine& m = orv::Machine::instance();
+    if (frame == 0) {
+      if (set_up) set_up();
+      std::copy(vram.begin(), vram.end(), m.kex1_vram.begin());
+      m.write16(orv::Kex1Device::kBase + orv::Kex1Device::kPlotTrigger, 2);
+    }
+    for (uint32_t at = 0; at < 0x120; at += 2) m.write16(orv::kKex2RegsBase + at, scene.reg(at));
+    gfx::capture_state().ring = {capture};
   });
 }
 
@@ -100,26 +143,40 @@ struct RunPictures : RunFixture {
       auto r = std::make_unique<PictureRenderer>(clock, calls, crts);
       r->b_dot = b_dot;
       r->crt_fails_at = crt_fails_at;
+      r->frame_log = &frames;
       return r;
     };
     s.hooks.wide_columns = [this](int32_t, double) { return columns; };
-    s.hooks.modern_polys = [this](const uint8_t* kex1, const gfx::OrvanePicture&, int32_t w, int32_t h, int32_t extra,
-                                  int32_t hud, gfx::Captured3DFrame& frame, gfx::ModernPolysCounters* counters,
-                                  bool modern) {
+    s.hooks.modern_polys = [this](std::span<const uint8_t> kex1, const gfx::OrvanePicture&, int32_t w, int32_t h,
+                                  int32_t extra, int32_t hud, gfx::Captured3DFrame& frame,
+                                  gfx::ModernPolysCounters* counters, bool modern) {
       builds.push_back(std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(extra) + " " +
-                       std::to_string(hud) + " " + std::to_string(modern) + " " + std::to_string(kex1 != nullptr));
+                       std::to_string(hud) + " " + std::to_string(modern) + " " + std::to_string(kex1.size()));
       ++counters->calls;
       if (!build_ok) return ++counters->failures, false;
       ++counters->builds;
+      frame.width = w;
+      frame.extra_columns = extra;
       frame.hud = hud;
-      frame.hidden_boxes = cut;
-      frame.renderer_count = 5;
+      frame.modern = modern;
+      // The walk of the field's commands draws the re-clipped commands after the first and places
+      // the polygons at the second and fourth, with one 2D command between them.
+      for (const gfx::ScreenBox& b : cut) frame.replacing.push_back(polygon_at(0, b));
+      frame.replaced = {0x20, 0x60};
       frame.polygons.resize(3);
-      frame.polygons[0].seen = 1;
-      frame.polygons[2].seen = 1;
+      frame.polygons[0].anchor = frame.polygons[1].anchor = 0x20;
+      frame.polygons[2].anchor = 0x60;
       return true;
     };
-    s.hooks.menu_polys = [](const uint8_t*, std::vector<gfx::ModernPolygon>& polygons) { polygons.resize(2); };
+    s.hooks.menu_polys = [](std::span<const uint8_t>, std::vector<gfx::ModernPolygon>& polygons) {
+      polygons.resize(2);
+    };
+    if (real_builds) {
+      const ModernHooks real = real_modern_hooks();
+      s.hooks.wide_columns = real.wide_columns;
+      s.hooks.modern_polys = real.modern_polys;
+      s.hooks.menu_polys = real.menu_polys;
+    }
     s.hooks.set_capture = [this](bool on) { switches.push_back("capture " + std::to_string(on)); };
     s.hooks.set_host_drawing = [this](bool on, bool full, double aspect) {
       switches.push_back("host " + std::to_string(on) + " " + std::to_string(full) + " " + std::to_string(aspect));
@@ -152,6 +209,27 @@ struct RunPictures : RunFixture {
 
   int32_t count(const std::string& call) const { return int32_t(std::count(calls.begin(), calls.end(), call)); }
 
+  // The three bytes of dot (x, y) of a picture file, empty when it has no such dot.
+  std::string dot(const std::string& name, int32_t x, int32_t y) const {
+    const std::string bytes = file(out / name);
+    int width = 0, height = 0, length = 0;
+    if (std::sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &width, &height, &length) != 2 || length == 0) return "";
+    if (x < 0 || y < 0 || x >= width || y >= height) return "";
+    return bytes.substr(size_t(length) + (size_t(y) * size_t(width) + size_t(x)) * 3, 3);
+  }
+
+  // The number after `words` in the run's standard output, -1 when the words are not there.
+  long long number_after(const std::string& words) const {
+    const size_t at = stdout_text.find(words);
+    return at == std::string::npos ? -1 : std::atoll(stdout_text.c_str() + at + words.size());
+  }
+
+  void TearDown() override {
+    gfx::reset_capture_for_tests();
+    gfx::reset_host_draw_state_for_tests();
+    RunFixture::TearDown();
+  }
+
   test::VirtualClock clock;
   std::vector<std::string> calls;  // the last renderer's
   std::vector<PictureRenderer::Crt> crts;
@@ -163,6 +241,8 @@ struct RunPictures : RunFixture {
   std::optional<std::pair<int32_t, int32_t>> b_dot;
   int32_t crt_fails_at = 0;
   std::vector<std::string> builds, switches;
+  bool real_builds = false;  // the modern renderer's own widening and builds
+  std::vector<gfx::Captured3DFrame> frames;
 };
 
 TEST_F(RunPictures, WithoutAnAspectTheConsolePictureOrTheScaledOne) {
@@ -231,7 +311,7 @@ TEST_F(RunPictures, WidescreenComparisonOfTheCentre) {
   ASSERT_EQ(pictures(words), 0) << stderr_text;
   EXPECT_EQ(size_of("frame_3.ppm"), "856x448");  // s x (w + 2 cols) by s x h, "--height" not applying
   EXPECT_EQ(files(), (std::set<std::string>{"frame_3.ppm", "frame_4.ppm"}));
-  EXPECT_EQ(builds[0], "320x224 54 0 0 1");
+  EXPECT_EQ(builds[0], "320x224 54 0 0 524288");
   EXPECT_NE(stdout_text.find("4:3 centre equal to the scaled 4:3 picture: 2 of 2\n"), std::string::npos) << stdout_text;
   EXPECT_NE(stdout_text.find("wide: pictures 2, widened 2 (2D or unmatched 0)"), std::string::npos);
 
@@ -276,8 +356,8 @@ TEST_F(RunPictures, TheModernRendererDrawsItsWidePicture) {
             0)
       << stderr_text;
   EXPECT_EQ(size_of("frame_3.ppm"), "535x300");  // 300 x 4/3 x (320 + 108) / 320
-  EXPECT_EQ(builds[0], "320x224 54 1 1 1");
-  EXPECT_NE(stdout_text.find("wide: modern: 3D polygons drawn 4; 2D commands between 3D commands of one view 10\n"),
+  EXPECT_EQ(builds[0], "320x224 54 1 1 524288");
+  EXPECT_NE(stdout_text.find("wide: modern: 3D polygons drawn 6; 2D commands between 3D commands of one view 2\n"),
             std::string::npos)
       << stdout_text;
   EXPECT_NE(stdout_text.find("host draw (game): 0 frames"), std::string::npos);
@@ -374,6 +454,71 @@ TEST_F(RunPictures, AFailedCrtPictureEndsItsField) {
   ASSERT_EQ(crts.size(), 6u);
   EXPECT_TRUE(crts[2].previous);
   EXPECT_EQ(crts[2].timing, (gfx::BeamTiming{-1, 1, false, 2}));
+}
+
+// On lavapipe with the modern renderer's own builds: the race frame being shown is widened, its polygon
+// cut at the screen's edge drawn whole into the right side column, and the widescreen check finds
+// the 4:3 centre unchanged but under that polygon's boxes.
+TEST_F(RunPictures, TheShownRaceFrameIsWidenedAndItsCentreChecked) {
+  const test::WideRaceFrame race = test::wide_race_frame();
+  ASSERT_EQ(run({"--out", out.string(), "--fields", "4", "--shot-range", "3,4", "--aspect", "16:9"},
+                game_showing(race.frame, race.kex1_vram)),
+            0)
+      << stderr_text;
+  EXPECT_EQ(files(), (std::set<std::string>{"frame_3.ppm", "frame_4.ppm"}));  // no centre pictures
+  EXPECT_EQ(size_of("frame_3.ppm"), "428x224");                                 // 54 columns a side
+  EXPECT_NE(stdout_text.find("wide: pictures 2, widened 2 (2D or unmatched 0); side commands 0; 4:3 centre equal to "
+                             "the scaled 4:3 picture: 2 of 2\n"),
+            std::string::npos)
+      << stdout_text;
+  EXPECT_EQ(stdout_text.find("centre dots differ"), std::string::npos);
+  EXPECT_EQ(number_after("wide: cut polygons redrawn whole "), 2);
+  EXPECT_GT(number_after("; centre dots they changed "), 0);
+
+  // The polygon's colour at 120 and 190 dots right of the centre (past the 4:3 edge at 160), none
+  // in the left column.
+  const int32_t centre_x = 54 + 160, centre_y = 112;
+  const std::string colour = dot("frame_3.ppm", centre_x + 120, centre_y);
+  ASSERT_EQ(colour.size(), 3u);
+  EXPECT_NE(colour, std::string(3, '\0'));
+  EXPECT_EQ(dot("frame_3.ppm", centre_x + 190, centre_y), colour);
+  EXPECT_EQ(dot("frame_3.ppm", 20, centre_y), std::string(3, '\0'));
+}
+
+// The modern renderer's own build of the shown frame reaches the renderer (the fake one: the GPU's
+// drawing of a captured frame's modern polygons is not there yet) as the chain pass made it.
+TEST_F(RunPictures, TheModernRendererGetsTheChainPassOfTheShownFrame) {
+  const test::ChainRaceFrame race = test::chain_race_frame();
+  real_builds = true;
+  ASSERT_EQ(pictures({"--fields", "4", "--shot-range", "3,4", "--aspect", "16:9", "--renderer", "modern"},
+                     game_showing(race.frame, race.kex1_vram, test::set_up_chain_race_state)),
+            0)
+      << stderr_text;
+  EXPECT_EQ(count("read_scaled_picture 428x224 kex1 1 frame 0"), 2);
+  ASSERT_EQ(frames.size(), 2u);
+  for (const gfx::Captured3DFrame& f : frames) {
+    EXPECT_TRUE(f.modern);
+    EXPECT_EQ(f.extra_columns, 54);
+    ASSERT_EQ(f.polygons.size(), race.expected.size());
+    EXPECT_EQ(std::memcmp(f.polygons.data(), race.expected.data(), f.polygons.size() * sizeof(gfx::ModernPolygon)), 0);
+  }
+  // Every polygon is placed at its command in each picture.
+  EXPECT_EQ(number_after("wide: modern: 3D polygons drawn "), 2 * int64_t(race.expected.size())) << stdout_text;
+  EXPECT_NE(stdout_text.find("wide: pictures 2, widened 2 (2D or unmatched 0)"), std::string::npos);
+  EXPECT_EQ(count("set_modern_polygons 0"), 0);
+
+  // Video RAM that no longer shows the frame: no build, the menu's car models (none here) instead.
+  std::vector<uint8_t> changed = race.kex1_vram;
+  changed[0x20 + 12] ^= 1;
+  frames.clear();
+  ASSERT_EQ(pictures({"--fields", "4", "--shot-range", "3,4", "--aspect", "16:9", "--renderer", "modern"},
+                     game_showing(race.frame, changed, test::set_up_chain_race_state)),
+            0)
+      << stderr_text;
+  EXPECT_TRUE(frames.empty());
+  EXPECT_EQ(count("set_modern_polygons 0"), 2);
+  EXPECT_EQ(count("read_scaled_picture 320x224 kex1 1 frame -"), 2);
+  EXPECT_NE(stdout_text.find("wide: pictures 2, widened 0 (2D or unmatched 2)"), std::string::npos);
 }
 
 // On lavapipe: the field's console picture equals the CPU reference of the KEX2 state the game left.
