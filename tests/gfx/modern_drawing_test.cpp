@@ -350,6 +350,43 @@ TEST_F(ModernPicture, APlacedPolygonIsDrawnBetweenTheChunksBeforeAndAfterItsInse
   EXPECT_EQ(at(words, 5, 5), 0);
 }
 
+// A captured frame with the modern flag: its replaced command is the placement, drawn as its polygon between
+// the chunks of the commands before and after it, the command itself not drawn. Filtered, the pass has the
+// colour layer as its second target and the chunks run through "kex1xc ps"; the words are the same.
+TEST_F(ModernPicture, ACapturedFramesModernPolygonsAreDrawnBetweenItsChunks) {
+  table.put(next, test::kex1_system_clip(319, 223));  // the placement's clip
+  next += 32;
+  command(0x8001, 10, 10, 29, 29);
+  command(0x8005, 50, 50, 59, 59);  // replaced: where the polygon goes
+  command(0x8003, 25, 25, 39, 39);
+  table.put(next, test::kex1_end());
+  Captured3DFrame frame;
+  frame.modern = true;
+  frame.hud = 1;
+  frame.serial = 1;
+  frame.replaced = {64};
+  ModernPolygon p = square(20, 20, 35, 35, 10);
+  p.kind = 1;
+  p.colr = 0x8002;
+  p.anchor = 64;
+  frame.polygons = {p};
+  for (int32_t filter : {0, 1}) {
+    renderer->set_texture_filter(filter, 8);
+    RgbPicture out;
+    std::string error;
+    const Kex1Frame kex1 = table.frame(0);
+    ASSERT_TRUE(renderer->read_scaled_picture(scene.picture(), &kex1, key++, 320, 224, out, error, &frame)) << error;
+    const std::vector<uint16_t> words = read_scaled_layer(*renderer);
+    const std::string where = "filter " + std::to_string(filter);
+    EXPECT_EQ(at(words, 15, 15), 0x8001) << where;
+    EXPECT_EQ(at(words, 22, 22), 0x8002) << where;  // the polygon over the chunk before it
+    EXPECT_EQ(at(words, 27, 27), 0x8003) << where;  // the chunk after it over the polygon
+    EXPECT_EQ(at(words, 33, 22), 0x8002) << where;
+    EXPECT_EQ(at(words, 55, 55), 0) << where;       // the replaced command is not drawn
+    EXPECT_EQ(renderer->colour_layer_on(), filter != 0) << where;
+  }
+}
+
 // The scan alone, its marks written ("v").
 struct SliverScan : LavapipeRenderer {
   void SetUp() override {
