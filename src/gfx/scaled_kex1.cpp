@@ -82,7 +82,7 @@ bool VulkanRenderer::draw_scaled_kex1(rhi::CommandList& list, const Kex1Frame* k
   rhi::Texture* colour = colour_layer_on_ ? modern_colour_layer(list, width, height) : nullptr;
   if (all_modern) {
     draw_all_modern(list, kex1->vram, scale, colour);
-  } else if (frame3d != nullptr && frame3d->modern && !frame3d->polygons.empty()) {
+  } else if (frame3d != nullptr && frame3d->modern) {
     // The capture's placed polygons go between the chunks before and after the walk's insertion point.
     draw_modern_chunks(list, lists, *frame3d, scale, colour);
   } else if (!lists.chunks.empty()) {
