@@ -6,12 +6,15 @@
 // one pixel from depth_stats.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "bench_fields.h"
 #include "bench_timing.h"
+#include "gfx/kex1_command.h"
 #include "gfx/renderer.h"
 
 namespace {
@@ -75,8 +78,10 @@ void record_ratio(benchmark::State& state, kelvarn::gfx::Renderer& renderer, Dra
       benchmark::ClobberMemory();
     });
   }
-  if (!ok) state.SkipWithError(error.c_str());
   const kelvarn::gfx::DepthStats after = renderer.depth_stats();
+  if (!ok) state.SkipWithError(error.c_str());
+  // A picture whose polygons all came to nothing would time the 2D layer alone.
+  else if (after.fragments == before.fragments) state.SkipWithError("the pictures drew no 3D fragments");
   const double pictures = double(after.pictures - before.pictures);
   state.counters["modern_ms"] = modern / double(state.iterations()) * 1e3;
   state.counters["gpu_ratio"] = modern / copy;
@@ -114,9 +119,29 @@ void BM_ModernMenuPictureRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_ModernMenuPictureRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The KEX1 drawing state of the table's command at `address`, as the builder gives a polygon standing for
+// it: the race table's textured distorted sprites and gouraud polygons.
+void take_command_state(std::span<const uint8_t> vram, uint32_t address, ModernPolygon& p) {
+  const kelvarn::gfx::Kex1CommandBytes c = kelvarn::gfx::read_kex1_command(vram, address);
+  kelvarn::gfx::Prim prim;
+  kelvarn::gfx::Kex1Point corners[4];
+  kelvarn::gfx::decode_kex1_drawing(c, prim, corners);
+  p.kind = prim.kind == 2 ? 1 : int32_t(prim.kind);
+  p.pmod = prim.pmod;
+  p.colr = prim.colr;
+  p.srca = prim.srca;
+  p.tex_w = prim.tex_w;
+  p.tex_h = prim.tex_h;
+  if ((prim.pmod & 7) != 4) return;
+  uint16_t gouraud[4];
+  kelvarn::gfx::read_kex1_gouraud(vram, c, gouraud);
+  p.gouraud_on = 1;
+  std::copy(gouraud, gouraud + 4, p.gouraud.begin());
+}
+
 // A race frame: a captured frame with the modern flag whose 1,200 road and car quadrilaterals are replaced
-// by 1,500 modern polygons of about 12 x 12 dots at 300 to 1,000 units, all placed at the first of them,
-// under the race table's 40 HUD sprites.
+// by 1,500 modern polygons of about 12 x 12 dots at 300 to 1,000 units, each with the drawing state of one
+// of them and all placed at the first, under the race table's 40 HUD sprites.
 void BM_ModernRaceFrameRatio(benchmark::State& state) {
   kelvarn::gfx::Renderer* renderer = fallback_bilinear_renderer(state);
   if (renderer == nullptr) return;
@@ -130,8 +155,9 @@ void BM_ModernRaceFrameRatio(benchmark::State& state) {
     for (uint32_t n = 1; n <= 1200; ++n) f.replaced.push_back(32 * n);
     std::mt19937 rng(43);
     auto range = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
-    for (int i = 0; i < 1500; ++i) {
+    for (uint32_t i = 0; i < 1500; ++i) {
       ModernPolygon p = quad(range(0, 308), range(0, 212), 12, 12, range(300, 1000));
+      take_command_state(table.image(), 32 * (1 + i % 1200), p);
       p.anchor = 32;
       f.polygons.push_back(p);
     }
