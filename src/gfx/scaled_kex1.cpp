@@ -1,7 +1,8 @@
 // The scaled KEX1 layer: the command table walked with its coordinates at the output resolution (by the
 // widescreen walk for a captured frame) and drawn by "kex1x vs" into "scaled KEX1 framebuffer", which the
 // scaled KEX2 pass reads its sprite words from, with the KEX1 colour layer beside it when the textures are
-// filtered. The drawn layer is kept while the caller's key, the scale and the capture stay the same.
+// filtered: a modern capture's polygons between its chunks, a front-end screen's commands all as polygons.
+// The drawn layer is kept while the caller's key, the scale and the capture stay the same.
 #include "gfx/kex1_scaled_walk.h"
 #include "gfx/vulkan_renderer.h"
 #include "gfx/widescreen_walk.h"
@@ -81,6 +82,9 @@ bool VulkanRenderer::draw_scaled_kex1(rhi::CommandList& list, const Kex1Frame* k
   rhi::Texture* colour = colour_layer_on_ ? modern_colour_layer(list, width, height) : nullptr;
   if (all_modern) {
     draw_all_modern(list, kex1->vram, scale, colour);
+  } else if (frame3d != nullptr && frame3d->modern) {
+    // The capture's placed polygons go between the chunks before and after the walk's insertion point.
+    draw_modern_chunks(list, lists, *frame3d, scale, colour);
   } else if (!lists.chunks.empty()) {
     rhi::Attachment colours[4] = {};
     colours[0].texture = &target;

@@ -329,8 +329,7 @@ class VulkanRenderer final : public Renderer {
   std::vector<int32_t> walked_hud_grid_;  // the last widescreen walk's grid, for a kept layer
 };
 
-// Why a captured frame cannot be drawn ("<operation>: ..."), or empty: negative extra columns, or modern
-// polygons, whose drawing is not built yet.
+// Why a captured frame cannot be drawn ("<operation>: ..."), or empty: negative extra columns.
 std::string captured_frame_error(const char* operation, const Captured3DFrame* frame);
 
 }  // namespace kelvarn::gfx

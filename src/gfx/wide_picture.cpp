@@ -38,8 +38,6 @@ std::string captured_frame_error(const char* operation, const Captured3DFrame* f
   if (frame->extra_columns < 0)
     return std::string(operation) + ": the captured frame's extra columns " + std::to_string(frame->extra_columns) +
            " are not valid";
-  if (frame->modern && !frame->polygons.empty())
-    return std::string(operation) + ": a captured frame's modern polygons: not built yet";
   return {};
 }
 

@@ -350,6 +350,70 @@ TEST_F(ModernPicture, APlacedPolygonIsDrawnBetweenTheChunksBeforeAndAfterItsInse
   EXPECT_EQ(at(words, 5, 5), 0);
 }
 
+// A captured frame with the modern flag, 16 extra columns each side: its replaced command is the placement,
+// drawn as its polygons between the chunks before and after it, the command itself not drawn; the side-column
+// entries keyed to it fall before and after the placement. Filtered, the pass has the colour layer as its
+// second target and the chunks run through "kex1xc ps": a chunk over a polygon leaves no true colour.
+TEST_F(ModernPicture, ACapturedFramesModernPolygonsAreDrawnBetweenItsChunks) {
+  table.put(next, test::kex1_system_clip(319, 223));  // reaches the right column: 319 + 2 x 16
+  next += 32;
+  command(0x8001, 10, 10, 29, 29);
+  const uint32_t replaced = next;
+  command(0x8005, 50, 50, 59, 59);
+  command(0x8003, 25, 25, 39, 39);
+  table.put(next, test::kex1_end());
+  Captured3DFrame frame;
+  frame.extra_columns = 16;
+  frame.modern = true;
+  frame.hud = 1;
+  frame.serial = 1;
+  frame.replaced = {replaced};
+  auto side = [replaced](uint16_t word, int32_t y0) {
+    Kex1Table one;
+    one.put(0, test::kex1_quad(4, {-16, y0, -1, y0, -1, 120, -16, 120}, word));  // the left column
+    WideCommand w;
+    w.address = replaced;
+    std::copy_n(one.vram.begin(), w.command.size(), w.command.begin());
+    return w;
+  };
+  frame.insert_before = {side(0x8004, 100)};
+  frame.insert_after = {side(0x8006, 110)};
+  for (ModernPolygon p : {square(20, 20, 35, 35, 10), square(-12, 100, -4, 120, 10)}) {
+    p.kind = 1;
+    p.colr = 0x8002;
+    p.anchor = replaced;
+    p.seen = 0;  // as the builder leaves it: the walk places it
+    frame.polygons.push_back(p);
+  }
+  scene.set("sprite.rgb", 1);  // the words shown in RGB with priority: a polygon's word has a true colour
+  scene.set("sprite.priority0", 7);
+  // In the wide picture, x moved right by the 16 columns.
+  const struct {
+    int32_t x, y;
+    uint16_t word;
+    const char* what;
+  } cases[] = {
+      {31, 15, 0x8001, "the chunk before"},       {38, 22, 0x8002, "the polygon over the chunk before"},
+      {43, 27, 0x8003, "the chunk after over it"}, {49, 22, 0x8002, "the polygon alone"},
+      {71, 55, 0, "the replaced command"},       {2, 105, 0x8004, "the entry before"},
+      {8, 105, 0x8002, "the polygon over it"},    {8, 115, 0x8006, "the entry after over the polygon"},
+  };
+  for (int32_t filter : {0, 1}) {
+    renderer->set_texture_filter(filter, 8);
+    RgbPicture out;
+    std::string error;
+    const Kex1Frame kex1 = table.frame(0);
+    ASSERT_TRUE(renderer->read_scaled_picture(scene.picture(), &kex1, key++, 352, 224, out, error, &frame)) << error;
+    const std::vector<uint16_t> words = read_scaled_layer(*renderer);
+    for (const auto& c : cases) EXPECT_EQ(at(words, c.x, c.y), c.word) << c.what << ", filter " << filter;
+    ASSERT_EQ(renderer->colour_layer_on(), filter != 0);
+    if (filter == 0) continue;
+    const auto colours = read_texture_words<uint32_t>(*renderer, renderer->kex1_colour_layer());
+    EXPECT_NE(colours[22 * 512 + 38], 0u);  // the polygon's true colour
+    EXPECT_EQ(colours[27 * 512 + 43], 0u);  // the chunk after it
+  }
+}
+
 // The scan alone, its marks written ("v").
 struct SliverScan : LavapipeRenderer {
   void SetUp() override {

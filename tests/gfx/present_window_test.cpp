@@ -91,8 +91,8 @@ TEST_F(PresentWindow, ACapturedFrameIsPresentedWithItsSideColumns) {
   ASSERT_TRUE(renderer->present_scaled_picture(w, state.picture(), nullptr, 0, -1, area, error, &frame)) << error;
   EXPECT_EQ(renderer->scaled_display_size(), (std::pair<int32_t, int32_t>{1920, 1080}));
   frame.polygons.resize(1);
-  EXPECT_FALSE(renderer->present_scaled_picture(w, state.picture(), nullptr, 0, -1, area, error, &frame));
-  EXPECT_EQ(error, "present_scaled_picture: a captured frame's modern polygons: not built yet");
+  ASSERT_TRUE(renderer->present_scaled_picture(w, state.picture(), nullptr, 0, -1, area, error, &frame)) << error;
+  EXPECT_EQ(renderer->scaled_display_size(), (std::pair<int32_t, int32_t>{1920, 1080}));
 }
 
 // A present shows a back buffer and moves on to the other one: the current buffer tells whether it happened.

@@ -129,11 +129,11 @@ TEST_F(ScaledPicture, RefusesSizesOutsideTheImageLimitAndMissingInput) {
   frame.extra_columns = -1;
   EXPECT_FALSE(renderer->read_scaled_picture(s.picture(), nullptr, 0, 640, 448, out, error, &frame));
   EXPECT_EQ(error, "read_scaled_picture: the captured frame's extra columns -1 are not valid");
+  // A modern capture's polygons are drawn, not refused.
   frame.extra_columns = 40;
   frame.modern = true;
   frame.polygons.resize(1);
-  EXPECT_FALSE(renderer->read_scaled_picture(s.picture(), nullptr, 0, 640, 448, out, error, &frame));
-  EXPECT_EQ(error, "read_scaled_picture: a captured frame's modern polygons: not built yet");
+  EXPECT_TRUE(renderer->read_scaled_picture(s.picture(), nullptr, 0, 640, 448, out, error, &frame)) << error;
   // A size change remakes the display; a picture at one side's limit still draws.
   ASSERT_TRUE(renderer->read_scaled_picture(s.picture(), nullptr, 0, 16384, 1, out, error, nullptr)) << error;
   EXPECT_EQ(out.rgb.size(), 16384u * 3);
