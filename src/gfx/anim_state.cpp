@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "game/half_step.h"
 #include "gfx/host_draw_state.h"
@@ -51,10 +52,9 @@ int8_t byte_of(int32_t v) { return int8_t(uint8_t(uint32_t(v))); }
 
 uint32_t next_seed(uint32_t seed) { return seed * 5 + kSeedStep; }
 
-// One of kind 1's counters: held while its pause runs, else one frame on; a new pause at the
-// frames that draw one.
-void step_counter(int8_t& frame, int8_t& moving, int16_t& timer, uint32_t& seed, uint32_t table, bool first) {
-  const int32_t limit = s16(table);
+// One of kind 1's counters, `limit` frames long: held while its pause runs, else one frame on; a
+// new pause at the frames that draw one.
+void step_counter(int8_t& frame, int8_t& moving, int16_t& timer, uint32_t& seed, int32_t limit, bool first) {
   if (timer != 0) {
     timer = int16_t(timer - 1);
     moving = 0;
@@ -74,16 +74,18 @@ void step_counter(int8_t& frame, int8_t& moving, int16_t& timer, uint32_t& seed,
   }
 }
 
-// The frame table a kind 2 to 4 state steps by, or 0 when it does not step.
-uint32_t limit_table(const AnimState& state, uint32_t node) {
-  if (state.kind == 3) return kFlying;
-  if (state.kind == 4) return kTimed;
-  if (state.handler != kGrazingHandler) return kWalking;
+// The frame limit of the table a kind 2 to 4 state steps by; none when it does not step.
+std::optional<int32_t> frame_limit(const AnimState& state, uint32_t node, const AnimStepFrame& frame) {
+  if (state.kind == 3) return frame.flying;
+  if (state.kind == 4) return frame.timed;
+  if (state.handler != kGrazingHandler) return frame.walking;
   switch (read_work32(kAnimalStates + uint32_t(int32_t(s16(node + 18))))) {
-    case kWalk: return kWalking;
-    case kGraze: return kGrazing;
-    case kFlyOff: return s16(node + 48) > kLastFlyOffStep ? 0 : kFlyingOff;
-    default: return 0;
+    case kWalk: return frame.walking;
+    case kGraze: return frame.grazing;
+    case kFlyOff:
+      if (s16(node + 48) > kLastFlyOffStep) return std::nullopt;
+      return frame.flying_off;
+    default: return std::nullopt;
   }
 }
 
@@ -182,7 +184,12 @@ void touch_anim_state(AnimState& s, uint32_t node, uint32_t handler, bool check)
   s.unchanged = check && running && anim_state_unchanged(s, node);
 }
 
-void step_anim_state(AnimState& s, uint32_t node) {
+AnimStepFrame anim_step_frame() {
+  return {game::half_stepping(), game::second_half() != 0, s16(kStandingA), s16(kStandingB), s16(kWalking),
+          s16(kGrazing),         s16(kFlyingOff),          s16(kFlying),    s16(kTimed)};
+}
+
+void step_anim_state(AnimState& s, uint32_t node, const AnimStepFrame& frame) {
   if (s.unchanged) {
     load_anim_state(s, node);
     ++counter(kReloadedLeftOut);
@@ -190,23 +197,25 @@ void step_anim_state(AnimState& s, uint32_t node) {
   }
   ++counter(kStepped);
   if (s.kind == 6) {
-    const int32_t step = !game::half_stepping() ? kAngleStep : game::second_half() ? kSecondHalfAngle : kFirstHalfAngle;
+    const int32_t step = !frame.half_stepping ? kAngleStep : frame.second_half ? kSecondHalfAngle : kFirstHalfAngle;
     s.angle = int32_t(uint32_t(s.angle) + uint32_t(step));
     return;
   }
-  if (game::second_half()) return;
+  if (frame.second_half) return;
   if (s.kind == 1) {
-    step_counter(s.frame_a, s.step_a, s.timer_a, s.seed, kStandingA, true);
-    step_counter(s.frame_b, s.step_b, s.timer_b, s.seed, kStandingB, false);
+    step_counter(s.frame_a, s.step_a, s.timer_a, s.seed, frame.standing_a, true);
+    step_counter(s.frame_b, s.step_b, s.timer_b, s.seed, frame.standing_b, false);
   } else if (s.kind >= 2 && s.kind <= 4) {
-    const uint32_t table = limit_table(s, node);
-    if (table == 0) return;
+    const std::optional<int32_t> limit = frame_limit(s, node, frame);
+    if (!limit) return;
     const int32_t n = s.frame_a + s.step_a;
-    s.frame_a = std::abs(n) >= s16(table) ? 0 : byte_of(n);
+    s.frame_a = std::abs(n) >= *limit ? 0 : byte_of(n);
   } else if (s.kind == 5) {
     s.wave = int16_t((s.wave + 4) & 0x7C);
   }
 }
+
+void step_anim_state(AnimState& s, uint32_t node) { step_anim_state(s, node, anim_step_frame()); }
 
 std::unordered_map<uint32_t, AnimState>& anim_states() { return host().anim.states; }
 

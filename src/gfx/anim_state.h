@@ -55,8 +55,19 @@ void touch_anim_state(AnimState& state, uint32_t node, uint32_t handler, bool ch
 bool anim_state_unchanged(const AnimState& state, uint32_t node);
 // The node's bytes into the fields that mirror them; the seeds are kept.
 void load_anim_state(AnimState& state, uint32_t node);
+// What the steps of one frame share, read once for all the states: the half step and the frame
+// limits (first words) of the game's animation tables.
+struct AnimStepFrame {
+  bool half_stepping = false;
+  bool second_half = false;
+  int32_t standing_a = 0, standing_b = 0;  // kind 1's two counters
+  int32_t walking = 0, grazing = 0, flying_off = 0, flying = 0, timed = 0;
+};
+AnimStepFrame anim_step_frame();
+
 // One game step of a state touched this frame: reloaded when unchanged, else advanced as the
 // game advances the node.
+void step_anim_state(AnimState& state, uint32_t node, const AnimStepFrame& frame);
 void step_anim_state(AnimState& state, uint32_t node);
 
 // Every state by node address, for the per-frame upkeep; erase a node's entry to remove it.

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "gfx/capture_records.h"
@@ -17,6 +16,12 @@ namespace kelvarn::gfx {
 
 // The order key's first half: two keys a depth bucket of 2048 units, ascending from far to near.
 constexpr int64_t depth_key(int64_t depth) { return -2 * (depth / 2048); }
+
+// Order keys of 32-bit depths lie within -2^22..2^21, so biased by 2^22 they take kKeyBits bits and
+// order as unsigned.
+constexpr uint32_t kKeyBits = 23;
+constexpr uint64_t biased_key(int64_t key) { return uint64_t(key + (int64_t(1) << 22)); }
+constexpr int64_t unbiased_key(uint64_t biased) { return int64_t(biased) - (int64_t(1) << 22); }
 
 // One game polygon standing in the command table.
 struct ChainEntry {
@@ -34,7 +39,10 @@ class Kex1Walk {
   static constexpr int32_t kLimit = 20000;
   static constexpr int32_t kNotVisited = -1;
 
-  explicit Kex1Walk(std::span<const uint8_t> kex1_vram);
+  explicit Kex1Walk(std::span<const uint8_t> kex1_vram) { walk(kex1_vram); }
+
+  // Forgets the last walk and walks `kex1_vram`, keeping the storage (the build walks every field).
+  void walk(std::span<const uint8_t> kex1_vram);
 
   // The count of visits before the address's first visit; kNotVisited for an address the walk never
   // reached (one off the 32-byte grid among them).
@@ -51,40 +59,52 @@ class Kex1Walk {
     int32_t position = kNotVisited;
     int32_t group = 0;
   };
-  std::vector<Slot> slots_;  // by address / 32
+  std::vector<Slot> slots_;  // by address / 32; only the visited ones differ from Slot{}
   std::vector<uint32_t> visited_;
   int32_t visits_ = 0;
 };
 
 // The frame's chain list (its in-table polygons that are no car parts, by chain, key, serial and
-// address) and the walk's group tables over it.
+// address) and the walk's group table over it.
 class ChainAnchors {
  public:
+  // Forgets the last frame and takes `frame`, keeping the storage; `walk` must outlive the lookups.
   // `anchor_at_chain_end`: a polygon nearer than its whole list goes to the list's last polygon
   // even when the walk reached it.
-  ChainAnchors(const FrameCapture& frame, const Kex1Walk& walk, bool anchor_at_chain_end);
+  void build(const FrameCapture& frame, const Kex1Walk& walk, bool anchor_at_chain_end);
 
   // The address of the game command before which a polygon of chain `chain` with order key
-  // (`key`, `serial`) is drawn; none when its chain has no polygon in the table.
-  std::optional<uint32_t> find_anchor(uint32_t chain, uint32_t serial, int64_t key) const;
+  // (`key`, `serial`) is drawn; none when its chain has no polygon in the table. The group table
+  // is made at the first polygon nearer than its whole list.
+  std::optional<uint32_t> find_anchor(uint32_t chain, uint32_t serial, int64_t key);
 
-  const std::vector<ChainEntry>& entries() const { return entries_; }
+  // The chain list, made for the reports.
+  std::vector<ChainEntry> entries() const;
 
  private:
-  // (chain, key) and (serial, address) packed so that pairs compare in the list's order.
-  using PackedKey = std::pair<uint64_t, uint64_t>;
+  struct ListEntry {
+    uint64_t key;  // chain << kKeyBits | biased key
+    uint32_t serial;
+    uint32_t address;
+  };
   struct GroupEntry {
-    uint64_t group_key = 0;  // group, key
-    int32_t position = 0;    // walk position from 1
-    uint32_t address = 0;
+    uint64_t key;  // the walk position, then group, biased key and position packed for the sort
+    uint32_t group;
+    uint32_t biased_key;
+    uint32_t address;
+    uint32_t group_last;  // the address of its group drawn last
   };
 
-  const Kex1Walk& walk_;
-  bool anchor_at_chain_end_;
-  std::vector<ChainEntry> entries_;
-  std::vector<PackedKey> packed_;      // the entries' keys, in the same order
-  std::vector<GroupEntry> group_list_;  // by group, key, walk position
-  std::vector<uint32_t> last_of_group_;  // by group: the address drawn last
+  void build_groups();
+
+  const Kex1Walk* walk_ = nullptr;
+  bool anchor_at_chain_end_ = false;
+  std::vector<ListEntry> list_, list_spare_;        // by chain, key, serial, address
+  std::vector<uint64_t> keys_;                      // the list's keys, searched
+  bool groups_built_ = false;
+  std::vector<GroupEntry> groups_, groups_spare_;  // by group, key, walk position
+  uint64_t group_min_ = 0, key_min_ = 0;           // how the group table's keys are packed
+  uint32_t key_bits_ = 0, position_bits_ = 0;
 };
 
 }  // namespace kelvarn::gfx

@@ -105,6 +105,8 @@ void dump_chain(const std::vector<ChainEntry>& entries, const Kex1Walk& walk, st
   }
 }
 
+bool probe_due() { return probe_switch().due(); }
+
 void probe_polygons(const std::vector<ModernPolygon>& polygons, const std::vector<ProbeRecord>& probes) {
   const ProbeSwitch& s = probe_switch();
   if (!s.due() || s.radius < 0) return;

@@ -28,7 +28,9 @@ bool chain_dump_due();
 // The walk's local-coordinates commands, then the chain list cut into runs of one chain in walk order.
 void dump_chain(const std::vector<ChainEntry>& entries, const Kex1Walk& walk, std::span<const uint8_t> kex1_vram);
 
-// KELVARN_PROBE, read once: the polygons as made (radius at least 0) whose projected centre lies
+// KELVARN_PROBE, read once, names the Machine's current field.
+bool probe_due();
+// KELVARN_PROBE: the polygons as made (radius at least 0) whose projected centre lies
 // within the radius of the point, before the final sort.
 void probe_polygons(const std::vector<ModernPolygon>& polygons, const std::vector<ProbeRecord>& probes);
 // KELVARN_PROBE with a negative radius: the sorted polygons that the ray through the point hits.

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "gfx/chain_anchors.h"
 #include "gfx/chain_diagnostics.h"
 #include "gfx/dust_compare.h"
 #include "gfx/host_draw_state.h"
+#include "gfx/key_sort.h"
 #include "gfx/modern_conversion.h"
 
 namespace kelvarn::gfx {
@@ -30,28 +30,32 @@ uint32_t first_command(const CapturePolygon& p) { return uint32_t(p.command_numb
 // the game drew it.
 class TwinTable {
  public:
-  void add(uint64_t key, const CapturePolygon& p) { entries_.emplace_back(key, &p); }
-
-  void finish() {
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      Range& r = ranges_[entries_[i].first];
-      if (r.count++ == 0) r.begin = i;
-    }
+  void clear() {
+    entries_.clear();
+    ranges_.clear();
   }
 
-  bool has(uint64_t key) const { return ranges_.count(key) != 0; }
+  void add(uint64_t key, const CapturePolygon& p) { entries_.push_back({key, uint32_t(entries_.size()), &p}); }
+
+  void finish() {
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.made < b.made; });
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (ranges_.empty() || ranges_.back().key != entries_[i].key) ranges_.push_back({entries_[i].key, i, 0, 0});
+      ++ranges_.back().count;
+    }
+  }
 
   // The first polygon of the key, from its start position round, whose corners the host polygon's
   // agree with; the start moves past it.
   const CapturePolygon* find(uint64_t key, const HostPolygon& host) {
-    const auto it = ranges_.find(key);
-    if (it == ranges_.end()) return nullptr;
-    Range& r = it->second;
+    const auto it = std::lower_bound(ranges_.begin(), ranges_.end(), key,
+                                     [](const Range& r, uint64_t k) { return r.key < k; });
+    if (it == ranges_.end() || it->key != key) return nullptr;
+    Range& r = *it;
     for (size_t i = 0; i < r.count; ++i) {
       const size_t at = (r.start + i) % r.count;
-      const CapturePolygon& candidate = *entries_[r.begin + at].second;
+      const CapturePolygon& candidate = *entries_[r.begin + at].polygon;
       if (is_twin(host, candidate)) {
         r.start = at + 1;
         return &candidate;
@@ -61,178 +65,266 @@ class TwinTable {
   }
 
  private:
-  struct Range {
-    size_t begin = 0, count = 0, start = 0;
+  struct Entry {
+    uint64_t key;
+    uint32_t made;  // the order of adding
+    const CapturePolygon* polygon;
   };
-  std::vector<std::pair<uint64_t, const CapturePolygon*>> entries_;
-  std::unordered_map<uint64_t, Range> ranges_;
+  struct Range {
+    uint64_t key;
+    size_t begin, count, start;
+  };
+  std::vector<Entry> entries_;
+  std::vector<Range> ranges_;  // by key
 };
 
 uint64_t list_model_key(uint32_t model, uint32_t view, uint32_t list_byte) {
   return uint64_t(model) << 16 | view << 8 | list_byte;
 }
 
-// The polygons as made, with what sorts them and what the reports say of them.
-struct MadeList {
-  std::vector<ModernPolygon>& polygons;
-  std::vector<std::pair<uint64_t, uint64_t>> sort_keys;  // (anchor, key), (serial, index)
-  std::vector<ProbeRecord> probes;
-  std::vector<DustClass> classes;
-
-  // The next record, made in place; drop() takes it back when it cannot be placed.
-  ModernPolygon& next() { return polygons.emplace_back(); }
-  void drop() { polygons.pop_back(); }
-
-  // The record made last is kept with its order key.
-  void keep(int64_t key, uint32_t serial, ProbeRecord probe, DustClass dust) {
-    const uint32_t index = uint32_t(polygons.size() - 1);
-    sort_keys.emplace_back(uint64_t(polygons.back().anchor) << 32 | (uint32_t(int32_t(key)) ^ 0x80000000u),
-                           uint64_t(serial) << 32 | index);
-    probe.key = key;
-    probe.serial = serial;
-    probes.push_back(probe);
-    classes.push_back(dust);
-  }
-
-  // Sorted by anchor, key and serial, the made order breaking ties: the records are moved once,
-  // cycle by cycle of the permutation.
-  void sort() {
-    std::sort(sort_keys.begin(), sort_keys.end());
-    const size_t n = sort_keys.size();
-    std::vector<uint32_t> from(n);
-    for (size_t i = 0; i < n; ++i) from[i] = uint32_t(sort_keys[i].second);
-    std::vector<ProbeRecord> sorted_probes(n);
-    std::vector<DustClass> sorted_classes(n);
-    for (size_t i = 0; i < n; ++i) {
-      sorted_probes[i] = probes[from[i]];
-      sorted_classes[i] = classes[from[i]];
-    }
-    probes = std::move(sorted_probes);
-    classes = std::move(sorted_classes);
-    constexpr uint32_t kDone = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-      if (from[i] == kDone || from[i] == i) continue;
-      const ModernPolygon first = polygons[i];
-      size_t to = i;
-      while (from[to] != i) {
-        const size_t source = from[to];
-        polygons[to] = polygons[source];
-        from[to] = kDone;
-        to = source;
-      }
-      polygons[to] = first;
-      from[to] = kDone;
-    }
-  }
+// A polygon placed in the list: its anchor and order key, which it is sorted by, its serial,
+// which breaks their ties, and its source, which breaks ties of serials: a captured polygon by its
+// position in the frame, a host polygon after them by its position in the host list.
+struct Placed {
+  uint64_t key;  // anchor / 8 << kKeyBits | biased order key; for the sort, packed by Packing
+  uint32_t serial;
+  uint32_t source;
 };
+
+// The placed polygons' keys in as few bits as the frame's anchors and keys need.
+class Packing {
+ public:
+  void note(uint64_t key) {
+    anchors_.note(key >> kKeyBits);
+    keys_.note(key & kKeyMask);
+  }
+  void fix() { key_bits_ = keys_.bits(); }
+
+  uint64_t pack(uint64_t key) const {
+    return ((key >> kKeyBits) - anchors_.min) << key_bits_ | ((key & kKeyMask) - keys_.min);
+  }
+  uint32_t anchor(uint64_t packed) const { return uint32_t((packed >> key_bits_) + anchors_.min) * 8; }
+  int64_t key(uint64_t packed) const {
+    return unbiased_key((packed & ((uint64_t(1) << key_bits_) - 1)) + keys_.min);
+  }
+
+ private:
+  static constexpr uint64_t kKeyMask = (uint64_t(1) << kKeyBits) - 1;
+  FieldRange anchors_, keys_;
+  uint32_t key_bits_ = 0;
+};
+
+// What the pass keeps between fields so that a build allocates nothing once it has grown.
+struct Scratch {
+  Kex1Walk walk{std::span<const uint8_t>()};
+  ChainAnchors anchors;
+  std::vector<uint32_t> host_objects;
+  TwinTable by_serial, by_list_model;
+  std::vector<Placed> placed, spare;
+};
+
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+
+class Pass {
+ public:
+  Pass(const FrameCapture& frame, Scratch& s) : frame_(frame), s_(s) {
+    s_.placed.clear();
+    s_.host_objects = frame.host_objects;
+    std::sort(s_.host_objects.begin(), s_.host_objects.end());
+  }
+
+  // The captured polygons that are drawn, in frame order.
+  void place_captured() {
+    uint32_t last_cut = 0;
+    for (size_t i = 0; i < frame_.polygons.size(); ++i) {
+      const CapturePolygon& p = frame_.polygons[i];
+      if (p.part_model || !p.has_vertices || p.host_drawn) continue;
+      if (float_geometry_ && (p.list_model != 0 || host_object(p.model_serial))) continue;
+      // Refused a depth bucket: beyond the game's depth limit, drawn only at full draw distance.
+      if (p.clipped && !p.in_table && !p.clip_refused && !p.replayed && !full_distance_) continue;
+      // Only the first piece of a near-plane cut is drawn, whole, from the uncut corners.
+      const bool later_piece = p.cut_serial != 0 && p.cut_serial == last_cut;
+      last_cut = p.cut_serial;
+      if (later_piece || !drawn_kind(p)) continue;
+      const int64_t key = depth_key(p.depth);
+      const std::optional<uint32_t> anchor =
+          p.in_table ? first_command(p) : s_.anchors.find_anchor(uint32_t(p.view) * 256 + p.list_byte, p.index, key);
+      if (anchor) place(*anchor, key, p.index, i);
+    }
+  }
+
+  // The host polygons that are drawn, in host order: a twin of a captured polygon in its place.
+  void place_host() {
+    if (float_geometry_) {
+      s_.by_serial.clear();
+      s_.by_list_model.clear();
+      for (const CapturePolygon& p : frame_.polygons) {
+        if (!p.in_table || !p.has_vertices || p.part_model) continue;
+        if (p.cut_serial == 0 && host_object(p.model_serial)) s_.by_serial.add(p.model_serial, p);
+        if (p.list_model != 0) s_.by_list_model.add(list_model_key(p.list_model, p.view, p.list_byte), p);
+      }
+      s_.by_serial.finish();
+      s_.by_list_model.finish();
+    }
+    const size_t first = frame_.polygons.size();
+    for (size_t i = 0; i < frame_.host_polygons.size(); ++i) {
+      const HostPolygon& h = frame_.host_polygons[i];
+      if (h.part || !drawn_kind(h)) continue;
+      const CapturePolygon* twin = nullptr;
+      if (float_geometry_ && h.model_serial != 0) {
+        twin = s_.by_serial.find(h.model_serial, h);
+      } else if (float_geometry_ && !h.point && !h.not_car) {
+        twin = s_.by_list_model.find(list_model_key(h.model, h.slave, h.list_byte), h);
+      }
+      if (twin) {
+        place(first_command(*twin), depth_key(twin->depth), twin->index, first + i);
+        continue;
+      }
+      const int64_t key = depth_key(h.depth);
+      const uint32_t serial = uint32_t(h.order);
+      const std::optional<uint32_t> anchor = s_.anchors.find_anchor(uint32_t(h.slave) * 256 + h.list_byte, serial, key);
+      if (anchor) place(*anchor, key, serial, first + i);
+    }
+  }
+
+  // Sorted by anchor, key and serial, the made order breaking ties.
+  void sort() {
+    packing_.fix();
+    for (Placed& p : s_.placed) p.key = packing_.pack(p.key);
+    stable_key_sort(s_.placed, s_.spare);
+    order_ties(s_.placed, [](const Placed& a, const Placed& b) {
+      return a.serial != b.serial ? a.serial < b.serial : a.source < b.source;
+    });
+  }
+
+  // The records, made in their final order.
+  void make(std::vector<ModernPolygon>& polygons) const {
+    polygons.reserve(s_.placed.size());
+    CarClasses classes;
+    ModernPolygon mp;
+    for (const Placed& placed : s_.placed) {
+      // Each conversion fills the record from zero; the kinds were checked when placing.
+      if (const CapturePolygon* p = captured(placed)) {
+        convert_captured_polygon(*p, mp);
+        mp.half_y() = float(p->half_height);
+        if (!p->point_list) mp.solid() = classes.of(p->model, mp);
+      } else {
+        convert_host_polygon(host(placed), mp, classes);
+      }
+      mp.anchor = packing_.anchor(placed.key);
+      polygons.push_back(mp);
+    }
+  }
+
+  // What the reports say of each polygon, in the list's order.
+  std::vector<ProbeRecord> probes() const {
+    std::vector<ProbeRecord> probes;
+    probes.reserve(s_.placed.size());
+    for (const Placed& placed : s_.placed) {
+      ProbeRecord r;
+      if (const CapturePolygon* p = captured(placed)) {
+        r = {p->model, 'c', p->point_list, 0, uint8_t(p->list_model != 0 ? 1 : 0), 0, 0};
+      } else {
+        const HostPolygon& h = host(placed);
+        r = {h.model, h.model_serial != 0 ? 'e' : 'h', h.point, h.not_car, 0, 0, 0};
+      }
+      r.key = packing_.key(placed.key);
+      r.serial = placed.serial;
+      probes.push_back(r);
+    }
+    return probes;
+  }
+
+  std::vector<DustClass> dust_classes() const {
+    std::vector<DustClass> classes;
+    classes.reserve(s_.placed.size());
+    for (const Placed& placed : s_.placed) {
+      if (const CapturePolygon* p = captured(placed)) {
+        classes.push_back(p->point_drawn ? DustClass::dust : DustClass::other);
+      } else {
+        const HostPolygon& h = host(placed);
+        classes.push_back(h.card                                            ? DustClass::dust
+                          : h.model_serial != 0 && !h.not_car && !h.point ? DustClass::car
+                                                                          : DustClass::other);
+      }
+    }
+    return classes;
+  }
+
+  // The list's indices in the order the polygons were made.
+  std::vector<size_t> made_order() const {
+    std::vector<size_t> order(s_.placed.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return s_.placed[a].source < s_.placed[b].source; });
+    return order;
+  }
+
+ private:
+  // The answer for the serial asked last is kept: a model's polygons come one after another.
+  bool host_object(uint32_t serial) {
+    if (!last_object_ || last_object_->first != serial)
+      last_object_.emplace(serial, std::binary_search(s_.host_objects.begin(), s_.host_objects.end(), serial));
+    return last_object_->second;
+  }
+
+  void place(uint32_t anchor, int64_t key, uint32_t serial, size_t source) {
+    const uint64_t placed_key = uint64_t(anchor / 8) << kKeyBits | biased_key(key);
+    packing_.note(placed_key);
+    s_.placed.push_back({placed_key, serial, uint32_t(source)});
+  }
+
+  const CapturePolygon* captured(const Placed& placed) const {
+    return placed.source < frame_.polygons.size() ? &frame_.polygons[placed.source] : nullptr;
+  }
+  const HostPolygon& host(const Placed& placed) const {
+    return frame_.host_polygons[placed.source - frame_.polygons.size()];
+  }
+
+  const FrameCapture& frame_;
+  Scratch& s_;
+  const bool float_geometry_ = float_geometry_active();
+  const bool full_distance_ = full_distance_active();
+  Packing packing_;
+  std::optional<std::pair<uint32_t, bool>> last_object_;
+};
+
+// KELVARN_PROBE's report on the polygons as made, before the sort.
+void probe_as_made(const Pass& pass, const std::vector<ModernPolygon>& polygons,
+                   const std::vector<ProbeRecord>& probes) {
+  std::vector<ModernPolygon> made_polygons;
+  std::vector<ProbeRecord> made_probes;
+  for (const size_t i : pass.made_order()) {
+    made_polygons.push_back(polygons[i]);
+    made_probes.push_back(probes[i]);
+  }
+  probe_polygons(made_polygons, made_probes);
+}
 
 }  // namespace
 
 void chain_pass(const FrameCapture& frame, std::vector<ModernPolygon>& polygons, std::span<const uint8_t> kex1_vram) {
   polygons.clear();
-  const Kex1Walk walk(kex1_vram);
-  const ChainAnchors anchors(frame, walk, anchor_chain());
-  if (chain_dump_due()) dump_chain(anchors.entries(), walk, kex1_vram);
+  Scratch& s = scratch();
+  s.walk.walk(kex1_vram);
+  s.anchors.build(frame, s.walk, anchor_chain());
+  if (chain_dump_due()) dump_chain(s.anchors.entries(), s.walk, kex1_vram);
 
-  std::vector<uint32_t> host_objects = frame.host_objects;
-  std::sort(host_objects.begin(), host_objects.end());
-  const auto host_object = [&](uint32_t serial) {
-    return std::binary_search(host_objects.begin(), host_objects.end(), serial);
-  };
-  const bool float_geometry = float_geometry_active();
-  const bool full_distance = full_distance_active();
+  Pass pass(frame, s);
+  pass.place_captured();
+  pass.place_host();
+  pass.sort();
+  pass.make(polygons);
 
-  MadeList made{polygons, {}, {}, {}};
-  const size_t expected = frame.polygons.size() + frame.host_polygons.size();
-  polygons.reserve(expected);
-  made.sort_keys.reserve(expected);
-  made.probes.reserve(expected);
-  made.classes.reserve(expected);
-
-  uint32_t last_cut = 0;
-  for (const CapturePolygon& p : frame.polygons) {
-    if (p.part_model || !p.has_vertices || p.host_drawn) continue;
-    if (float_geometry && (p.list_model != 0 || host_object(p.model_serial))) continue;
-    // Refused a depth bucket: beyond the game's depth limit, drawn only at full draw distance.
-    if (p.clipped && !p.in_table && !p.clip_refused && !p.replayed && !full_distance) continue;
-    // Only the first piece of a near-plane cut is drawn, whole, from the uncut corners.
-    const bool later_piece = p.cut_serial != 0 && p.cut_serial == last_cut;
-    last_cut = p.cut_serial;
-    if (later_piece) continue;
-    ModernPolygon& mp = made.next();
-    if (!convert_captured_polygon(p, mp)) {
-      made.drop();
-      continue;
-    }
-    mp.half_y() = float(p.half_height);
-    if (!p.point_list) mp.solid() = car_class(p.model, mp);
-    const int64_t key = depth_key(p.depth);
-    const std::optional<uint32_t> anchor =
-        p.in_table ? first_command(p) : anchors.find_anchor(uint32_t(p.view) * 256 + p.list_byte, p.index, key);
-    if (!anchor) {
-      made.drop();
-      continue;
-    }
-    mp.anchor = *anchor;
-    const ProbeRecord probe{p.model, 'c', p.point_list, 0, uint8_t(p.list_model != 0 ? 1 : 0), 0, 0};
-    made.keep(key, p.index, probe, p.point_drawn ? DustClass::dust : DustClass::other);
+  if (probe_due()) {
+    const std::vector<ProbeRecord> probes = pass.probes();
+    probe_as_made(pass, polygons, probes);
+    probe_ray(polygons, probes, s.walk);
   }
-
-  std::optional<TwinTable> by_serial, by_list_model;
-  if (float_geometry) {
-    by_serial.emplace();
-    by_list_model.emplace();
-    for (const CapturePolygon& p : frame.polygons) {
-      if (!p.in_table || !p.has_vertices || p.part_model) continue;
-      if (p.cut_serial == 0 && host_object(p.model_serial)) by_serial->add(p.model_serial, p);
-      if (p.list_model != 0) by_list_model->add(list_model_key(p.list_model, p.view, p.list_byte), p);
-    }
-    by_serial->finish();
-    by_list_model->finish();
-  }
-
-  for (const HostPolygon& h : frame.host_polygons) {
-    if (h.part) continue;
-    ModernPolygon& mp = made.next();
-    if (!convert_host_polygon(h, mp)) {
-      made.drop();
-      continue;
-    }
-    const CapturePolygon* twin = nullptr;
-    if (float_geometry) {
-      const uint64_t list_key = list_model_key(h.model, h.slave, h.list_byte);
-      if (h.model_serial != 0 && by_serial->has(h.model_serial)) {
-        twin = by_serial->find(h.model_serial, h);
-      } else if (h.model_serial == 0 && !h.point && !h.not_car && by_list_model->has(list_key)) {
-        twin = by_list_model->find(list_key, h);
-      }
-    }
-    int64_t key = depth_key(h.depth);
-    uint32_t serial = uint32_t(h.order);
-    std::optional<uint32_t> anchor;
-    if (twin) {
-      anchor = first_command(*twin);
-      key = depth_key(twin->depth);
-      serial = twin->index;
-    } else {
-      anchor = anchors.find_anchor(uint32_t(h.slave) * 256 + h.list_byte, serial, key);
-    }
-    if (!anchor) {
-      made.drop();
-      continue;
-    }
-    mp.anchor = *anchor;
-    const ProbeRecord probe{h.model, h.model_serial != 0 ? 'e' : 'h', h.point, h.not_car, 0, 0, 0};
-    const DustClass dust = h.card                                            ? DustClass::dust
-                           : h.model_serial != 0 && !h.not_car && !h.point ? DustClass::car
-                                                                           : DustClass::other;
-    made.keep(key, serial, probe, dust);
-  }
-
-  probe_polygons(polygons, made.probes);
-  made.sort();
-  probe_ray(polygons, made.probes, walk);
-  if (dust_compare_set()) compare_dust(polygons, made.classes, walk);
+  if (dust_compare_set()) compare_dust(polygons, pass.dust_classes(), s.walk);
 }
 
 void reset_chain_switches_for_tests() {

@@ -54,9 +54,10 @@ void draw_views(bool two_views) {
 void keep_anim_states() {
   const int64_t stamp = int64_t(host_draw_counters().at[kStamp]);
   const int64_t longest = game::half_stepping() ? kUnseenHalfStepped : kUnseenFrames;
+  const AnimStepFrame frame = anim_step_frame();
   auto& states = anim_states();
   for (auto it = states.begin(); it != states.end();) {
-    if (it->second.last_touch == stamp) step_anim_state(it->second, it->first);
+    if (it->second.last_touch == stamp) step_anim_state(it->second, it->first, frame);
     it = stamp - it->second.last_seen > longest ? states.erase(it) : std::next(it);
   }
 }

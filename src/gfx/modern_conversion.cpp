@@ -16,10 +16,12 @@ struct CommandWords {
   uint32_t control = 0, draw_mode = 0, colour = 0, source = 0, size = 0;
 };
 
+bool drawn_control(uint32_t control) { return (control & 0xF) == 2 || (control & 0xF) == 4; }
+
 bool set_command_words(const CommandWords& w, bool gouraud, const std::array<uint16_t, 4>& colours,
                        ModernPolygon& out) {
+  if (!drawn_control(w.control)) return false;
   const uint32_t kind = w.control & 0xF;
-  if (kind != 2 && kind != 4) return false;
   out.kind = kind == 4 ? 1 : 0;
   out.pmod = w.draw_mode;
   out.colr = w.colour;
@@ -44,7 +46,19 @@ float point_bias(const ModernPolygon& p) {
   return std::max(x1 - x0, y1 - y0) / 2.0f;
 }
 
+float class_in_sets(bool car, bool wheel, const ModernPolygon& polygon) {
+  if (!car) return 0.0f;
+  if (wheel || (polygon.kind == 1 && (polygon.colr & 0x7FFFu) == 0)) return 2.0f;
+  return 1.0f;
+}
+
 }  // namespace
+
+bool drawn_kind(const CapturePolygon& polygon) {
+  return drawn_control(orv::load_be16(polygon.command_template.data()));
+}
+
+bool drawn_kind(const HostPolygon& polygon) { return drawn_control(polygon.control); }
 
 std::array<float, 3> captured_corner(const CapturePolygon& polygon, size_t k) {
   const CaptureVertex& v = polygon.cut_serial != 0 ? polygon.uncut_vertices[polygon.uncut_pattern[k] & 3]
@@ -86,10 +100,10 @@ bool convert_host_polygon_shape(const HostPolygon& polygon, ModernPolygon& out) 
   return true;
 }
 
-bool convert_host_polygon(const HostPolygon& polygon, ModernPolygon& out) {
+bool convert_host_polygon(const HostPolygon& polygon, ModernPolygon& out, CarClasses& classes) {
   if (!convert_host_polygon_shape(polygon, out)) return false;
   out.half_y() = float(polygon.half_height);
-  if (!polygon.point) out.solid() = car_class(polygon.model, out);
+  if (!polygon.point) out.solid() = classes.of(polygon.model, out);
   out.fade() = polygon.fade;
   if (polygon.point) {
     out.bias = point_bias(out);
@@ -101,9 +115,13 @@ bool convert_host_polygon(const HostPolygon& polygon, ModernPolygon& out) {
 }
 
 float car_class(uint32_t model, const ModernPolygon& polygon) {
-  if (!is_car_model(model)) return 0.0f;
-  if (is_wheel_model(model) || (polygon.kind == 1 && (polygon.colr & 0x7FFFu) == 0)) return 2.0f;
-  return 1.0f;
+  return class_in_sets(is_car_model(model), is_wheel_model(model), polygon);
+}
+
+float CarClasses::of(uint32_t model, const ModernPolygon& polygon) {
+  Slot& slot = slots_[(model * 0x9E3779B9u) >> 24];
+  if (!slot.known || slot.model != model) slot = {model, 1, is_car_model(model), is_wheel_model(model)};
+  return class_in_sets(slot.car, slot.wheel, polygon);
 }
 
 bool is_twin(const HostPolygon& host, const CapturePolygon& captured) {

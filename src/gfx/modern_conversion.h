@@ -19,6 +19,11 @@ std::array<float, 3> captured_corner(const CapturePolygon& polygon, size_t k);
 // Point k (XA, YA to XD, YD) of the polygon's first command as it stands in the table, signed.
 std::array<int32_t, 2> command_point(const CapturePolygon& polygon, size_t k);
 
+// The polygon's command is of a kind the modern picture draws: a distorted sprite (kind 2) or a
+// polygon (kind 4); the conversions below fail for any other.
+bool drawn_kind(const CapturePolygon& polygon);
+bool drawn_kind(const HostPolygon& polygon);
+
 // Fills `out` from zero with the command words of the polygon's command as prepared before the
 // screen clip, its gouraud colours, its corners, the point-object bias and particle flag, the focal
 // length and the near distance. False, leaving `out` undefined, when the command is neither a
@@ -29,14 +34,28 @@ bool convert_captured_polygon(const CapturePolygon& polygon, ModernPolygon& out)
 // and near distance; false for kinds other than 2 and 4.
 bool convert_host_polygon_shape(const HostPolygon& polygon, ModernPolygon& out);
 
-// The shape and, as the race picture draws it, the half-height word, the car class of its model
-// (point objects none), the fade, and for a point object the bias and particle flag; a scenery
-// polygon (`not_car`) gets the bias -2. False for kinds other than 2 and 4.
-bool convert_host_polygon(const HostPolygon& polygon, ModernPolygon& out);
-
 // The record's `solid` value for a polygon of `model`: 0 when the model is no car body, extra part
 // or wheel; 2.0 for a wheel or an untextured part of colour 0 (the black parts); else 1.0.
 float car_class(uint32_t model, const ModernPolygon& polygon);
+
+// car_class for the many polygons of one build: each model's place in the car model sets is looked
+// up once and kept in a small table by model, so the sets must not change while the object lives.
+class CarClasses {
+ public:
+  float of(uint32_t model, const ModernPolygon& polygon);
+
+ private:
+  struct Slot {
+    uint32_t model = 0;
+    uint8_t known = 0, car = 0, wheel = 0;
+  };
+  std::array<Slot, 256> slots_{};
+};
+
+// The shape and, as the race picture draws it, the half-height word, the car class of its model
+// (point objects none), the fade, and for a point object the bias and particle flag; a scenery
+// polygon (`not_car`) gets the bias -2. False for kinds other than 2 and 4.
+bool convert_host_polygon(const HostPolygon& polygon, ModernPolygon& out, CarClasses& classes);
 
 // The host polygon re-draws the captured one: every corner agrees coordinate by coordinate within
 // 1/256 of a unit.

@@ -16,12 +16,12 @@ namespace kelvarn::gfx {
 namespace {
 
 // The game's drawing the modern picture stands in for: every command of the capture's in-table
-// polygons that are no car parts, ascending.
+// polygons that are no car parts, ascending (as the game made them, as a rule).
 std::vector<uint32_t> replaced_commands(const FrameCapture& capture) {
   std::vector<uint32_t> replaced;
   for (const CapturePolygon& p : capture.polygons)
     if (p.in_table && !p.part_model) append_command_addresses(p, replaced);
-  std::sort(replaced.begin(), replaced.end());
+  if (!std::is_sorted(replaced.begin(), replaced.end())) std::sort(replaced.begin(), replaced.end());
   return replaced;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx/clip_cut.h"
+#include "gfx/key_sort.h"
 #include "gfx/reclip.h"
 
 namespace kelvarn::gfx {
@@ -20,10 +21,10 @@ Extents extents_of(uint32_t clip_extent) { return {point_x(clip_extent), point_y
 
 // The order the widening takes polygons in, and finds their places by: the farther depth bucket
 // first (a bucket is bucket_depth / 2048, below 2^21), then by index, a polygon's position in its
-// frame, which the key carries in its low half.
-uint64_t draw_key(const CapturePolygon& p, size_t position) {
+// frame, which the candidates keep by being made in frame order.
+uint64_t draw_key(const CapturePolygon& p) {
   constexpr uint64_t kLastBucket = (uint64_t(1) << 21) - 1;
-  return (kLastBucket - p.bucket_depth / 2048) << 32 | uint32_t(position);
+  return kLastBucket - p.bucket_depth / 2048;
 }
 
 struct PointBox {
@@ -58,6 +59,24 @@ struct Place {
   uint32_t last_address;   // of its last command
 };
 
+struct Ordered {
+  uint64_t key;  // draw_key
+  uint32_t candidate;
+};
+
+// What the widening keeps between fields so that a build allocates little once it has grown.
+struct Scratch {
+  std::vector<Candidate> candidates;
+  std::vector<Ordered> order, order_spare;
+  std::vector<Place> places;
+  std::vector<WideCommand> commands_spare;
+};
+
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+
 void append_commands(const CapturePolygon& p, uint32_t address, const CommandArea& commands, uint32_t units,
                      std::vector<WideCommand>& out) {
   for (uint32_t c = 0; c < units / 4; ++c) {
@@ -70,14 +89,17 @@ void append_commands(const CapturePolygon& p, uint32_t address, const CommandAre
   }
 }
 
-bool by_address(const WideCommand& a, const WideCommand& b) { return a.address < b.address; }
+// By address, the commands of one address in the order they were made.
+void sort_by_address(std::vector<WideCommand>& commands, std::vector<WideCommand>& spare) {
+  stable_key_sort(commands, spare, [](const WideCommand& c) { return uint64_t(c.address); });
+}
 
 class Widening {
  public:
   Widening(const FrameCapture& capture, int32_t extra_columns, Captured3DFrame& frame, ModernPolysCounters& counters)
-      : extra_(extra_columns), frame_(frame), counters_(counters) {
-    candidates_.resize(capture.polygons.size());
-    order_.reserve(capture.polygons.size());
+      : extra_(extra_columns), frame_(frame), counters_(counters), s_(scratch()) {
+    candidates_.clear();
+    order_.clear();
     bool defaults_found = false;
     for (size_t i = 0; i < capture.polygons.size(); ++i) {
       const CapturePolygon& p = capture.polygons[i];
@@ -87,33 +109,34 @@ class Widening {
         defaults_found = true;
       }
       if (!widened && !place) continue;
-      order_.push_back(draw_key(p, i));
-      candidates_[i] = {&p, point_box(p), list_of(p), widened, place};
+      order_.push_back({draw_key(p), uint32_t(candidates_.size())});
+      candidates_.push_back({&p, point_box(p), list_of(p), widened, place});
     }
   }
 
   void run() {
-    std::sort(order_.begin(), order_.end());
+    stable_key_sort(order_, s_.order_spare);
     gather_places();
     std::array<uint32_t, kLists> passed{};  // places of each list already behind in the order
-    for (const uint64_t key : order_) {
-      const Candidate& c = candidate(key);
+    for (const Ordered& o : order_) {
+      const Candidate& c = candidate(o);
       if (c.widened) widen(c, passed[c.list]);
       if (c.place) ++passed[c.list];
     }
-    std::stable_sort(frame_.insert_before.begin(), frame_.insert_before.end(), by_address);
-    std::stable_sort(frame_.insert_after.begin(), frame_.insert_after.end(), by_address);
-    std::stable_sort(frame_.replacing.begin(), frame_.replacing.end(), by_address);
-    std::sort(frame_.reclipped.begin(), frame_.reclipped.end());
+    sort_by_address(frame_.insert_before, s_.commands_spare);
+    sort_by_address(frame_.insert_after, s_.commands_spare);
+    sort_by_address(frame_.replacing, s_.commands_spare);
+    if (!std::is_sorted(frame_.reclipped.begin(), frame_.reclipped.end()))
+      std::sort(frame_.reclipped.begin(), frame_.reclipped.end());
   }
 
  private:
-  const Candidate& candidate(uint64_t key) const { return candidates_[uint32_t(key)]; }
+  const Candidate& candidate(const Ordered& o) const { return candidates_[o.candidate]; }
 
   // The places of each list in the widening's order, the lists one after the other.
   void gather_places() {
-    for (const uint64_t key : order_)
-      if (candidate(key).place) ++count_[candidate(key).list];
+    for (const Ordered& o : order_)
+      if (candidate(o).place) ++count_[candidate(o).list];
     uint32_t start = 0;
     for (size_t l = 0; l < kLists; ++l) {
       first_[l] = start;
@@ -121,8 +144,8 @@ class Widening {
     }
     places_.resize(start);
     std::array<uint32_t, kLists> filled{};
-    for (const uint64_t key : order_) {
-      const Candidate& c = candidate(key);
+    for (const Ordered& o : order_) {
+      const Candidate& c = candidate(o);
       if (!c.place) continue;
       const CapturePolygon& p = *c.polygon;
       const uint32_t first = uint32_t(p.command_number) * 8;
@@ -181,9 +204,10 @@ class Widening {
   Captured3DFrame& frame_;
   ModernPolysCounters& counters_;
   Extents defaults_;
-  std::vector<Candidate> candidates_;  // by position in the capture, only those the keys name set
-  std::vector<uint64_t> order_;        // the candidates' keys in the widening's order
-  std::vector<Place> places_;          // by list, each list in the widening's order
+  Scratch& s_;
+  std::vector<Candidate>& candidates_ = s_.candidates;  // in frame order
+  std::vector<Ordered>& order_ = s_.order;               // the candidates in the widening's order
+  std::vector<Place>& places_ = s_.places;               // by list, each list in the widening's order
   std::array<uint32_t, kLists> count_{}, first_{};
 };
 
