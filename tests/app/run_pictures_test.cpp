@@ -485,8 +485,8 @@ TEST_F(RunPictures, TheShownRaceFrameIsWidenedAndItsCentreChecked) {
   EXPECT_EQ(dot("frame_3.ppm", 20, centre_y), std::string(3, '\0'));
 }
 
-// The modern renderer's own build of the shown frame reaches the renderer (the fake one: the GPU's
-// drawing of a captured frame's modern polygons is not there yet) as the chain pass made it.
+// The modern renderer's own build of the shown frame reaches the renderer (a fake one, which keeps
+// the frames it is handed) as the chain pass made it.
 TEST_F(RunPictures, TheModernRendererGetsTheChainPassOfTheShownFrame) {
   const test::ChainRaceFrame race = test::chain_race_frame();
   real_builds = true;
@@ -519,6 +519,20 @@ TEST_F(RunPictures, TheModernRendererGetsTheChainPassOfTheShownFrame) {
   EXPECT_EQ(count("set_modern_polygons 0"), 2);
   EXPECT_EQ(count("read_scaled_picture 320x224 kex1 1 frame -"), 2);
   EXPECT_NE(stdout_text.find("wide: pictures 2, widened 0 (2D or unmatched 2)"), std::string::npos);
+}
+
+// On lavapipe: the modern renderer draws the chain pass of the shown frame into the widened picture.
+TEST_F(RunPictures, TheModernRendererDrawsTheShownFrameOnTheSoftwareGpu) {
+  const test::ChainRaceFrame race = test::chain_race_frame();
+  ASSERT_EQ(run({"--out", out.string(), "--fields", "4", "--shot-range", "3,4", "--aspect", "16:9", "--renderer",
+                 "modern"},
+                game_showing(race.frame, race.kex1_vram, test::set_up_chain_race_state)),
+            0)
+      << stderr_text;
+  EXPECT_EQ(stderr_text.find("no frame"), std::string::npos) << stderr_text;
+  EXPECT_EQ(files(), (std::set<std::string>{"frame_3.ppm", "frame_4.ppm"}));
+  EXPECT_EQ(size_of("frame_3.ppm"), "428x224");
+  EXPECT_EQ(number_after("wide: modern: 3D polygons drawn "), 2 * int64_t(race.expected.size())) << stdout_text;
 }
 
 // On lavapipe: the field's console picture equals the CPU reference of the KEX2 state the game left.
