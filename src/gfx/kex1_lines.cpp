@@ -44,29 +44,98 @@ uint32_t scaled_texture_row(uint32_t i, uint32_t n, uint32_t height, bool vertic
   return uint32_t(std::min<uint64_t>(height - 1, height * (2 * w + 1) / (2 * uint64_t(n) + 2)));
 }
 
-// Rows first to last; empty when first > last.
-struct RowRun {
-  int32_t first = 1, last = 0;
+// The line of one row of a quadrilateral: from its point on the left edge to its point on the right.
+struct RowEnds {
+  Kex1Point left, right;
 };
 
-// The rows of 0 to n where `holds` is true, for a test that holds over a first or a last run of the
-// rows: the edge points move one way along each axis as the rows go on.
-template <class Test>
-RowRun rows_where(int32_t n, const Test& holds) {
-  const bool at_first = holds(0), at_last = holds(n);
-  if (at_first == at_last) return at_first ? RowRun{0, n} : RowRun{};
-  int32_t below = 0, above = n;  // holds(below) == at_first, holds(above) == at_last
-  while (above - below > 1) {
-    const int32_t mid = below + (above - below) / 2;
-    (holds(mid) == at_first ? below : above) = mid;
-  }
-  return at_first ? RowRun{0, below} : RowRun{above, n};
+// Each coordinate of an edge point lies within 2 of a straight run along the rows (the step along the
+// edge and the minor axis are each rounded), so a row's line vector lies within 4 of a straight run
+// between two rows' vectors, which lie within 4 of it themselves: within 8 of theirs in all.
+constexpr int64_t kLineVectorSlack = 8;
+
+// Runs of fewer rows are stepped one by one.
+constexpr int32_t kSteppedRows = 16;
+
+// The box two points span.
+struct Box {
+  int32_t x0, y0, x1, y1;
+};
+
+Box box_of(Kex1Point p, Kex1Point q) {
+  return {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
 }
 
-RowRun both(RowRun a, RowRun b) { return {std::max(a.first, b.first), std::min(a.last, b.last)}; }
+// The least length along one axis of the lines from a point in the span l0 to l1 to one in r0 to r1
+// whose vectors run from d0 to d1 along the rows.
+int64_t least_length(int32_t l0, int32_t l1, int32_t r0, int32_t r1, int64_t d0, int64_t d1) {
+  const int64_t apart = std::max(int64_t(r0) - l1, int64_t(l0) - r1);
+  const int64_t across = std::max(std::min(d0, d1), -std::max(d0, d1)) - kLineVectorSlack;
+  return std::max<int64_t>(0, std::max(apart, across));
+}
 
-// Quads of fewer rows are stepped whole: finding their hidden runs would cost more than it saves.
-constexpr int32_t kHiddenRunSearch = 64;
+// A quadrilateral's rows and where their lines go.
+struct QuadRows {
+  Kex1Lists& lists;
+  const Prim& prim;
+  const Kex1Point (&v)[4];
+  const uint16_t* gouraud;
+  uint32_t (*row_of)(uint32_t i, uint32_t n, uint32_t height, bool vertical_flip);
+  int32_t n;
+  Edge left, right;
+  int32_t clip[4];  // the system clip within the frame buffer: x0, y0, x1, y1
+  int32_t x_limit, y_limit;
+  uint64_t budget;
+
+  RowEnds ends(int32_t i) const {
+    int32_t unused = 0;
+    return {edge_step(v[0], v[3], left, i, n, unused), edge_step(v[1], v[2], right, i, n, unused)};
+  }
+
+  // Whether no line of the rows between these two can be drawn: they all lie on the outer side of one
+  // clip edge, or the shortest of them needs more chunks than the budget has left. The edge points move
+  // one way along each axis as the rows go on, so the ends of every row between lie in the boxes of theirs.
+  bool none_drawn(const RowEnds& first, const RowEnds& last) const {
+    const Box l = box_of(first.left, last.left), r = box_of(first.right, last.right);
+    if (std::max(l.x1, r.x1) < clip[0] || std::max(l.y1, r.y1) < clip[1] || std::min(l.x0, r.x0) > clip[2] ||
+        std::min(l.y0, r.y0) > clip[3] || lists.chunks.size() >= budget)
+      return true;
+    const int64_t shortest =
+        1 + std::max(least_length(l.x0, l.x1, r.x0, r.x1, int64_t(first.right.x) - first.left.x,
+                                  int64_t(last.right.x) - last.left.x),
+                     least_length(l.y0, l.y1, r.y0, r.y1, int64_t(first.right.y) - first.left.y,
+                                  int64_t(last.right.y) - last.left.y));
+    return budget < lists.chunks.size() + uint64_t(shortest) / 8 + 1;
+  }
+
+  void draw_row(int32_t i) const {
+    const uint32_t row = prim.kind == 0 ? row_of(uint32_t(i), uint32_t(n), prim.tex_h, (prim.flip & 2) != 0) : 0;
+    int32_t sl = 0, sr = 0;
+    const Kex1Point a = edge_step(v[0], v[3], left, i, n, sl);
+    const Kex1Point b = edge_step(v[1], v[2], right, i, n, sr);
+    uint32_t g0 = 0, g1 = 0;
+    if (gouraud != nullptr) {
+      g0 = kex1_gouraud(gouraud[0], gouraud[3], sl, left.major);
+      g1 = kex1_gouraud(gouraud[1], gouraud[2], sr, right.major);
+    }
+    emit_kex1_line(lists, prim, a, b, row, g0, g1, x_limit, y_limit, budget);
+  }
+
+  // The lines of rows `from` to `to`, whose ends are `first` and `last`, in order; a run of rows none of
+  // whose lines can be drawn is passed over in one step, so that a table of huge quads costs its drawn
+  // lines and not its thousands of rows beyond the clip or the budget.
+  void draw(int32_t from, int32_t to, const RowEnds& first, const RowEnds& last) const {
+    if (none_drawn(first, last)) return;
+    if (to - from < kSteppedRows) {
+      for (int32_t i = from; i <= to && lists.chunks.size() < budget; ++i) draw_row(i);
+      return;
+    }
+    const int32_t mid = from + (to - from) / 2;
+    const RowEnds middle = ends(mid);  // bounds the rows after it as well as those up to it
+    draw(from, mid, first, middle);
+    draw(mid + 1, to, middle, last);
+  }
+};
 
 }  // namespace
 
@@ -140,58 +209,24 @@ void kex1_outline_lines(Kex1Lists& lists, const Prim& prim, uint32_t command, co
 
 void kex1_quad_lines(Kex1Lists& lists, const Prim& prim, const Kex1Point (&v)[4], const uint16_t* gouraud,
                      Kex1Rows rows, int32_t x_limit, int32_t y_limit, uint64_t budget) {
-  // Wholly outside the clip on one axis, no line of it can be drawn: skip its steps.
-  const int32_t* clip = prim.sys_clip;
-  const auto all = [&v](auto outside) { return std::all_of(v, v + 4, outside); };
-  if (all([&](Kex1Point p) { return p.x < std::max(clip[0], 0); }) ||
-      all([&](Kex1Point p) { return p.x > std::min(x_limit, clip[2]); }) ||
-      all([&](Kex1Point p) { return p.y < std::max(clip[1], 0); }) ||
-      all([&](Kex1Point p) { return p.y > std::min(y_limit, clip[3]); }))
-    return;
   const int32_t n = std::max({std::abs(v[3].x - v[0].x), std::abs(v[3].y - v[0].y), std::abs(v[2].x - v[1].x),
                               std::abs(v[2].y - v[1].y)});
-  const Edge left = edge_of(v[0], v[3]), right = edge_of(v[1], v[2]);
-  // The runs of rows whose line lies wholly on the outer side of one clip edge, which emit_kex1_line
-  // would drop: a table of tall quads would otherwise step thousands of hidden rows a command.
-  RowRun hidden[4];
-  if (n >= kHiddenRunSearch) {
-    int32_t unused = 0;
-    const auto on_left = [&](int32_t i) { return edge_step(v[0], v[3], left, i, n, unused); };
-    const auto on_right = [&](int32_t i) { return edge_step(v[1], v[2], right, i, n, unused); };
-    // A side where no corner lies outside has no such run: the edge points lie between the corners.
-    const auto run = [&](auto outside) {
-      if (std::none_of(v, v + 4, outside)) return RowRun{};
-      return both(rows_where(n, [&](int32_t i) { return outside(on_left(i)); }),
-                  rows_where(n, [&](int32_t i) { return outside(on_right(i)); }));
-    };
-    hidden[0] = run([&](Kex1Point p) { return p.x < std::max(clip[0], 0); });
-    hidden[1] = run([&](Kex1Point p) { return p.x > std::min(x_limit, clip[2]); });
-    hidden[2] = run([&](Kex1Point p) { return p.y < std::max(clip[1], 0); });
-    hidden[3] = run([&](Kex1Point p) { return p.y > std::min(y_limit, clip[3]); });
-  }
-  for (int32_t i = 0; i <= n; ++i) {
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (const RowRun& h : hidden)
-        if (h.first <= i && i <= h.last) {
-          i = h.last + 1;
-          moved = true;
-        }
-    }
-    // A full chunk list takes no more lines.
-    if (i > n || lists.chunks.size() >= budget) break;
-    const auto row_of = rows == Kex1Rows::kNative ? texture_row : scaled_texture_row;
-    const uint32_t row = prim.kind == 0 ? row_of(uint32_t(i), uint32_t(n), prim.tex_h, (prim.flip & 2) != 0) : 0;
-    int32_t sl = 0, sr = 0;
-    const Kex1Point a = edge_step(v[0], v[3], left, i, n, sl);
-    const Kex1Point b = edge_step(v[1], v[2], right, i, n, sr);
-    uint32_t g0 = 0, g1 = 0;
-    if (gouraud != nullptr) {
-      g0 = kex1_gouraud(gouraud[0], gouraud[3], sl, left.major);
-      g1 = kex1_gouraud(gouraud[1], gouraud[2], sr, right.major);
-    }
-    emit_kex1_line(lists, prim, a, b, row, g0, g1, x_limit, y_limit, budget);
-  }
+  const int32_t* clip = prim.sys_clip;
+  const QuadRows quad{lists,
+                      prim,
+                      v,
+                      gouraud,
+                      rows == Kex1Rows::kNative ? texture_row : scaled_texture_row,
+                      n,
+                      edge_of(v[0], v[3]),
+                      edge_of(v[1], v[2]),
+                      {std::max(clip[0], 0), std::max(clip[1], 0), std::min(x_limit, clip[2]),
+                       std::min(y_limit, clip[3])},
+                      x_limit,
+                      y_limit,
+                      budget};
+  // The first row runs from A to B and the last from D to C.
+  quad.draw(0, n, {v[0], v[1]}, {v[3], v[2]});
 }
 
 }  // namespace kelvarn::gfx

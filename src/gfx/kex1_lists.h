@@ -86,6 +86,9 @@ void walk_kex1_commands(std::span<const uint8_t> vram, int32_t limit, Kex1Lists&
 
 // The walk with the native sink.
 Kex1Lists parse_kex1_commands(std::span<const uint8_t> vram, int32_t limit);
+// The same into `lists`, emptied first but keeping the room of its vectors, for a caller that walks one
+// table after another without growing its lists again each time.
+void parse_kex1_commands(std::span<const uint8_t> vram, int32_t limit, Kex1Lists& lists);
 
 // The native sink's handling of one drawing command, at the given limits and budget.
 void kex1_native_lines(Kex1Lists& lists, const Prim& prim, uint32_t command, const Kex1Point (&v)[4],

@@ -1,5 +1,6 @@
 // The KEX1's walk of its command table, done on the CPU over an image of its video RAM.
 #include <algorithm>
+#include <utility>
 
 #include "gfx/kex1_command.h"
 #include "gfx/kex1_lists.h"
@@ -49,13 +50,25 @@ void walk_kex1_commands(std::span<const uint8_t> vram, int32_t limit, Kex1Lists&
   });
 }
 
-Kex1Lists parse_kex1_commands(std::span<const uint8_t> vram, int32_t limit) {
-  Kex1Lists lists;
+void parse_kex1_commands(std::span<const uint8_t> vram, int32_t limit, Kex1Lists& lists) {
+  Kex1Lists emptied;
+  emptied.primitives.swap(lists.primitives);
+  emptied.lines.swap(lists.lines);
+  emptied.chunks.swap(lists.chunks);
+  emptied.primitives.clear();
+  emptied.lines.clear();
+  emptied.chunks.clear();
+  lists = std::move(emptied);
   walk_kex1_commands(vram, limit, lists,
                      [](Kex1Lists& l, const Prim& prim, uint32_t command, const Kex1Point (&v)[4],
                         const uint16_t* gouraud) {
                        kex1_native_lines(l, prim, command, v, gouraud, kKex1XLimit, kKex1YLimit, kKex1ChunkBudget);
                      });
+}
+
+Kex1Lists parse_kex1_commands(std::span<const uint8_t> vram, int32_t limit) {
+  Kex1Lists lists;
+  parse_kex1_commands(vram, limit, lists);
   return lists;
 }
 

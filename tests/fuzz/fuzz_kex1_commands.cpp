@@ -25,6 +25,16 @@ std::vector<uint8_t> filled_dump() {
   return vram;
 }
 
+// Lists that never grow during a run: a table may rightly list 4 M chunks, and growing to them (their
+// copies, the fresh pages) took longer than the walk that fills them.
+Kex1Lists room_for_a_full_budget() {
+  Kex1Lists lists;
+  lists.primitives.reserve(kKex1CommandLimit);
+  lists.lines.reserve(kKex1ChunkBudget);  // a line has at least one chunk
+  lists.chunks.reserve(kKex1ChunkBudget);
+  return lists;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<uint8_t> vram = filler;
   size = std::min(size, vram.size());
   std::copy_n(data, size, vram.begin());
-  const Kex1Lists lists = parse_kex1_commands(vram, kKex1CommandLimit);
+  static Kex1Lists lists = room_for_a_full_budget();
+  parse_kex1_commands(vram, kKex1CommandLimit, lists);
   std::copy_n(filler.begin(), size, vram.begin());
   if (lists.commands > kKex1CommandLimit || lists.chunks.size() > kKex1ChunkBudget) std::abort();
   for (const Line& line : lists.lines)

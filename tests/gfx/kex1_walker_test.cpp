@@ -1,6 +1,7 @@
 // The KEX1 command walk on hand-built tables, and the native sink's lines and chunks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "gfx/kex1_lists.h"
@@ -97,6 +98,33 @@ TEST(Kex1Walk, EndAndTheCommandLimit) {
   EXPECT_EQ(looped.commands, kKex1CommandLimit);
   EXPECT_FALSE(looped.ended);
   EXPECT_TRUE(looped.primitives.empty());
+}
+
+// Lists walked into again hold only the new table's walk, whatever the last one left in them.
+TEST(Kex1Walk, WalkingIntoUsedListsEqualsAFreshWalk) {
+  Kex1Table loop;
+  Kex1Cmd self = test::kex1_quad(4, {0, 0, 300, 0, 300, 200, 0, 200}, 1);
+  loop.put(0, self.jump(1, 0));
+  Kex1Table ends;
+  ends.put(0, test::kex1_end());
+  const Kex1Table tables[] = {loop, ends, Kex1Table::random(3), Kex1Table::random(4), loop};
+  Kex1Lists used;
+  used.insertion_chunk = 7;
+  for (const Kex1Table& t : tables) {
+    parse_kex1_commands(t.image(), kKex1CommandLimit, used);
+    const Kex1Lists fresh = parse_kex1_commands(t.image(), kKex1CommandLimit);
+    const auto bytes = [](const auto& v) {
+      const auto* p = reinterpret_cast<const uint8_t*>(v.data());
+      return std::vector<uint8_t>(p, p + v.size() * sizeof(v[0]));
+    };
+    EXPECT_EQ(bytes(used.primitives), bytes(fresh.primitives));
+    EXPECT_EQ(bytes(used.lines), bytes(fresh.lines));
+    EXPECT_EQ(bytes(used.chunks), bytes(fresh.chunks));
+    EXPECT_EQ(used.commands, fresh.commands);
+    EXPECT_EQ(used.ended, fresh.ended);
+    EXPECT_EQ(used.insertion_chunk, fresh.insertion_chunk);
+    EXPECT_EQ(used.command_address, fresh.command_address);
+  }
 }
 
 TEST(Kex1Walk, PrimitiveFieldsAndCodesThatDrawNothing) {
@@ -298,6 +326,42 @@ TEST(Kex1NativeSink, RowsOfHugeQuadsStopAtTheClipEdges) {
     ASSERT_EQ(lines.size(), c.lines) << c.what;
     EXPECT_TRUE(same_ends(lines.front(), c.first[0], c.first[1], c.first[2], c.first[3])) << c.what;
     EXPECT_TRUE(same_ends(lines.back(), c.last[0], c.last[1], c.last[2], c.last[3])) << c.what;
+  }
+}
+
+// Rows whose lines need more chunks than the budget has left are passed over, but a later shorter row
+// of the same quad still takes what is left, and a budget one chunk short refuses a row exactly.
+TEST(Kex1NativeSink, TheBudgetRefusesLongRowsButTakesLaterShortOnes) {
+  struct Case {
+    const char* what;
+    int32_t points[8];
+    uint64_t budget;
+    std::vector<std::array<int32_t, 4>> lines;  // their ends
+  };
+  // Crossed: row i runs from (i, i) to (64 - i, i), |64 - 2i| + 1 pixels long, shortest in the middle.
+  // Sheared: row i runs from (i, i) to (i + 15, i), 16 pixels: 2 chunks that need 3 left.
+  const Case cases[] = {
+      {"crossed, one chunk", {0, 0, 64, 0, 0, 64, 64, 64}, 1, {{29, 29, 35, 29}}},
+      {"crossed, two chunks", {0, 0, 64, 0, 0, 64, 64, 64}, 2, {{25, 25, 39, 25}}},
+      {"sheared, two chunks", {0, 0, 15, 0, 79, 64, 64, 64}, 2, {}},
+      {"sheared, three chunks", {0, 0, 15, 0, 79, 64, 64, 64}, 3, {{0, 0, 15, 0}}},
+      {"sheared, five chunks", {0, 0, 15, 0, 79, 64, 64, 64}, 5, {{0, 0, 15, 0}, {1, 1, 16, 1}}},
+  };
+  for (const Case& c : cases) {
+    Prim prim;
+    prim.kind = 1;
+    const int32_t clip[4] = {0, 0, kKex1XLimit, kKex1YLimit};
+    std::copy(clip, clip + 4, prim.sys_clip);
+    Kex1Point v[4];
+    for (int32_t i = 0; i < 4; ++i) v[i] = {c.points[2 * i], c.points[2 * i + 1]};
+    Kex1Lists lists;
+    lists.primitives.push_back(prim);
+    kex1_quad_lines(lists, prim, v, nullptr, Kex1Rows::kNative, kKex1XLimit, kKex1YLimit, c.budget);
+    ASSERT_EQ(lists.lines.size(), c.lines.size()) << c.what;
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      const auto& e = c.lines[i];
+      EXPECT_TRUE(same_ends(lists.lines[i], e[0], e[1], e[2], e[3])) << c.what << ", line " << i;
+    }
   }
 }
 
