@@ -1,5 +1,7 @@
 #include "gfx/kex1_command.h"
 
+#include <cstring>
+
 namespace kelvarn::gfx {
 
 namespace {
@@ -30,6 +32,11 @@ int32_t zoom_shift(uint32_t zoom, int32_t size) {
 Kex1CommandBytes read_kex1_command(std::span<const uint8_t> vram, uint32_t position) {
   Kex1CommandBytes c;
   position &= kPositionMask;
+  if (position + Cmd::kSize <= vram.size()) {
+    std::memcpy(c.bytes.data(), vram.data() + position, Cmd::kSize);
+    return c;
+  }
+  // A command past the end of a short image reads as zeros there.
   for (uint32_t i = 0; i < Cmd::kSize && position + i < vram.size(); ++i) c.bytes[i] = vram[position + i];
   return c;
 }
