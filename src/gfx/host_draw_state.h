@@ -57,6 +57,9 @@ struct CarModelSets {
 struct CourseData {
   std::vector<uint32_t> saved_table;  // per block: its model address and the model's first word
   std::vector<uint32_t> models;       // the distinct valid block models, in block order of first use
+  // Each model's entry in the model cache, which keeps it while the course stands (both are
+  // emptied together).
+  std::vector<const CachedModel*> cached;
   std::unordered_map<uint32_t, uint32_t> block_of_model;  // the first block naming each model
 };
 

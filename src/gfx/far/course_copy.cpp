@@ -123,6 +123,7 @@ void host_course_copy() {
   course.saved_table = std::move(table);
   host.models.clear();
   course.models.clear();
+  course.cached.clear();
   course.block_of_model.clear();
   host.backdrop = {};
   auto& counters = host_draw_counters().at;
@@ -134,11 +135,12 @@ void host_course_copy() {
       continue;
     }
     course.block_of_model.try_emplace(model, i);
-    if (std::find(course.models.begin(), course.models.end(), model) == course.models.end() &&
-        cached_model(model, false).valid) {
-      course.models.push_back(model);
-      ++counters[kModelsEntered];
-    }
+    if (std::find(course.models.begin(), course.models.end(), model) != course.models.end()) continue;
+    const CachedModel& cached = cached_model(model, false);
+    if (!cached.valid) continue;
+    course.models.push_back(model);
+    course.cached.push_back(&cached);
+    ++counters[kModelsEntered];
   }
   ++counters[kRebuilds];
   counters[kListedSum] += course.models.size();
@@ -158,8 +160,9 @@ void draw_course_view(int view) {
   std::vector<HostPolygon>& list = current_host_polygons();
   const size_t first = list.size();
   auto& counters = host_draw_counters().at;
-  for (const uint32_t a : host.course.models) {
-    const CachedModel& model = cached_model(a, false);
+  for (size_t i = 0; i < host.course.models.size(); ++i) {
+    const uint32_t a = host.course.models[i];
+    const CachedModel& model = *host.course.cached[i];
     const BlockSphere sphere(hv.matrix, model);
     if (cull.off_screen(sphere)) {
       ++counters[kCulled];

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "gfx/cached_model.h"
 #include "gfx/far/course_fixture.h"
 
 namespace kelvarn::gfx {
@@ -80,6 +81,7 @@ TEST_F(FarSurveyTest, BlocksAreClassedByTheFirstOfTheGamesListsHoldingThem) {
   write_quad_model(5, upright(0, 30, 100));
   host_course_copy();
   course().models.push_back(model_at(5));  // a model the course table does not name
+  course().cached.push_back(&cached_model(model_at(5), false));
   note_block_selection(0, 3, 40, 0x21, 0);
   draw_course_view(0);
   EXPECT_EQ(counts().views, 1u);
