@@ -7,22 +7,25 @@ namespace kelvarn::game {
 namespace {
 
 // -1, 0 or 1: the sign of the edge test from vertex i to vertex j.
-int edge_sign(uint32_t vertices, uint32_t i, uint32_t j, uint32_t x, uint32_t z) {
-  orv::Machine& m = orv::Machine::instance();
-  const uint32_t ix = m.read32(vertices + 8 * i), iz = m.read32(vertices + 8 * i + 4);
-  const uint32_t jx = m.read32(vertices + 8 * j), jz = m.read32(vertices + 8 * j + 4);
-  const int64_t sum = int64_t(mac_term(int32_t(jz - z), int32_t(ix - x)) + mac_term(int32_t(x - jx), int32_t(iz - z)));
+int edge_sign(const uint32_t (&vx)[4], const uint32_t (&vz)[4], int i, int j, uint32_t x, uint32_t z) {
+  const int64_t sum = int64_t(mac_term(int32_t(vz[j] - z), int32_t(vx[i] - x)) +
+                              mac_term(int32_t(x - vx[j]), int32_t(vz[i] - z)));
   return sum < 0 ? -1 : sum > 0 ? 1 : 0;
 }
 
 }  // namespace
 
 PolygonSide point_side(uint32_t vertices, uint32_t x, uint32_t z, bool triangle) {
-  const int signs[4] = {edge_sign(vertices, 0, 1, x, z), edge_sign(vertices, 1, 2, x, z),
-                        triangle ? edge_sign(vertices, 2, 0, x, z) : edge_sign(vertices, 2, 3, x, z),
-                        triangle ? 0 : edge_sign(vertices, 3, 0, x, z)};
+  // Each vertex is read once; a triangle's fourth vertex is never read.
+  orv::Machine& m = orv::Machine::instance();
+  const int count = triangle ? 3 : 4;
+  uint32_t vx[4] = {}, vz[4] = {};
+  for (int i = 0; i < count; ++i) {
+    vx[i] = m.read32(vertices + 8 * uint32_t(i));
+    vz[i] = m.read32(vertices + 8 * uint32_t(i) + 4);
+  }
   int negative = 0;
-  for (int s : signs) negative += s < 0;
+  for (int i = 0; i < count; ++i) negative += edge_sign(vx, vz, i, (i + 1) % count, x, z) < 0;
   if (negative == 0) return PolygonSide::inside;
   return negative == 4 ? PolygonSide::reversed : PolygonSide::outside;
 }
