@@ -43,6 +43,18 @@ TEST(CopyChangedTest, MakesTheTargetEqualAndSaysWhetherAnythingDiffered) {
   }
 }
 
+TEST(CopyChangedTest, OneChangedBitAnywhereInAWholeBlockIsFound) {
+  // The whole blocks are compared many bytes at a time: every byte and both end bits of it.
+  const std::vector<uint8_t> from = pattern(0x2000);
+  for (size_t at = 0x1000; at < 0x2000; ++at)
+    for (uint8_t bit : {uint8_t(0x01), uint8_t(0x80)}) {
+      std::vector<uint8_t> to = from;
+      to[at] ^= bit;
+      ASSERT_TRUE(copy_changed(to, from)) << at;
+      ASSERT_TRUE(to == from) << at;
+    }
+}
+
 TEST(CopyChangedTest, ATargetOfAnotherSizeBecomesACopy) {
   const std::vector<uint8_t> from = pattern(0x2003);
   for (size_t size : {size_t(0), size_t(0x2002), size_t(0x2004), size_t(0x5000)}) {
