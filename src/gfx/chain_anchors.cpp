@@ -11,19 +11,8 @@ namespace {
 constexpr uint32_t kSlots = 0x80000 / 32;
 constexpr uint32_t kLocalCoordinates = 0xA;
 
-// A chain list key: the chain (view x 256 + list byte) above the biased order key.
-uint64_t chain_key(uint32_t chain, int64_t key) { return uint64_t(chain) << kKeyBits | biased_key(key); }
 constexpr uint64_t kKeyMask = (uint64_t(1) << kKeyBits) - 1;
 int64_t key_of(uint64_t chain_key) { return unbiased_key(chain_key & kKeyMask); }
-
-// The index of the first key not below `probe` in ascending `keys`, by a bisection without branches
-// on the keys.
-size_t first_not_below(const std::vector<uint64_t>& keys, uint64_t probe) {
-  if (keys.empty()) return 0;
-  const uint64_t* base = keys.data();
-  for (size_t n = keys.size(); n > 1; n -= n / 2) base = base[n / 2] < probe ? base + n / 2 : base;
-  return size_t(base - keys.data()) + (*base < probe ? 1 : 0);
-}
 
 }  // namespace
 
@@ -57,20 +46,17 @@ int32_t Kex1Walk::local_group(uint32_t address) const {
   return position(address) == kNotVisited ? 0 : slots_[address / 32].group;
 }
 
-void ChainAnchors::build(const FrameCapture& frame, const Kex1Walk& walk, bool anchor_at_chain_end) {
+void ChainAnchors::begin(const Kex1Walk& walk, bool anchor_at_chain_end) {
   walk_ = &walk;
   anchor_at_chain_end_ = anchor_at_chain_end;
-  groups_built_ = false;
   list_.clear();
-  FieldRange chains, keys;
-  for (const CapturePolygon& p : frame.polygons) {
-    if (!p.in_table || p.part_model) continue;
-    const uint32_t chain = uint32_t(p.view) * 256 + p.list_byte;
-    const uint64_t key = biased_key(depth_key(p.depth));
-    chains.note(chain);
-    keys.note(key);
-    list_.push_back({uint64_t(chain) << kKeyBits | key, p.index, uint32_t(p.command_number) * 8});
-  }
+  chains_ = {};
+  list_keys_ = {};
+}
+
+void ChainAnchors::finish() {
+  const FieldRange& chains = chains_;
+  const FieldRange& keys = list_keys_;
   // Sorted on the bits the frame's chains and keys need, then given their whole keys again.
   const uint32_t key_bits = keys.bits();
   for (ListEntry& e : list_) e.key = ((e.key >> kKeyBits) - chains.min) << key_bits | ((e.key & kKeyMask) - keys.min);
@@ -85,14 +71,65 @@ void ChainAnchors::build(const FrameCapture& frame, const Kex1Walk& walk, bool a
   for (size_t i = 0; i < list_.size(); ++i) keys_[i] = list_[i].key;
 }
 
-void ChainAnchors::build_groups() {
-  groups_built_ = true;
+void ChainAnchors::find_anchors(std::vector<AnchorQuery>& queries) {
+  // Sorted on the bits the queries' chains and keys need.
+  FieldRange chains, keys;
+  for (const AnchorQuery& q : queries) {
+    chains.note(q.key >> kKeyBits);
+    keys.note(q.key & kKeyMask);
+  }
+  const uint32_t key_bits = keys.bits();
+  stable_key_sort(queries, queries_spare_, [&](const AnchorQuery& q) {
+    return ((q.key >> kKeyBits) - chains.min) << key_bits | ((q.key & kKeyMask) - keys.min);
+  });
+  // The queries and the list walked together by key; those nearer than their whole list wait for
+  // the group table.
+  nearest_.clear();
+  size_t first = 0;
+  for (size_t q = 0; q < queries.size(); ++q) {
+    AnchorQuery& query = queries[q];
+    while (first < keys_.size() && keys_[first] < query.key) ++first;
+    const size_t at = past_serials(first, query);
+    const uint64_t chain = query.key >> kKeyBits;
+    query.anchor = kNoAnchor;
+    if (at < keys_.size() && keys_[at] >> kKeyBits == chain) {
+      query.anchor = list_[at].address;
+    } else if (at > 0 && keys_[at - 1] >> kKeyBits == chain) {
+      // Nearer than its whole list: after the list's last polygon, found by where the chip drew it.
+      query.anchor = list_[at - 1].address;
+      if (!anchor_at_chain_end_ && walk_->position(query.anchor) != Kex1Walk::kNotVisited) {
+        nearest_.push_back(uint32_t(q));
+      }
+    }
+  }
+  if (nearest_.empty()) return;
+  wanted_groups_.assign(size_t(walk_->visits()) + 1, 0);
+  for (const uint32_t q : nearest_) wanted_groups_[size_t(walk_->local_group(queries[q].anchor))] = 1;
+  build_groups(wanted_groups_);
+  for (const uint32_t q : nearest_) {
+    AnchorQuery& query = queries[q];
+    query.anchor = group_anchor(uint32_t(walk_->local_group(query.anchor)), key_of(query.key));
+  }
+}
+
+size_t ChainAnchors::past_serials(size_t at, const AnchorQuery& query) const {
+  // Past the entries of the same key with serials not above (a short run as a rule).
+  const size_t n = list_.size();
+  const auto within = [&](const ListEntry& e) { return e.key == query.key && e.serial <= query.serial; };
+  size_t bound = 1;
+  for (; at + bound <= n && within(list_[at + bound - 1]); bound *= 2) at += bound;
+  const auto first = list_.begin();
+  return size_t(std::partition_point(first + at, first + std::min(at + bound - 1, n), within) - first);
+}
+
+void ChainAnchors::build_groups(const std::vector<uint8_t>& wanted) {
   groups_.clear();
   FieldRange groups, keys, positions;
   for (const ListEntry& e : list_) {
     const int32_t position = walk_->position(e.address);
     if (position == Kex1Walk::kNotVisited) continue;
     const uint32_t group = uint32_t(walk_->local_group(e.address));
+    if (!wanted[group]) continue;
     groups.note(group);
     keys.note(e.key & kKeyMask);
     positions.note(uint64_t(position));
@@ -119,27 +156,10 @@ void ChainAnchors::build_groups() {
   }
 }
 
-std::optional<uint32_t> ChainAnchors::find_anchor(uint32_t chain, uint32_t serial, int64_t key) {
-  // The first entry above (chain, key, serial) whatever its address: past the entries of lower
-  // keys, then past those of the same key with serials not above (a short run as a rule).
-  const uint64_t probe = chain_key(chain, key);
-  const size_t n = keys_.size();
-  size_t at = first_not_below(keys_, probe);
-  const auto within = [&](const ListEntry& e) { return e.key == probe && e.serial <= serial; };
-  size_t bound = 1;
-  for (; at + bound <= n && within(list_[at + bound - 1]); bound *= 2) at += bound;
-  const auto first = list_.begin();
-  at = size_t(std::partition_point(first + at, first + std::min(at + bound - 1, n), within) - first);
-  if (at < n && keys_[at] >> kKeyBits == chain) return list_[at].address;
-  if (at == 0 || keys_[at - 1] >> kKeyBits != chain) return std::nullopt;
-
-  // Nearer than its whole list: after the list's last polygon, found by where the chip drew it.
-  const uint32_t last = list_[at - 1].address;
-  if (anchor_at_chain_end_ || walk_->position(last) == Kex1Walk::kNotVisited) return last;
-  if (!groups_built_) build_groups();
+uint32_t ChainAnchors::group_anchor(uint32_t group_number, int64_t key) const {
   // The group's first entry of a higher key: a key above the frame's highest packs as the next
   // group's first.
-  const uint64_t group = uint64_t(walk_->local_group(last));
+  const uint64_t group = group_number;
   const uint64_t above = std::clamp(biased_key(key + 1), key_min_, (uint64_t(1) << key_bits_) + key_min_);
   const uint64_t start = (((group - group_min_) << key_bits_) + (above - key_min_)) << position_bits_;
   const auto next = std::lower_bound(groups_.begin(), groups_.end(), start,

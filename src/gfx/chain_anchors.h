@@ -6,11 +6,11 @@
 // its own list: before the first one nearer than itself, or by the local-coordinates group the
 // list's last polygon was drawn in.
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "gfx/capture_records.h"
+#include "gfx/key_sort.h"
 
 namespace kelvarn::gfx {
 
@@ -64,19 +64,42 @@ class Kex1Walk {
   int32_t visits_ = 0;
 };
 
+// Where a polygon of chain `chain` (view x 256 + list byte) with order key (`key`, `serial`) is drawn.
+struct AnchorQuery {
+  uint64_t key;  // chain << kKeyBits | biased key
+  uint32_t serial;
+  uint32_t source;  // the asker's number for the polygon
+  uint32_t anchor = 0;
+};
+inline constexpr uint32_t kNoAnchor = 0xFFFFFFFF;
+
+constexpr uint64_t chain_key(uint32_t chain, int64_t key) { return uint64_t(chain) << kKeyBits | biased_key(key); }
+
 // The frame's chain list (its in-table polygons that are no car parts, by chain, key, serial and
 // address) and the walk's group table over it.
 class ChainAnchors {
  public:
-  // Forgets the last frame and takes `frame`, keeping the storage; `walk` must outlive the lookups.
+  // Forgets the last frame, keeping the storage, for a frame whose in-table polygons are then
+  // added in frame order and the list finished; `walk` must outlive the lookups.
   // `anchor_at_chain_end`: a polygon nearer than its whole list goes to the list's last polygon
   // even when the walk reached it.
-  void build(const FrameCapture& frame, const Kex1Walk& walk, bool anchor_at_chain_end);
+  void begin(const Kex1Walk& walk, bool anchor_at_chain_end);
+  // Takes the polygon into the list when it stands in the table and is no car part.
+  void add(const CapturePolygon& p) {
+    if (!p.in_table || p.part_model) return;
+    const uint32_t chain = uint32_t(p.view) * 256 + p.list_byte;
+    const uint64_t key = biased_key(depth_key(p.depth));
+    chains_.note(chain);
+    list_keys_.note(key);
+    list_.push_back({uint64_t(chain) << kKeyBits | key, p.index, uint32_t(p.command_number) * 8});
+  }
+  void finish();
 
-  // The address of the game command before which a polygon of chain `chain` with order key
-  // (`key`, `serial`) is drawn; none when its chain has no polygon in the table. The group table
-  // is made at the first polygon nearer than its whole list.
-  std::optional<uint32_t> find_anchor(uint32_t chain, uint32_t serial, int64_t key);
+  // Answers each query, sorting them by key: its `anchor` becomes the address of the game command
+  // before which its polygon is drawn, kNoAnchor when its chain has no polygon in the table. The
+  // group table is made only when a polygon is nearer than its whole list, and only of the groups
+  // such polygons are drawn by.
+  void find_anchors(std::vector<AnchorQuery>& queries);
 
   // The chain list, made for the reports.
   std::vector<ChainEntry> entries() const;
@@ -95,13 +118,23 @@ class ChainAnchors {
     uint32_t group_last;  // the address of its group drawn last
   };
 
-  void build_groups();
+  // From `at`, the list's first entry not below the query's key: the first entry above the query
+  // (key, serial) whatever its address.
+  size_t past_serials(size_t at, const AnchorQuery& query) const;
+  // The group table of the groups `wanted` (by group number) marks.
+  void build_groups(const std::vector<uint8_t>& wanted);
+  // A polygon nearer than its whole list ending in local group `group`: before the group's first
+  // entry of a higher key, else after the group's entry drawn last.
+  uint32_t group_anchor(uint32_t group, int64_t key) const;
 
   const Kex1Walk* walk_ = nullptr;
   bool anchor_at_chain_end_ = false;
   std::vector<ListEntry> list_, list_spare_;        // by chain, key, serial, address
+  FieldRange chains_, list_keys_;                   // of the polygons added
   std::vector<uint64_t> keys_;                      // the list's keys, searched
-  bool groups_built_ = false;
+  std::vector<AnchorQuery> queries_spare_;
+  std::vector<uint32_t> nearest_;                  // the queries nearer than their whole list
+  std::vector<uint8_t> wanted_groups_;             // by group: asked for by one of them
   std::vector<GroupEntry> groups_, groups_spare_;  // by group, key, walk position
   uint64_t group_min_ = 0, key_min_ = 0;           // how the group table's keys are packed
   uint32_t key_bits_ = 0, position_bits_ = 0;

@@ -24,6 +24,7 @@ bool anchor_chain() {
 }
 
 uint32_t first_command(const CapturePolygon& p) { return uint32_t(p.command_number) * 8; }
+constexpr uint64_t kChainKeyMask = (uint64_t(1) << kKeyBits) - 1;
 
 // The captured polygons a host polygon may re-draw, by key in frame order. The search for a twin
 // starts where the last twin of the same key was found, as the host re-draws a model in the order
@@ -54,7 +55,7 @@ class TwinTable {
     if (it == ranges_.end() || it->key != key) return nullptr;
     Range& r = *it;
     for (size_t i = 0; i < r.count; ++i) {
-      const size_t at = (r.start + i) % r.count;
+      const size_t at = r.start + i < r.count ? r.start + i : r.start + i - r.count;  // start is at most count
       const CapturePolygon& candidate = *entries_[r.begin + at].polygon;
       if (is_twin(host, candidate)) {
         r.start = at + 1;
@@ -120,6 +121,7 @@ struct Scratch {
   ChainAnchors anchors;
   std::vector<uint32_t> host_objects;
   TwinTable by_serial, by_list_model;
+  std::vector<AnchorQuery> queries;
   std::vector<Placed> placed, spare;
 };
 
@@ -132,43 +134,41 @@ class Pass {
  public:
   Pass(const FrameCapture& frame, Scratch& s) : frame_(frame), s_(s) {
     s_.placed.clear();
+    s_.queries.clear();
     s_.host_objects = frame.host_objects;
     std::sort(s_.host_objects.begin(), s_.host_objects.end());
+    zero_object_ = std::binary_search(s_.host_objects.begin(), s_.host_objects.end(), 0u);
   }
 
-  // The captured polygons that are drawn, in frame order.
-  void place_captured() {
-    uint32_t last_cut = 0;
-    for (size_t i = 0; i < frame_.polygons.size(); ++i) {
-      const CapturePolygon& p = frame_.polygons[i];
-      if (p.part_model || !p.has_vertices || p.host_drawn) continue;
-      if (float_geometry_ && (p.list_model != 0 || host_object(p.model_serial))) continue;
-      // Refused a depth bucket: beyond the game's depth limit, drawn only at full draw distance.
-      if (p.clipped && !p.in_table && !p.clip_refused && !p.replayed && !full_distance_) continue;
-      // Only the first piece of a near-plane cut is drawn, whole, from the uncut corners.
-      const bool later_piece = p.cut_serial != 0 && p.cut_serial == last_cut;
-      last_cut = p.cut_serial;
-      if (later_piece || !drawn_kind(p)) continue;
-      const int64_t key = depth_key(p.depth);
-      const std::optional<uint32_t> anchor =
-          p.in_table ? first_command(p) : s_.anchors.find_anchor(uint32_t(p.view) * 256 + p.list_byte, p.index, key);
-      if (anchor) place(*anchor, key, p.index, i);
-    }
-  }
-
-  // The host polygons that are drawn, in host order: a twin of a captured polygon in its place.
-  void place_host() {
+  // One pass over the captured polygons: the chain list, the tables of the polygons the host
+  // re-draws and the captured polygons that are drawn, in frame order.
+  void scan_captured(const Kex1Walk& walk, bool anchor_at_chain_end) {
+    s_.anchors.begin(walk, anchor_at_chain_end);
     if (float_geometry_) {
       s_.by_serial.clear();
       s_.by_list_model.clear();
-      for (const CapturePolygon& p : frame_.polygons) {
-        if (!p.in_table || !p.has_vertices || p.part_model) continue;
+    }
+    uint32_t last_cut = 0;
+    const size_t n = frame_.polygons.size();
+    for (size_t i = 0; i < n; ++i) {
+      const CapturePolygon& p = frame_.polygons[i];
+      s_.anchors.add(p);
+      if (float_geometry_ && p.in_table && p.has_vertices && !p.part_model) {
         if (p.cut_serial == 0 && host_object(p.model_serial)) s_.by_serial.add(p.model_serial, p);
         if (p.list_model != 0) s_.by_list_model.add(list_model_key(p.list_model, p.view, p.list_byte), p);
       }
+      place_captured(p, i, last_cut);
+    }
+    s_.anchors.finish();
+    if (float_geometry_) {
       s_.by_serial.finish();
       s_.by_list_model.finish();
     }
+  }
+
+  // The host polygons that are drawn, in host order: a twin of a captured polygon in its place,
+  // the others asked of the chain list.
+  void place_host() {
     const size_t first = frame_.polygons.size();
     for (size_t i = 0; i < frame_.host_polygons.size(); ++i) {
       const HostPolygon& h = frame_.host_polygons[i];
@@ -183,10 +183,17 @@ class Pass {
         place(first_command(*twin), depth_key(twin->depth), twin->index, first + i);
         continue;
       }
-      const int64_t key = depth_key(h.depth);
-      const uint32_t serial = uint32_t(h.order);
-      const std::optional<uint32_t> anchor = s_.anchors.find_anchor(uint32_t(h.slave) * 256 + h.list_byte, serial, key);
-      if (anchor) place(*anchor, key, serial, first + i);
+      const uint64_t key = chain_key(uint32_t(h.slave) * 256 + h.list_byte, depth_key(h.depth));
+      s_.queries.push_back({key, uint32_t(h.order), uint32_t(first + i)});
+    }
+  }
+
+  // The polygons without a command of their own, by their chains' lists; those of a list without
+  // a game polygon in the table are left out.
+  void place_asked() {
+    s_.anchors.find_anchors(s_.queries);
+    for (const AnchorQuery& q : s_.queries) {
+      if (q.anchor != kNoAnchor) place(q.anchor, unbiased_key(q.key & kChainKeyMask), q.serial, q.source);
     }
   }
 
@@ -264,8 +271,29 @@ class Pass {
   }
 
  private:
-  // The answer for the serial asked last is kept: a model's polygons come one after another.
+  // A captured polygon that is drawn: one in the table at its own first command, one outside asked
+  // of the chain list.
+  void place_captured(const CapturePolygon& p, size_t i, uint32_t& last_cut) {
+    if (p.part_model || !p.has_vertices || p.host_drawn) return;
+    if (float_geometry_ && (p.list_model != 0 || host_object(p.model_serial))) return;
+    // Refused a depth bucket: beyond the game's depth limit, drawn only at full draw distance.
+    if (p.clipped && !p.in_table && !p.clip_refused && !p.replayed && !full_distance_) return;
+    // Only the first piece of a near-plane cut is drawn, whole, from the uncut corners.
+    const bool later_piece = p.cut_serial != 0 && p.cut_serial == last_cut;
+    last_cut = p.cut_serial;
+    if (later_piece || !drawn_kind(p)) return;
+    const int64_t key = depth_key(p.depth);
+    if (p.in_table) {
+      place(first_command(p), key, p.index, i);
+    } else {
+      s_.queries.push_back({chain_key(uint32_t(p.view) * 256 + p.list_byte, key), p.index, uint32_t(i)});
+    }
+  }
+
+  // The answer for the serial asked last is kept: a model's polygons come one after another,
+  // between polygons of no model serial, whose answer is kept apart.
   bool host_object(uint32_t serial) {
+    if (serial == 0) return zero_object_;
     if (!last_object_ || last_object_->first != serial)
       last_object_.emplace(serial, std::binary_search(s_.host_objects.begin(), s_.host_objects.end(), serial));
     return last_object_->second;
@@ -290,6 +318,7 @@ class Pass {
   const bool full_distance_ = full_distance_active();
   Packing packing_;
   std::optional<std::pair<uint32_t, bool>> last_object_;
+  bool zero_object_ = false;
 };
 
 // KELVARN_PROBE's report on the polygons as made, before the sort.
@@ -310,12 +339,11 @@ void chain_pass(const FrameCapture& frame, std::vector<ModernPolygon>& polygons,
   polygons.clear();
   Scratch& s = scratch();
   s.walk.walk(kex1_vram);
-  s.anchors.build(frame, s.walk, anchor_chain());
-  if (chain_dump_due()) dump_chain(s.anchors.entries(), s.walk, kex1_vram);
-
   Pass pass(frame, s);
-  pass.place_captured();
+  pass.scan_captured(s.walk, anchor_chain());
+  if (chain_dump_due()) dump_chain(s.anchors.entries(), s.walk, kex1_vram);
   pass.place_host();
+  pass.place_asked();
   pass.sort();
   pass.make(polygons);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "gfx/car_models.h"
 #include "machine/guest_math.h"
@@ -15,6 +16,14 @@ constexpr float kUnit = 65536.0f;  // one unit of the game's space in 16.16
 struct CommandWords {
   uint32_t control = 0, draw_mode = 0, colour = 0, source = 0, size = 0;
 };
+
+// Zeroes the record with plain 16-byte stores: the string instruction a compiler makes of a
+// 176-byte clear costs more than the rest of a conversion.
+void clear_record(ModernPolygon& record) {
+  static_assert(sizeof(ModernPolygon) % 16 == 0);
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(&record);
+  for (size_t at = 0; at < sizeof record; at += 16) std::memset(bytes + at, 0, 16);
+}
 
 bool drawn_control(uint32_t control) { return (control & 0xF) == 2 || (control & 0xF) == 4; }
 
@@ -72,7 +81,7 @@ std::array<int32_t, 2> command_point(const CapturePolygon& polygon, size_t k) {
 }
 
 bool convert_captured_polygon(const CapturePolygon& polygon, ModernPolygon& out) {
-  out = ModernPolygon{};
+  clear_record(out);
   const uint8_t* t = polygon.command_template.data();
   const CommandWords words{orv::load_be16(t), orv::load_be16(t + 4), orv::load_be16(t + 6), orv::load_be16(t + 8),
                            orv::load_be16(t + 10)};
@@ -91,7 +100,7 @@ bool convert_captured_polygon(const CapturePolygon& polygon, ModernPolygon& out)
 }
 
 bool convert_host_polygon_shape(const HostPolygon& polygon, ModernPolygon& out) {
-  out = ModernPolygon{};
+  clear_record(out);
   const CommandWords words{polygon.control, polygon.draw_mode, polygon.colour, polygon.source, polygon.size};
   if (!set_command_words(words, polygon.gouraud != 0, polygon.gouraud_colours, out)) return false;
   for (size_t k = 0; k < 4; ++k) std::copy(polygon.vertices[k].begin(), polygon.vertices[k].end(), out.corner[k].begin());

@@ -9,8 +9,8 @@
 
 namespace kelvarn::gfx {
 
-// Replaces `frame` by a fresh one holding the next build serial and these fields. `hud` is the
-// setting: 0 race (the only mode whose plane covers are found), 1 fixed, 2 stretch.
+// Replaces `frame` by a fresh one (its lists' storage kept) holding the next build serial and these
+// fields. `hud` is the setting: 0 race (the only mode whose plane covers are found), 1 fixed, 2 stretch.
 void start_modern_frame(const OrvanePicture& picture, int32_t width, int32_t height, int32_t extra_columns,
                         int32_t hud, Captured3DFrame& frame);
 

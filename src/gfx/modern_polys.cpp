@@ -15,14 +15,12 @@
 namespace kelvarn::gfx {
 namespace {
 
-// The game's drawing the modern picture stands in for: every command of the capture's in-table
-// polygons that are no car parts, ascending (as the game made them, as a rule).
-std::vector<uint32_t> replaced_commands(const FrameCapture& capture) {
-  std::vector<uint32_t> replaced;
+// The game's drawing the modern picture stands in for, into the empty `replaced`: every command of
+// the capture's in-table polygons that are no car parts, ascending (as the game made them, as a rule).
+void replaced_commands(const FrameCapture& capture, std::vector<uint32_t>& replaced) {
   for (const CapturePolygon& p : capture.polygons)
     if (p.in_table && !p.part_model) append_command_addresses(p, replaced);
   if (!std::is_sorted(replaced.begin(), replaced.end())) std::sort(replaced.begin(), replaced.end());
-  return replaced;
 }
 
 void timed_conversion(const FrameCapture& capture, std::span<const uint8_t> kex1_vram,
@@ -50,7 +48,7 @@ bool modern_polys(const uint8_t* kex1_vram, const OrvanePicture& picture, int32_
     ++c.failures;
     return false;
   }
-  frame.replaced = replaced_commands(*capture);
+  replaced_commands(*capture, frame.replaced);
   if (modern) {
     frame.modern = true;
     timed_conversion(*capture, shown, frame.polygons);

@@ -12,14 +12,20 @@ bool commands_shown(const CapturePolygon& polygon, std::span<const uint8_t> kex1
   const size_t start = size_t(polygon.command_number) * 8;
   const size_t bytes = size_t(polygon.units) * 8;
   if (start + bytes > std::min<size_t>(kex1_vram.size(), kKex1VramBytes)) return false;
+  // Each command compared eight bytes at a time, the link word masked out of the first eight.
+  static constexpr uint8_t kFirstMask[8] = {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  uint64_t first_mask;
+  std::memcpy(&first_mask, kFirstMask, 8);
   const uint8_t* shown = kex1_vram.data() + start;
-  for (size_t c = 0; c < bytes; c += kCommandBytes) {
-    const uint8_t* kept = polygon.commands.data() + c;
-    if (std::memcmp(kept, shown + c, 2) != 0 || std::memcmp(kept + 4, shown + c + 4, kCommandBytes - 4) != 0) {
-      return false;
-    }
+  const uint8_t* kept = polygon.commands.data();
+  uint64_t differ = 0;
+  for (size_t at = 0; at < bytes; at += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, kept + at, 8);
+    std::memcpy(&b, shown + at, 8);
+    differ |= (a ^ b) & (at % kCommandBytes == 0 ? first_mask : ~uint64_t(0));
   }
-  return true;
+  return differ == 0;
 }
 
 ShownCapture find_shown_capture(const std::vector<FrameCapture>& ring, std::span<const uint8_t> kex1_vram) {

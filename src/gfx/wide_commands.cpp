@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "gfx/clip_cut.h"
@@ -40,23 +41,33 @@ PointBox point_box(const CapturePolygon& p) {
   return b;
 }
 
+// Its corners' box reaches past the window's sides (and not wholly above or below it); an in-table
+// polygon clipped against the second window must also reach past that window's sides.
+bool reaches_sides(const CapturePolygon& p, const Extents& e) {
+  const PointBox box = point_box(p);
+  if ((box.x1 <= e.x && box.x0 >= -e.x) || box.y0 > e.y || box.y1 < -e.y) return false;
+  const int32_t second = int32_t(p.second_window_x);
+  return !(p.in_table && (p.attribute & kSecondWindow) && box.x1 < second && box.x0 > -second);
+}
+
 // Which list of which view (0 or 1) a polygon is drawn with.
 constexpr size_t kLists = 512;
 uint16_t list_of(const CapturePolygon& p) { return uint16_t((p.view ? 256u : 0u) + p.list_byte); }
 
-// What the widening reads of a polygon, gathered in one pass over the capture so that the pass in
-// the widening's order touches the polygons only to clip or copy their commands.
-struct Candidate {
-  const CapturePolygon* polygon;
-  PointBox box;
-  uint16_t list;
-  bool widened;  // clipped or replayed and no car part: drawn into the sides
-  bool place;    // clipped and in the table: what polygons outside the table go beside
-};
-
 struct Place {
   uint32_t first_address;  // of its first command
   uint32_t last_address;   // of its last command
+};
+
+// What the widening reads of a polygon, gathered in one pass over the capture so that the pass in
+// the widening's order touches only the polygons whose commands it clips or copies.
+struct Candidate {
+  const CapturePolygon* polygon;
+  Extents extents;  // the window it was clipped against
+  Place place_at;   // its commands', when a place
+  uint16_t list;
+  bool widened;  // clipped or replayed, no car part, and reaching into the sides
+  bool place;    // clipped and in the table: what polygons outside the table go beside
 };
 
 struct Ordered {
@@ -64,12 +75,27 @@ struct Ordered {
   uint32_t candidate;
 };
 
+// A widened candidate and the places of its list before it in the widening's order.
+struct Work {
+  uint32_t candidate;
+  uint32_t passed;
+};
+
+// Asks for the cache lines the widening reads of a polygon: its flags, points, clip codes, template
+// and commands.
+void fetch(const CapturePolygon& p) {
+  const char* bytes = reinterpret_cast<const char*>(&p);
+  for (size_t line = 0; line < offsetof(CapturePolygon, has_vertices); line += 64) __builtin_prefetch(bytes + line);
+}
+
 // What the widening keeps between fields so that a build allocates little once it has grown.
 struct Scratch {
   std::vector<Candidate> candidates;
   std::vector<Ordered> order, order_spare;
   std::vector<Place> places;
+  std::vector<Work> work;
   std::vector<WideCommand> commands_spare;
+  std::vector<uint32_t> addresses_spare;
 };
 
 Scratch& scratch() {
@@ -100,17 +126,17 @@ class Widening {
       : extra_(extra_columns), frame_(frame), counters_(counters), s_(scratch()) {
     candidates_.clear();
     order_.clear();
-    bool defaults_found = false;
-    for (size_t i = 0; i < capture.polygons.size(); ++i) {
-      const CapturePolygon& p = capture.polygons[i];
-      const bool widened = (p.clipped || p.replayed) && !p.part_model, place = p.clipped && p.in_table;
-      if (place && !defaults_found) {
-        defaults_ = extents_of(p.clip_extent);
-        defaults_found = true;
-      }
+    const auto first_place = std::find_if(capture.polygons.begin(), capture.polygons.end(),
+                                          [](const CapturePolygon& p) { return p.clipped && p.in_table; });
+    if (first_place != capture.polygons.end()) defaults_ = extents_of(first_place->clip_extent);
+    for (const CapturePolygon& p : capture.polygons) {
+      const bool place = p.clipped && p.in_table;
+      const Extents e = p.clipped ? extents_of(p.clip_extent) : defaults_;
+      const bool widened = (p.clipped || p.replayed) && !p.part_model && reaches_sides(p, e);
       if (!widened && !place) continue;
+      const uint32_t first = uint32_t(p.command_number) * 8;
       order_.push_back({draw_key(p), uint32_t(candidates_.size())});
-      candidates_.push_back({&p, point_box(p), list_of(p), widened, place});
+      candidates_.push_back({&p, e, {first, first + (uint32_t(p.units) - 4) * 8}, list_of(p), widened, place});
     }
   }
 
@@ -118,16 +144,23 @@ class Widening {
     stable_key_sort(order_, s_.order_spare);
     gather_places();
     std::array<uint32_t, kLists> passed{};  // places of each list already behind in the order
+    work_.clear();
     for (const Ordered& o : order_) {
       const Candidate& c = candidate(o);
-      if (c.widened) widen(c, passed[c.list]);
+      if (c.widened) work_.push_back({o.candidate, passed[c.list]});
       if (c.place) ++passed[c.list];
+    }
+    // The polygons are read out of frame order: each is fetched a few polygons ahead.
+    constexpr size_t kAhead = 4;
+    for (size_t k = 0; k < work_.size(); ++k) {
+      if (k + kAhead < work_.size()) fetch(*candidates_[work_[k + kAhead].candidate].polygon);
+      widen(candidates_[work_[k].candidate], work_[k].passed);
     }
     sort_by_address(frame_.insert_before, s_.commands_spare);
     sort_by_address(frame_.insert_after, s_.commands_spare);
     sort_by_address(frame_.replacing, s_.commands_spare);
     if (!std::is_sorted(frame_.reclipped.begin(), frame_.reclipped.end()))
-      std::sort(frame_.reclipped.begin(), frame_.reclipped.end());
+      stable_key_sort(frame_.reclipped, s_.addresses_spare, [](uint32_t address) { return uint64_t(address); });
   }
 
  private:
@@ -146,10 +179,7 @@ class Widening {
     std::array<uint32_t, kLists> filled{};
     for (const Ordered& o : order_) {
       const Candidate& c = candidate(o);
-      if (!c.place) continue;
-      const CapturePolygon& p = *c.polygon;
-      const uint32_t first = uint32_t(p.command_number) * 8;
-      places_[first_[c.list] + filled[c.list]++] = {first, first + (uint32_t(p.units) - 4) * 8};
+      if (c.place) places_[first_[c.list] + filled[c.list]++] = c.place_at;
     }
   }
 
@@ -162,13 +192,9 @@ class Widening {
   // `passed`: the places of its list that come before it in the widening's order.
   void widen(const Candidate& c, uint32_t passed) {
     const CapturePolygon& p = *c.polygon;
-    const Extents e = p.clipped ? extents_of(p.clip_extent) : defaults_;
-    const PointBox& box = c.box;
-    if ((box.x1 <= e.x && box.x0 >= -e.x) || box.y0 > e.y || box.y1 < -e.y) return;
+    const Extents& e = c.extents;
     CommandArea commands{};
     if (p.in_table) {
-      const int32_t second = int32_t(p.second_window_x);
-      if ((p.attribute & kSecondWindow) && box.x1 < second && box.x0 > -second) return;
       const uint32_t units = reclip(p, e, commands);
       if (units == 0) return;
       append_command_addresses(p, frame_.reclipped);
@@ -208,6 +234,7 @@ class Widening {
   std::vector<Candidate>& candidates_ = s_.candidates;  // in frame order
   std::vector<Ordered>& order_ = s_.order;               // the candidates in the widening's order
   std::vector<Place>& places_ = s_.places;               // by list, each list in the widening's order
+  std::vector<Work>& work_ = s_.work;                    // the widened candidates in the widening's order
   std::array<uint32_t, kLists> count_{}, first_{};
 };
 
