@@ -23,7 +23,8 @@ const rhi::Layout kKex2Layout = [] {
   l.entries[0] = {rhi::EntryKind::RootConstants, 0, 4, rhi::Visibility::Pixel};
   l.entries[1] = {rhi::EntryKind::ReadOnlyBuffer, 0, 0, rhi::Visibility::Pixel};
   l.entries[2] = {rhi::EntryKind::ReadOnlyBuffer, 1, 0, rhi::Visibility::Pixel};
-  l.entries[3] = {rhi::EntryKind::ReadOnlyBuffer, 2, 0, rhi::Visibility::Pixel};
+  // The vertex stage reads the registers once for the triangle.
+  l.entries[3] = {rhi::EntryKind::ReadOnlyBuffer, 2, 0, rhi::Visibility::All};
   l.entries[4] = {rhi::EntryKind::ReadOnlyBuffer, 4, 0, rhi::Visibility::Pixel};
   return l;
 }();

@@ -22,8 +22,10 @@ rhi::Layout kex2_layout(const char* name, uint8_t constants, bool wide) {
   l.count = wide ? 6 : 5;
   l.entries[0] = {rhi::EntryKind::RootConstants, 0, constants, rhi::Visibility::Pixel};
   const uint8_t buffers[5] = {0, 1, 2, 4, 5};
+  // The vertex stage reads the registers (t2) once for the triangle.
   for (uint8_t i = 0; i + 1 < l.count; ++i)
-    l.entries[i + 1] = {rhi::EntryKind::ReadOnlyBuffer, buffers[i], 0, rhi::Visibility::Pixel};
+    l.entries[i + 1] = {rhi::EntryKind::ReadOnlyBuffer, buffers[i], 0,
+                        buffers[i] == 2 ? rhi::Visibility::All : rhi::Visibility::Pixel};
   return l;
 }
 

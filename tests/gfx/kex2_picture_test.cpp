@@ -1,6 +1,9 @@
 // The console-exact picture on lavapipe, with the validation layer, against the CPU reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "gfx/lavapipe_fixture.h"
 #include "support/kex2_cases.h"
 #include "support/kex2_reference.h"
@@ -62,6 +65,43 @@ TEST_F(Kex2Picture, EveryFeatureStateEqualsTheReference) {
     c.build(s);
     expect_reference(s, c.what);
     if (HasFatalFailure()) return;
+  }
+}
+
+// Each dot size (4, 8, 11 of 16, 15 and 24 bits) from a cell of one- and two-word names and from a bitmap, in
+// each colour RAM mode, on NBG0 and, by parameter table B, on RBG0 under it, over random video and colour RAM.
+TEST_F(Kex2Picture, EveryDotAndNameSizeEqualsTheReference) {
+  enum Form { kOneWordCells, kTwoWordCells, kBitmap };
+  for (uint32_t colours = 0; colours < 5; ++colours) {
+    for (Form form : {kOneWordCells, kTwoWordCells, kBitmap}) {
+      for (uint32_t cram_mode = 0; cram_mode < 3; ++cram_mode) {
+        Kex2State s = Kex2State::random(1000 + colours * 9 + uint32_t(form) * 3 + cram_mode);
+        std::fill(s.regs.begin(), s.regs.end(), 0);
+        s.set("display_on", 1);
+        s.set("cram_mode", cram_mode);
+        s.rotation_identity(0x40000);
+        // Table B steps 6 dots a pixel, across the four planes of a row, each with a map of its own.
+        s.rotation_word(true, 0x1C, 0x00060000);
+        for (uint32_t i = 0; i < 16; ++i) s.regs[0x60 + i] = uint8_t(3 * i + 1);
+        for (const char* plane : {"nbg0", "rbg0"}) {
+          const std::string p = plane;
+          s.set(p + ".on", 1);
+          s.set(p + ".colours", colours);
+          s.set(p + ".pattern", form == kOneWordCells ? 0x8000 : 0);
+          s.set(p + ".bitmap", form == kBitmap ? 1 : 0);
+        }
+        s.set("nbg0.priority", 3);
+        s.set("nbg0.zoom_x", 1);
+        s.set("nbg0.zoom_y", 1);
+        s.set("nbg0.map01", 0x0102);
+        s.set("rbg0.priority", 2);
+        s.set("rbg0.table_select", 1);
+        s.set("rbg0.base_b", 2);
+        expect_reference(s, "colours " + std::to_string(colours) + ", form " + std::to_string(int(form)) +
+                                ", colour RAM mode " + std::to_string(cram_mode));
+        if (HasFatalFailure()) return;
+      }
+    }
   }
 }
 

@@ -9,7 +9,7 @@
 // widescreen HUD grid (or the HUD mode) so that the HUD stays at the picture's edges. KEX2_COLOUR
 // (kex2xc.hlsl, kex2wc.hlsl) takes the sprites' true colour from the KEX1 colour layer where it has one and,
 // with `plane_filter`, filters RBG0's dots bilinearly.
-#define RHI_HEAP_RANGE 16
+#define RHI_HEAP_RANGE 8
 #include "rhi.hlsli"
 
 #ifdef KEX2_SCALED
@@ -60,15 +60,39 @@ RHI_T(4) ByteAddressBuffer rot_lines;
 RHI_T(5) ByteAddressBuffer hud_grid;  // 192 x 64 cells of 4 x 4 native dots, one class each
 #endif
 
-float4 vs_main(uint vertex : SV_VertexID) : SV_Position {
+// The register block's 0x120 bytes as 18 flat words of four, word k the big-endian word at offset 4k: the
+// vertex stage reads the block once for the triangle, so that a pixel's register reads are no buffer loads.
+#define KEX2_REGISTER_QUADS 18
+struct Screen {
+  float4 position : SV_Position;
+  nointerpolation uint4 registers[KEX2_REGISTER_QUADS] : REGISTERS;
+};
+
+Screen vs_main(uint vertex : SV_VertexID) {
   const float2 corners[3] = {float2(-1, 1), float2(3, 1), float2(-1, -3)};
-  return float4(corners[vertex], 0, 1);
+  Screen o;
+  o.position = float4(corners[vertex], 0, 1);
+  [unroll] for (uint k = 0; k < KEX2_REGISTER_QUADS; ++k) {
+    o.registers[k] = uint4(RHI_LOAD_BE32(regs, 16u * k), RHI_LOAD_BE32(regs, 16u * k + 4u),
+                           RHI_LOAD_BE32(regs, 16u * k + 8u), RHI_LOAD_BE32(regs, 16u * k + 12u));
+  }
+  return o;
 }
 
-uint reg(uint n) { return RHI_LOAD_BE16(regs, n); }
+static uint4 registers[KEX2_REGISTER_QUADS];
+
+// Register n (even, below 0x120); n must be a constant for the read to stay a register of the shader.
+uint reg(uint n) { return (registers[n >> 4][(n >> 2) & 3u] >> (16u - 8u * (n & 2u))) & 0xFFFFu; }
+// Register first + 2 x index, index below count: the constant-index reads chosen by index.
+uint reg_at(uint first, uint count, uint index) {
+  uint r = 0;
+  [unroll] for (uint i = 0; i < count; ++i) {
+    if (index == i) r = reg(first + 2u * i);
+  }
+  return r;
+}
 uint field(uint n, uint lo, uint count) { return (reg(n) >> lo) & ((1u << count) - 1u); }
 bool flag(uint n, uint b) { return field(n, b, 1) != 0; }
-uint vram8(uint a) { return RHI_LOAD_BE8(vram, a & 0x7FFFFu); }
 uint vram16(uint a) { return RHI_LOAD_BE16(vram, a & 0x7FFFEu); }
 uint vram32(uint a) { return RHI_LOAD_BE32(vram, a & 0x7FFFCu); }
 
@@ -92,11 +116,12 @@ Rgb from24(uint w) {  // the big-endian word: MSB byte, then B, G, R
   return o;
 }
 
+// Entry n of colour RAM, read as the one aligned word that holds it in either entry size.
 Rgb colour_ram(uint n) {
   const uint mode = field(0x0E, 12, 2);
-  if (mode >= 2) return from24(RHI_LOAD_BE32(cram, (4u * n) & 0xFFCu));
-  const uint index = n & (mode * 1024u + 1023u);
-  return from15(RHI_LOAD_BE16(cram, (2u * index) & 0xFFEu));
+  const uint a = mode >= 2 ? (4u * n) & 0xFFCu : (2u * (n & (mode * 1024u + 1023u))) & 0xFFEu;
+  const uint w = RHI_LOAD_BE32(cram, a & 0xFFCu);
+  return mode >= 2 ? from24(w) : from15((w >> (16u - 8u * (a & 2u))) & 0xFFFFu);
 }
 
 bool in_window(uint w, int x, int y) {
@@ -210,7 +235,7 @@ Layer sprite_layer(Pixel p) {
     c.msb = (true_colour & 0x01000000u) != 0;
   }
 #endif
-  l.priority = field(0xF0u + 2u * (pfield >> 1), (pfield & 1u) * 8u, 3);
+  l.priority = (reg_at(0xF0, 4, pfield >> 1) >> ((pfield & 1u) * 8u)) & 7u;
   if (l.priority == 0) return l;
   l.valid = true;
   l.id = 0;
@@ -222,7 +247,7 @@ Layer sprite_layer(Pixel p) {
   if (condition == 1) calc = l.priority == n;
   if (condition == 2) calc = l.priority >= n;
   l.calc = calc && flag(0xEC, 6);
-  l.ratio = field(0x100u + 2u * (cfield >> 1), (cfield & 1u) * 8u, 5);
+  l.ratio = (reg_at(0x100, 4, cfield >> 1) >> ((cfield & 1u) * 8u)) & 31u;
   l.offset = flag(0x110, 6);
   l.offset_set = field(0x112, 6, 1);
   return l;
@@ -236,61 +261,85 @@ struct Dot {
   bool special_priority;
 };
 
-// A dot of `count` colours at data + index; cells add the palette, bitmaps OR it in.
-Dot fetch_dot(uint count, uint data, uint index, bool bitmap, uint palette, bool opaque, uint cram_offset) {
+// Where a plane's dot lies: `count` colours at data + index; cells add the palette, bitmaps OR it in. The
+// special bits come with the dot.
+struct DotAt {
+  uint data;
+  uint index;
+  bool bitmap;
+  uint palette;
+  bool special_colour;
+  bool special_priority;
+};
+
+// The dot at `at`, of 4, 8, 11 (in 16), 15 or 24 bits, read as the one aligned word that holds it.
+Dot fetch_dot(uint count, DotAt at, bool opaque, uint cram_offset) {
+  const uint bits_log2 = count == 0 ? 2u : count == 1 ? 3u : count <= 3 ? 4u : 5u;
+  const uint bit = at.index << bits_log2;
+  const uint a = at.data + (bit >> 3);
+  const uint bits = 1u << bits_log2;
+  const uint w = vram32(a);
+  const uint v = bits == 32u ? w : (w >> (32u - bits - (8u * (a & 3u) + (bit & 7u)))) & ((1u << bits) - 1u);
+  const uint palette = at.palette;
+  const uint number = count == 0 ? (at.bitmap ? (v | palette) : v + palette * 16u)
+                    : count == 1 ? (at.bitmap ? (v | palette) : v + ((palette * 16u) & 0x700u))
+                                 : v & 0x7FFu;
   Dot d;
-  d.valid = false;
-  d.special_colour = false;
-  d.special_priority = false;
-  d.colour.c = uint3(0, 0, 0);
-  d.colour.msb = false;
-  uint number = 0;
-  if (count == 0) {
-    const uint byte = vram8(data + index / 2u);
-    const uint nibble = (index & 1u) != 0 ? (byte & 15u) : (byte >> 4);
-    if (nibble == 0 && !opaque) return d;
-    number = bitmap ? (nibble | palette) : nibble + palette * 16u;
-  } else if (count == 1) {
-    const uint byte = vram8(data + index);
-    if (byte == 0 && !opaque) return d;
-    number = bitmap ? (byte | palette) : byte + ((palette * 16u) & 0x700u);
-  } else if (count == 2) {
-    number = vram16(data + 2u * index) & 0x7FFu;
-    if (number == 0 && !opaque) return d;
-  } else {
-    d.colour = count == 3 ? from15(vram16(data + 2u * index)) : from24(vram32(data + 4u * index));
+  d.special_colour = at.special_colour;
+  d.special_priority = at.special_priority;
+  if (count >= 3) {
+    d.colour = count == 3 ? from15(v) : from24(v);
     d.valid = d.colour.msb || opaque;
-    return d;
+  } else {
+    d.colour = colour_ram(number + cram_offset * 256u);
+    d.valid = (count == 2 ? number : v) != 0 || opaque;
   }
-  d.colour = colour_ram(number + cram_offset * 256u);
-  d.valid = true;
   return d;
 }
 
-Dot cell_dot(uint count, uint plane_size, uint first_map, uint map_offset, uint name_control, bool big, bool opaque,
-             uint cram_offset, uint across, uint X, uint Y) {
-  const uint pw = (plane_size & 1u) != 0 ? 1024u : 512u;
-  const uint ph = (plane_size & 2u) != 0 ? 1024u : 512u;
+// A bitmap's dot at data + index, the palette ORed in.
+DotAt bitmap_dot(uint data, uint index, uint palette, bool special_colour, bool special_priority) {
+  DotAt at;
+  at.data = data;
+  at.index = index;
+  at.bitmap = true;
+  at.palette = palette;
+  at.special_colour = special_colour;
+  at.special_priority = special_priority;
+  return at;
+}
+
+// The plane's map numbers are the registers from first_map: `maps` of them, of which the layout's start at
+// index first_index.
+DotAt cell_dot(uint count, uint plane_size, uint first_map, uint maps, uint first_index, uint map_offset,
+               uint name_control, bool big, uint across, uint X, uint Y) {
+  // Shifts, not divisions: the vector units have no integer division.
+  const uint pw_shift = (plane_size & 1u) != 0 ? 10u : 9u, ph_shift = (plane_size & 2u) != 0 ? 10u : 9u;
+  const uint pw = 1u << pw_shift, ph = 1u << ph_shift;
   if (across == 2) {
     X &= 2047u;
     Y &= 2047u;
   }
   const uint xp = X & (across * pw - 1u), yp = Y & (across * ph - 1u);
-  const uint plane = (yp / ph) * across + xp / pw;
-  uint map = field(first_map + 2u * (plane >> 1), (plane & 1u) * 8u, 6) + map_offset * 64u;
+  const uint plane = (yp >> ph_shift) * across + (xp >> pw_shift);
+  uint map = ((reg_at(first_map, maps, first_index + (plane >> 1)) >> ((plane & 1u) * 8u)) & 63u) + map_offset * 64u;
   if (pw == 1024u) map &= ~1u;
   if (ph == 1024u) map &= ~2u;
-  uint page = ((yp & (ph - 1u)) >> 9) * (pw / 512u);
+  uint page = ((yp & (ph - 1u)) >> 9) << (pw_shift - 9u);
   if (pw == 1024u) page += (X & 512u) >> 9;
-  const uint size = big ? 16u : 8u;
+  const uint size_shift = big ? 4u : 3u;
+  const uint size = 1u << size_shift;
   const uint per_row = big ? 32u : 64u;
   const uint r = reg(name_control);
   const bool one_word = (r & 0x8000u) != 0;
-  const uint address = (((map + page) * per_row + (Y & 511u) / size) * per_row + (X & 511u) / size) * (one_word ? 2u : 4u);
+  const uint address =
+      (((map + page) * per_row + ((Y & 511u) >> size_shift)) * per_row + ((X & 511u) >> size_shift)) * (one_word ? 2u : 4u);
   bool vflip = false, hflip = false, sp = false, sc = false;
   uint palette = 0, character = 0;
+  // One aligned word holds the name of either size.
+  const uint name_word = vram32(address);
   if (!one_word) {
-    const uint w1 = vram16(address), w2 = vram16(address + 2u);
+    const uint w1 = name_word >> 16, w2 = name_word & 0xFFFFu;
     vflip = (w1 & 0x8000u) != 0;
     hflip = (w1 & 0x4000u) != 0;
     sp = (w1 & 0x2000u) != 0;
@@ -298,7 +347,7 @@ Dot cell_dot(uint count, uint plane_size, uint first_map, uint map_offset, uint 
     palette = w1 & 0x7Fu;
     character = w2 & 0x7FFFu;
   } else {
-    const uint n = vram16(address);
+    const uint n = (name_word >> (16u - 8u * (address & 2u))) & 0xFFFFu;
     palette = count == 0 ? (n >> 12) + ((r >> 5) & 7u) * 16u : ((n >> 12) & 7u) * 16u;
     sc = (r & 0x100u) != 0;
     sp = (r & 0x200u) != 0;
@@ -316,11 +365,14 @@ Dot cell_dot(uint count, uint plane_size, uint first_map, uint map_offset, uint 
   if (vflip) cy = size - 1u - cy;
   const uint cell = (cy >> 3) * 2u + (cx >> 3);
   const uint units = count == 0 ? 1u : count == 1 ? 2u : count <= 3 ? 4u : 8u;
-  Dot d = fetch_dot(count, (character + cell * units) * 32u, (cy & 7u) * 8u + (cx & 7u), false, palette, opaque,
-                    cram_offset);
-  d.special_colour = sc;
-  d.special_priority = sp;
-  return d;
+  DotAt at;
+  at.data = (character + cell * units) * 32u;
+  at.index = (cy & 7u) * 8u + (cx & 7u);
+  at.bitmap = false;
+  at.palette = palette;
+  at.special_colour = sc;
+  at.special_priority = sp;
+  return at;
 }
 
 Layer plane_layer(int id, uint priority, Dot d, uint priority_mode, uint colour_mode, bool calc_on, uint ratio,
@@ -379,20 +431,18 @@ Layer normal_plane(uint n, Pixel p) {
     X = (zoom_x * uint(x) + scroll_x) >> 8;
     Y = (scroll_y + zoom_y * uint(y)) >> 8;
   }
-  const uint cram_offset = field(0xE4, 4u * n, 3);
-  Dot d;
+  DotAt at;
   if (n < 2 && flag(0x28, n == 0 ? 1u : 9u)) {
     const uint size = field(0x28, n == 0 ? 2u : 10u, 2);
     const uint width = (size & 2u) != 0 ? 1024u : 512u;
     const uint height_mask = (size & 1u) != 0 ? 511u : 255u;
-    d = fetch_dot(count, field(0x3C, 4u * n, 3) << 17, (Y & height_mask) * width + (X & (width - 1u)), true,
-                  field(0x2C, half, 3) << 8, opaque, cram_offset);
-    d.special_colour = flag(0x2C, half + 4u);
-    d.special_priority = flag(0x2C, half + 5u);
+    at = bitmap_dot(field(0x3C, 4u * n, 3) << 17, (Y & height_mask) * width + (X & (width - 1u)),
+                    field(0x2C, half, 3) << 8, flag(0x2C, half + 4u), flag(0x2C, half + 5u));
   } else {
-    d = cell_dot(count, field(0x3A, 2u * n, 2), 0x40u + 4u * n, field(0x3C, 4u * n, 3), 0x30u + 2u * n, big, opaque,
-                 cram_offset, 2u, X, Y);
+    at = cell_dot(count, field(0x3A, 2u * n, 2), 0x40u + 4u * n, 2u, 0u, field(0x3C, 4u * n, 3), 0x30u + 2u * n, big,
+                  2u, X, Y);
   }
+  const Dot d = fetch_dot(count, at, opaque, field(0xE4, 4u * n, 3));
   return plane_layer(2 + int(n), priority, d, field(0xEA, 2u * n, 2), field(0xEE, 2u * n, 2), flag(0xEC, n),
                      field(n < 2 ? 0x108u : 0x10Au, half, 5), flag(0x110, n), field(0x112, n, 1));
 }
@@ -437,18 +487,15 @@ Layer rbg0_at(bool table_b, int X, int Y) {
   const bool opaque = flag(0x20, 12);
   const uint count = field(0x2A, 12, 3);
   const uint base = field(0x3E, table_b ? 4u : 0u, 3);
-  const uint cram_offset = field(0xE6, 0, 3);
-  Dot d;
+  DotAt at;
   if (flag(0x2A, 9)) {
     const uint height = flag(0x2A, 10) ? 512u : 256u;
-    d = fetch_dot(count, base << 17, (uint(Y) & (height - 1u)) * 512u + (uint(X) & 511u), true, field(0x2E, 0, 3) << 8,
-                  opaque, cram_offset);
-    d.special_colour = flag(0x2E, 4);
-    d.special_priority = flag(0x2E, 5);
+    at = bitmap_dot(base << 17, (uint(Y) & (height - 1u)) * 512u + (uint(X) & 511u), field(0x2E, 0, 3) << 8,
+                    flag(0x2E, 4), flag(0x2E, 5));
   } else {
-    d = cell_dot(count, plane_size, table_b ? 0x60u : 0x50u, base, 0x38u, flag(0x2A, 8), opaque, cram_offset, 4u,
-                 uint(X), uint(Y));
+    at = cell_dot(count, plane_size, 0x50u, 16u, table_b ? 8u : 0u, base, 0x38u, flag(0x2A, 8), 4u, uint(X), uint(Y));
   }
+  const Dot d = fetch_dot(count, at, opaque, field(0xE6, 0, 3));
   return plane_layer(1, priority, d, field(0xEA, 8, 2), field(0xEE, 8, 2), flag(0xEC, 4), field(0x10C, 0, 5),
                      flag(0x110, 4), field(0x112, 4, 1));
 }
@@ -487,6 +534,17 @@ uint3 filtered_rbg0(Pixel p, bool table_b, uint3 unfiltered) {
 }
 #endif
 
+// A plane's candidate taken into the top two layers; the earlier layer wins at equal priority.
+void rank(Layer c, inout Layer top, inout Layer second) {
+  if (!c.valid) return;
+  if (top.id == -1 || c.priority > top.priority) {
+    second = top;
+    top = c;
+  } else if (second.id == -1 || c.priority > second.priority) {
+    second = c;
+  }
+}
+
 float4 compose(Pixel p) {
   if (!flag(0x00, 15)) return float4(0, 0, 0, 1);
   const Layer back = back_screen(p.y);
@@ -494,16 +552,11 @@ float4 compose(Pixel p) {
   const Layer s = sprite_layer(p);
   if (s.valid) top = s;
   bool table_b = false;
-  for (uint i = 0; i < 5; ++i) {
-    const Layer c = i == 0 ? rotating_plane(p, table_b) : normal_plane(i - 1u, p);
-    if (!c.valid) continue;
-    if (top.id == -1 || c.priority > top.priority) {
-      second = top;
-      top = c;
-    } else if (second.id == -1 || c.priority > second.priority) {
-      second = c;
-    }
-  }
+  rank(rotating_plane(p, table_b), top, second);
+  rank(normal_plane(0, p), top, second);
+  rank(normal_plane(1, p), top, second);
+  rank(normal_plane(2, p), top, second);
+  rank(normal_plane(3, p), top, second);
 #ifdef KEX2_COLOUR
   if (frame.plane_filter != 0) {
     if (top.id == 1) top.colour.c = filtered_rbg0(p, table_b, top.colour.c);
@@ -521,8 +574,8 @@ float4 compose(Pixel p) {
     }
   }
   if (top.offset) {
-    const uint set = top.offset_set != 0 ? 0x11Au : 0x114u;
-    const uint3 v = uint3(field(set, 0, 9), field(set + 2u, 0, 9), field(set + 4u, 0, 9));
+    const uint3 v = top.offset_set != 0 ? uint3(field(0x11A, 0, 9), field(0x11C, 0, 9), field(0x11E, 0, 9))
+                                        : uint3(field(0x114, 0, 9), field(0x116, 0, 9), field(0x118, 0, 9));
     const int3 add = int3(v) - int3((v & 0x100u) != 0) * 512;
     rgb = clamp(rgb + add, int3(0, 0, 0), int3(255, 255, 255));
   }
@@ -554,8 +607,9 @@ void place_hud(inout Pixel p, int nx, int xb) {
 }
 #endif
 
-float4 ps_main(float4 position : SV_Position) : SV_Target0 {
-  const int2 at = int2(position.xy);
+float4 ps_main(Screen screen) : SV_Target0 {
+  registers = screen.registers;
+  const int2 at = int2(screen.position.xy);
   Pixel p;
   p.hud_x = 0;
   p.has_hud = false;
