@@ -1,6 +1,7 @@
 // The KEX1 layer at native resolution: the command table walked on the CPU, its lists and the video RAM
-// uploaded, the frame buffer cleared to the erase/write colour and one pass of "kex1 vs" over every chunk,
-// then the 512 x 256 words read back.
+// uploaded, the frame buffer cleared to the erase/write colour and one pass of "kex1 vs" over every chunk's
+// rectangle, then the 512 x 256 words read back.
+#include <algorithm>
 #include <cstring>
 
 #include "gfx/kex1_lists.h"
@@ -14,7 +15,8 @@ namespace rhi = tovrel::rhi;
 namespace {
 
 constexpr uint64_t kVramBytes = 0x80000;
-constexpr uint32_t kVerticesPerChunk = 48;  // 8 pixel steps of two one-pixel triangles
+constexpr uint32_t kVerticesPerChunk = 6;  // the two triangles of the rectangle its pixels lie in
+constexpr uint32_t kChunksPerBlock = 1u << 24;  // the shader's block of chunks, one instance index
 
 template <typename T>
 void copy_list(const std::vector<T>& list, BufferPair& pair) {
@@ -42,11 +44,19 @@ void VulkanRenderer::upload_kex1(rhi::CommandList& list, const Kex1Lists& lists,
   }
 }
 
-void VulkanRenderer::set_kex1_buffers(rhi::CommandList& list, uint32_t first_chunk) {
+void VulkanRenderer::draw_chunks(rhi::CommandList& list, uint32_t first, uint32_t count) {
   list.setBuffer(0, kex1_vram_.get(), 0, false);
   list.setBuffer(1, kex1_prims_.gpu.get(), 0, false);
   list.setBuffer(2, kex1_lines_.gpu.get(), 0, false);
-  list.setBuffer(3, kex1_chunks_.gpu.get(), uint64_t(first_chunk) * sizeof(Chunk), false);
+  list.setBuffer(3, kex1_chunks_.gpu.get(), 0, false);
+  // One draw for each block of 2^24 chunks the range touches, the block as its instance.
+  while (count > 0) {
+    const uint32_t block = first / kChunksPerBlock, within = first % kChunksPerBlock;
+    const uint32_t n = std::min(count, kChunksPerBlock - within);
+    list.draw(kVerticesPerChunk * n, kVerticesPerChunk * within, 1, block);
+    first += n;
+    count -= n;
+  }
 }
 
 bool VulkanRenderer::draw_kex1_frame(const Kex1Frame& frame, std::vector<uint8_t>& out, std::string& error,
@@ -73,8 +83,7 @@ bool VulkanRenderer::draw_kex1_frame(const Kex1Frame& frame, std::vector<uint8_t
       list.setViewport({0, 0, 512, 256, 0, 1});
       list.setScissor({0, 0, 512, 256});
       list.setPipeline(*kex1_);
-      set_kex1_buffers(list, 0);
-      list.draw(kVerticesPerChunk, 0, uint32_t(lists.chunks.size()), 0);
+      draw_chunks(list, 0, uint32_t(lists.chunks.size()));
       list.endPass();
     }
     list.use(*kex1_framebuffer_, rhi::UseCopySource, -1);

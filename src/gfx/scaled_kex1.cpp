@@ -13,7 +13,6 @@ namespace rhi = tovrel::rhi;
 
 namespace {
 
-constexpr uint32_t kVerticesPerChunk = 48;  // 8 pixel steps of two one-pixel triangles
 constexpr uint32_t kScaledKex1Entry = 2;
 
 bool same_scale(const ScaleInfo& a, const ScaleInfo& b) {
@@ -41,9 +40,7 @@ void VulkanRenderer::draw_kex1_chunks(rhi::CommandList& list, uint32_t first, ui
   const uint32_t scaled[4] = {uint32_t(width), uint32_t(height), 0, 0};
   list.setPipeline(colour_layer ? *kex1xc_ : *kex1x_);
   list.setConstants(0, scaled, 4, 0);
-  // The chunks bind from 0 and start at instance `first`: 8 x first bytes need not be buffer-aligned.
-  set_kex1_buffers(list, 0);
-  list.draw(kVerticesPerChunk, 0, count, first);
+  draw_chunks(list, first, count);
 }
 
 bool VulkanRenderer::draw_scaled_kex1(rhi::CommandList& list, const Kex1Frame* kex1, uint64_t key,

@@ -120,8 +120,9 @@ class VulkanRenderer final : public Renderer {
                    uint64_t bytes);
   // The KEX1 video RAM and the walk's three lists, grown into their pairs and copied to the GPU.
   void upload_kex1(tovrel::rhi::CommandList& list, const Kex1Lists& lists, std::span<const uint8_t> vram);
-  // Binds the KEX1 video RAM and the lists to t0 to t3, the chunks from `first_chunk`.
-  void set_kex1_buffers(tovrel::rhi::CommandList& list, uint32_t first_chunk);
+  // Binds the KEX1 video RAM and the lists to t0 to t3 and draws chunks first to first + count with the
+  // pipeline set.
+  void draw_chunks(tovrel::rhi::CommandList& list, uint32_t first, uint32_t count);
   void make_fixed_resources();
   // Records `draw` on a new command list after the prologue, copies `target` (which `draw` makes) to its
   // read-back, submits, waits and gives its RGB bytes; a GPU error is returned in `error`.
