@@ -74,6 +74,21 @@ void step_counter(int8_t& frame, int8_t& moving, int16_t& timer, uint32_t& seed,
   }
 }
 
+// What the steps of one frame share, read once for all the states: the half step, the frame
+// limits (first words) of the game's animation tables and the counters the steps add to.
+struct AnimStepFrame {
+  HostDrawCounters* counters = nullptr;
+  bool half_stepping = false;
+  bool second_half = false;
+  int32_t standing_a = 0, standing_b = 0;  // kind 1's two counters
+  int32_t walking = 0, grazing = 0, flying_off = 0, flying = 0, timed = 0;
+};
+
+AnimStepFrame anim_step_frame() {
+  return {&host_draw_counters(), game::half_stepping(), game::second_half() != 0, s16(kStandingA), s16(kStandingB),
+          s16(kWalking),         s16(kGrazing),         s16(kFlyingOff),          s16(kFlying),    s16(kTimed)};
+}
+
 // The frame limit of the table a kind 2 to 4 state steps by; none when it does not step.
 std::optional<int32_t> frame_limit(const AnimState& state, uint32_t node, const AnimStepFrame& frame) {
   if (state.kind == 3) return frame.flying;
@@ -86,6 +101,32 @@ std::optional<int32_t> frame_limit(const AnimState& state, uint32_t node, const 
       if (s16(node + 48) > kLastFlyOffStep) return std::nullopt;
       return frame.flying_off;
     default: return std::nullopt;
+  }
+}
+
+void step_anim_state(AnimState& s, uint32_t node, const AnimStepFrame& frame) {
+  if (s.unchanged) {
+    load_anim_state(s, node);
+    ++frame.counters->at[kReloadedLeftOut];
+    return;
+  }
+  ++frame.counters->at[kStepped];
+  if (s.kind == 6) {
+    const int32_t step = !frame.half_stepping ? kAngleStep : frame.second_half ? kSecondHalfAngle : kFirstHalfAngle;
+    s.angle = int32_t(uint32_t(s.angle) + uint32_t(step));
+    return;
+  }
+  if (frame.second_half) return;
+  if (s.kind == 1) {
+    step_counter(s.frame_a, s.step_a, s.timer_a, s.seed, frame.standing_a, true);
+    step_counter(s.frame_b, s.step_b, s.timer_b, s.seed, frame.standing_b, false);
+  } else if (s.kind >= 2 && s.kind <= 4) {
+    const std::optional<int32_t> limit = frame_limit(s, node, frame);
+    if (!limit) return;
+    const int32_t n = s.frame_a + s.step_a;
+    s.frame_a = std::abs(n) >= *limit ? 0 : byte_of(n);
+  } else if (s.kind == 5) {
+    s.wave = int16_t((s.wave + 4) & 0x7C);
   }
 }
 
@@ -113,10 +154,10 @@ bool running_anim_handler(uint32_t handler) {
 AnimState* anim_state(uint32_t node, uint32_t handler) {
   const uint32_t kind = anim_kind(handler);
   if (kind == 0) return nullptr;
-  auto& states = host().anim.states;
-  if (auto found = states.find(node); found != states.end() && found->second.kind == kind) {
-    found->second.last_seen = frame_stamp();
-    return &found->second;
+  AnimStateList& states = host().anim.states;
+  if (AnimState* found = states.find(node); found && found->kind == kind) {
+    found->last_seen = frame_stamp();
+    return found;
   }
   AnimState& s = states[node] = fresh_state(node, kind);
   if (running_anim_handler(handler)) {
@@ -140,11 +181,9 @@ AnimState* anim_state(uint32_t node, uint32_t handler) {
 }
 
 AnimState* find_anim_state(uint32_t node) {
-  auto& states = host().anim.states;
-  const auto found = states.find(node);
-  if (found == states.end()) return nullptr;
-  found->second.last_seen = frame_stamp();
-  return &found->second;
+  AnimState* found = host().anim.states.find(node);
+  if (found) found->last_seen = frame_stamp();
+  return found;
 }
 
 void load_anim_state(AnimState& s, uint32_t node) {
@@ -184,40 +223,17 @@ void touch_anim_state(AnimState& s, uint32_t node, uint32_t handler, bool check)
   s.unchanged = check && running && anim_state_unchanged(s, node);
 }
 
-AnimStepFrame anim_step_frame() {
-  return {game::half_stepping(), game::second_half() != 0, s16(kStandingA), s16(kStandingB), s16(kWalking),
-          s16(kGrazing),         s16(kFlyingOff),          s16(kFlying),    s16(kTimed)};
-}
-
-void step_anim_state(AnimState& s, uint32_t node, const AnimStepFrame& frame) {
-  if (s.unchanged) {
-    load_anim_state(s, node);
-    ++counter(kReloadedLeftOut);
-    return;
-  }
-  ++counter(kStepped);
-  if (s.kind == 6) {
-    const int32_t step = !frame.half_stepping ? kAngleStep : frame.second_half ? kSecondHalfAngle : kFirstHalfAngle;
-    s.angle = int32_t(uint32_t(s.angle) + uint32_t(step));
-    return;
-  }
-  if (frame.second_half) return;
-  if (s.kind == 1) {
-    step_counter(s.frame_a, s.step_a, s.timer_a, s.seed, frame.standing_a, true);
-    step_counter(s.frame_b, s.step_b, s.timer_b, s.seed, frame.standing_b, false);
-  } else if (s.kind >= 2 && s.kind <= 4) {
-    const std::optional<int32_t> limit = frame_limit(s, node, frame);
-    if (!limit) return;
-    const int32_t n = s.frame_a + s.step_a;
-    s.frame_a = std::abs(n) >= *limit ? 0 : byte_of(n);
-  } else if (s.kind == 5) {
-    s.wave = int16_t((s.wave + 4) & 0x7C);
-  }
-}
-
 void step_anim_state(AnimState& s, uint32_t node) { step_anim_state(s, node, anim_step_frame()); }
 
-std::unordered_map<uint32_t, AnimState>& anim_states() { return host().anim.states; }
+void keep_anim_states(int64_t stamp, int64_t longest) {
+  const AnimStepFrame frame = anim_step_frame();
+  host().anim.states.keep_if([&](uint32_t node, AnimState& state) {
+    if (state.last_touch == stamp) step_anim_state(state, node, frame);
+    return stamp - state.last_seen <= longest;
+  });
+}
+
+AnimStateList& anim_states() { return host().anim.states; }
 
 void remove_anim_state(uint32_t node) { host().anim.states.erase(node); }
 

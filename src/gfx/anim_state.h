@@ -3,6 +3,7 @@
 // sprite): created the first time a hook meets the node, reloaded from the node while the game
 // runs it, stepped in the game's manner while the host draws it from a block the game left out.
 // Also the animated-node tag of the anim check and its per-tag lists of host polygons.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -31,9 +32,56 @@ struct AnimState {
   uint8_t unchanged = 0;    // the node's bytes equalled the state at the last touch
 };
 
+// Every animated-node state, one contiguous list in the order they were made and an index by node
+// address: the hooks find a node's state through the index, the per-frame upkeep walks the list
+// instead of chasing a hash map's nodes one by one.
+class AnimStateList {
+ public:
+  // The node's state, null when it has none. A state stays where it is until a state is made or
+  // removed.
+  AnimState* find(uint32_t node);
+  // The node's state, made with its defaults at the end of the list when it has none.
+  AnimState& operator[](uint32_t node);
+  // The node's state; std::out_of_range when it has none.
+  const AnimState& at(uint32_t node) const;
+  size_t count(uint32_t node) const { return index_.count(node); }
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  void erase(uint32_t node);
+  void clear();
+
+  // Calls visit(node, state) for every state in list order and removes those it returns false
+  // for; the others keep their order. Visit must not use the list.
+  template <typename Visit>
+  void keep_if(Visit&& visit) {
+    size_t kept = 0;
+    for (size_t i = 0, n = entries_.size(); i < n; ++i) {
+      Entry& e = entries_[i];
+      if (!visit(e.node, e.state)) {
+        index_.erase(e.node);
+        continue;
+      }
+      if (kept != i) {
+        entries_[kept] = e;
+        index_[e.node] = uint32_t(kept);
+      }
+      ++kept;
+    }
+    entries_.resize(kept);
+  }
+
+ private:
+  struct Entry {
+    uint32_t node;
+    AnimState state;
+  };
+  std::vector<Entry> entries_;
+  std::unordered_map<uint32_t, uint32_t> index_;  // node address to position in entries_
+};
+
 // Host drawing's animated-node data (a member of its state).
 struct AnimNodes {
-  std::unordered_map<uint32_t, AnimState> states;  // by the node's guest address
+  AnimStateList states;
   uint32_t tag = 0;       // the node whose polygons the game is drawing under the anim check; 0 none
   uint32_t next_tag = 1;  // only grows
   std::map<uint32_t, std::vector<HostPolygon>> check_lists;  // by tag: the check's own drawing of the node
@@ -55,23 +103,16 @@ void touch_anim_state(AnimState& state, uint32_t node, uint32_t handler, bool ch
 bool anim_state_unchanged(const AnimState& state, uint32_t node);
 // The node's bytes into the fields that mirror them; the seeds are kept.
 void load_anim_state(AnimState& state, uint32_t node);
-// What the steps of one frame share, read once for all the states: the half step and the frame
-// limits (first words) of the game's animation tables.
-struct AnimStepFrame {
-  bool half_stepping = false;
-  bool second_half = false;
-  int32_t standing_a = 0, standing_b = 0;  // kind 1's two counters
-  int32_t walking = 0, grazing = 0, flying_off = 0, flying = 0, timed = 0;
-};
-AnimStepFrame anim_step_frame();
-
 // One game step of a state touched this frame: reloaded when unchanged, else advanced as the
 // game advances the node.
-void step_anim_state(AnimState& state, uint32_t node, const AnimStepFrame& frame);
 void step_anim_state(AnimState& state, uint32_t node);
+// The frame's upkeep at frame stamp `stamp`: every state touched in the frame takes its step (the
+// half step and the frame limits of the game's animation tables read once for all of them), then
+// the states unseen for more than `longest` frames are removed.
+void keep_anim_states(int64_t stamp, int64_t longest);
 
-// Every state by node address, for the per-frame upkeep; erase a node's entry to remove it.
-std::unordered_map<uint32_t, AnimState>& anim_states();
+// Every state by node address; erase a node's entry to remove it.
+AnimStateList& anim_states();
 void remove_anim_state(uint32_t node);
 // The frame's end: the tag 0, the check lists emptied, part_drawn cleared.
 void clear_anim_frame();

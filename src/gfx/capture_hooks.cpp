@@ -1,6 +1,7 @@
 #include "gfx/capture_hooks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "game/geometry_records.h"
@@ -48,11 +49,11 @@ void read_block(uint32_t address, uint8_t* out, uint32_t length) {
   for (uint32_t i = 0; i < length; ++i) out[i] = uint8_t(m.read8(address + i));
 }
 
-// The fields every recorded polygon takes from its work record's geometry area.
-CapturePolygon fresh_polygon(uint32_t area) {
+// The fields every recorded polygon takes from its work record's geometry area, into a record
+// made with its defaults.
+void take_area_fields(CapturePolygon& p, uint32_t area) {
   orv::Machine& m = machine();
   const CaptureState& s = capture_state();
-  CapturePolygon p;
   p.view = area == game::kSlaveGeometryArea;
   p.list_byte = uint8_t(m.read32(area + GeometryArea::kCountBase));
   p.part_model = s.part_model;
@@ -63,7 +64,6 @@ CapturePolygon fresh_polygon(uint32_t area) {
   p.half_height = uint16_t(m.read16(area + GeometryArea::kHalfHeight));
   p.host_drawn = host_part_drawn();
   p.anim_tag = current_anim_tag();
-  return p;
 }
 
 // The corner data: float vertices and screen words by the work record's ScreenVertex pointers,
@@ -99,10 +99,17 @@ void take_gouraud(CapturePolygon& p, const CommandArea& command) {
   for (uint32_t k = 0; k < 4; ++k) p.gouraud_colours[k] = uint16_t(machine().read16(table + 2 * k));
 }
 
-void append(CapturePolygon&& p) {
-  CaptureState& s = capture_state();
-  p.index = uint32_t(s.frame.polygons.size());
-  s.frame.polygons.push_back(std::move(p));
+// A finished record at the end of the frame's list, given its position there. The lines the next
+// record will take are fetched ahead: the list's storage was last written frames ago and is out of
+// the caches, and writing a record into lines that must first be read costs more than making it.
+void append(CapturePolygon& p) {
+  std::vector<CapturePolygon>& list = capture_state().frame.polygons;
+  p.index = uint32_t(list.size());
+  list.push_back(p);
+  if (list.size() == list.capacity()) return;
+  const uintptr_t next = reinterpret_cast<uintptr_t>(list.data() + list.size());
+  for (uintptr_t line = next & ~uintptr_t(63); line < next + sizeof(CapturePolygon); line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
 }
 
 }  // namespace
@@ -156,7 +163,8 @@ void CaptureHooks::capture_command_begin(uint32_t work, uint32_t triangle) {
   // Made where it waits for the commit, and pending only once complete.
   s.has_pending = false;
   CapturePolygon& p = s.pending;
-  p = fresh_polygon(area);
+  p = CapturePolygon{};
+  take_area_fields(p, area);
   p.clipped = 1;
   p.tri = triangle != 0;
   p.depth = p.bucket_depth = m.read32(area + GeometryArea::kClipDepth);
@@ -178,7 +186,7 @@ void CaptureHooks::capture_command_commit(uint32_t work, uint32_t inserted, uint
   CaptureState& s = capture_state();
   if (!s.enabled || !s.has_pending) return;
   s.has_pending = false;
-  CapturePolygon& p = s.pending;  // finished where it stands: one copy of the record fewer
+  CapturePolygon& p = s.pending;  // finished where it stands
   p.clip_refused = refused != 0;
   take_gouraud(p, p.command_template);
   if (s.in_side_run) {
@@ -194,14 +202,15 @@ void CaptureHooks::capture_command_commit(uint32_t work, uint32_t inserted, uint
       read_block(kCommandTable + 8u * p.command_number, p.commands.data(), bytes);
     }
   }
-  append(std::move(p));
+  append(p);
 }
 
 void CaptureHooks::capture_command(uint32_t work) {
   CaptureState& s = capture_state();
   if (!s.enabled) return;
   const uint32_t area = work_area(work);
-  CapturePolygon p = fresh_polygon(area);
+  CapturePolygon p;
+  take_area_fields(p, area);
   p.replayed = s.in_side_run;
   p.in_table = !s.in_side_run;
   p.units = 4;
@@ -214,7 +223,7 @@ void CaptureHooks::capture_command(uint32_t work) {
     const uint8_t* xy = p.commands.data() + 12 + 4 * k;
     p.points[k] = uint32_t(xy[0]) << 24 | uint32_t(xy[1]) << 16 | uint32_t(xy[2]) << 8 | xy[3];
   }
-  append(std::move(p));
+  append(p);
 }
 
 void CaptureHooks::capture_list_view(uint32_t matrix, uint32_t list, int32_t near_distance) {

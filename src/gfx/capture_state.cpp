@@ -26,6 +26,9 @@ void CaptureState::close_frame() {
     frame.host_polygons = std::move(ring.back().host_polygons);
     frame.host_polygons.clear();
     ring.pop_back();
+  } else {
+    // Until the ring is full, room for as many polygons as the frame just closed, made at once.
+    frame.polygons.reserve(ring.front().polygons.size());
   }
 }
 
@@ -57,8 +60,6 @@ int capture_model_class() {
 uint32_t capture_model_address() { return g_capture.model_address; }
 
 uint32_t capture_model_serial() { return g_capture.model_serial; }
-
-CaptureVertex find_capture_vertex(uint32_t address) { return g_capture.vertices.find(address); }
 
 bool lookup_capture_vertex(uint32_t address, CaptureVertex& out) {
   if (!g_capture.enabled) return false;

@@ -71,8 +71,8 @@ int capture_model_class();
 uint32_t capture_model_address();
 uint32_t capture_model_serial();
 
-// The vertex stored for a ScreenVertex address, zeros when none.
-CaptureVertex find_capture_vertex(uint32_t address);
+// The vertex stored for a ScreenVertex address, zeros when none. Inline: asked for every corner.
+inline CaptureVertex find_capture_vertex(uint32_t address) { return capture_state().vertices.find(address); }
 // False while the capture is off, leaving `out` alone; else `out` gets find_capture_vertex.
 bool lookup_capture_vertex(uint32_t address, CaptureVertex& out);
 

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 
 #include "game/half_step.h"
 #include "gfx/anim_check.h"
@@ -50,18 +49,6 @@ void draw_views(bool two_views) {
   }
 }
 
-// The states the frame touched take their game step; those unseen too long are forgotten.
-void keep_anim_states() {
-  const int64_t stamp = int64_t(host_draw_counters().at[kStamp]);
-  const int64_t longest = game::half_stepping() ? kUnseenHalfStepped : kUnseenFrames;
-  const AnimStepFrame frame = anim_step_frame();
-  auto& states = anim_states();
-  for (auto it = states.begin(); it != states.end();) {
-    if (it->second.last_touch == stamp) step_anim_state(it->second, it->first, frame);
-    it = stamp - it->second.last_seen > longest ? states.erase(it) : std::next(it);
-  }
-}
-
 void keep_time(std::chrono::steady_clock::time_point start) {
   HostDrawCounters& counters = host_draw_counters();
   const float t = float(elapsed_ms(start) + host_draw_state().draw_ms);
@@ -95,7 +82,7 @@ void finish_host_field(FrameCapture& frame, uint32_t two_views) {
     host.redirect = nullptr;
     auto& at = host_draw_counters().at;
     if (host.full_distance && host.views[0].valid) draw_views(two_views != 0);
-    keep_anim_states();
+    keep_anim_states(int64_t(at[kStamp]), game::half_stepping() ? kUnseenHalfStepped : kUnseenFrames);
     frame.host_polygons.swap(host.polygons);
     frame.host_objects.swap(host.host_objects);
     host.polygons.clear();

@@ -1,17 +1,6 @@
 #include "gfx/vertex_store.h"
 
-#include "machine/machine.h"
-
 namespace kelvarn::gfx {
-namespace {
-
-bool in_high_work_ram(uint32_t address) {
-  return address >= orv::kWramHBase && address - orv::kWramHBase < orv::kWramHSize;
-}
-
-uint32_t table_slot(uint32_t address) { return (address >> 4) & 0xFFFF; }
-
-}  // namespace
 
 void VertexStore::reset(bool table) {
   if (table) {
@@ -22,11 +11,7 @@ void VertexStore::reset(bool table) {
   list_.clear();
 }
 
-void VertexStore::store(uint32_t address, const CaptureVertex& vertex) {
-  if (in_high_work_ram(address)) {
-    if (!table_.empty()) table_[table_slot(address)] = vertex;
-    return;
-  }
+void VertexStore::store_in_list(uint32_t address, const CaptureVertex& vertex) {
   for (Entry& e : list_) {
     if (e.address == address) {
       e.vertex = vertex;
@@ -36,8 +21,7 @@ void VertexStore::store(uint32_t address, const CaptureVertex& vertex) {
   if (list_.size() < kListEntries) list_.push_back({address, vertex});
 }
 
-CaptureVertex VertexStore::find(uint32_t address) const {
-  if (in_high_work_ram(address)) return table_.empty() ? CaptureVertex{} : table_[table_slot(address)];
+CaptureVertex VertexStore::find_in_list(uint32_t address) const {
   for (const Entry& e : list_) {
     if (e.address == address) return e.vertex;
   }

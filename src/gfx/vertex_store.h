@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/capture_records.h"
+#include "machine/machine.h"
 
 namespace kelvarn::gfx {
 
@@ -18,12 +19,23 @@ class VertexStore {
   // Empties the store; with the table on, the direct table holds zeros, else it is freed.
   void reset(bool table);
   // Records a vertex. High work RAM without the table, and a new address when the list is full,
-  // are dropped.
-  void store(uint32_t address, const CaptureVertex& vertex);
+  // are dropped. Inline for high work RAM: the transforms store every vertex they make.
+  void store(uint32_t address, const CaptureVertex& vertex) {
+    if (!in_table_range(address)) return store_in_list(address, vertex);
+    if (!table_.empty()) table_[table_slot(address)] = vertex;
+  }
   // The vertex last stored for the address, zeros when none.
-  CaptureVertex find(uint32_t address) const;
+  CaptureVertex find(uint32_t address) const {
+    if (!in_table_range(address)) return find_in_list(address);
+    return table_.empty() ? CaptureVertex{} : table_[table_slot(address)];
+  }
 
  private:
+  static bool in_table_range(uint32_t address) { return address - orv::kWramHBase < orv::kWramHSize; }
+  static uint32_t table_slot(uint32_t address) { return (address >> 4) & 0xFFFF; }
+  void store_in_list(uint32_t address, const CaptureVertex& vertex);
+  CaptureVertex find_in_list(uint32_t address) const;
+
   struct Entry {
     uint32_t address;
     CaptureVertex vertex;
