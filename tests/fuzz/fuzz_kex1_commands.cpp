@@ -4,10 +4,20 @@
 // lists, as the GPU reads them. The input is the start of a whole 512 KB dump whose other command
 // slots hold end commands, so that a walk leaving the input stops there instead of drawing the
 // same filler command thousands of times.
+//
+// The walk runs with the native sink at a hundredth of the command limit and a sixty-fourth of the
+// chunk budget (65,536 chunks, four native frames filled): a few commands that loop to the full limit
+// of 20,000, drawing, took seconds under the coverage hooks, a few huge quads looping to 2,000 still
+// took 2 s at nice 10 on the loaded machine (the seed "looping_quads_of_unclipped_rows"), since each
+// of the thousands of rows that reach the clip box is looked at, and filling chunks took most of the
+// rest. An input of 4 KB holds 128 commands, so a walk of 200 visits them all and only repeats them
+// beyond, and the limit and every path of the budget (a row that does not fit, a full budget) are met
+// sooner. The walker's own tests cover the full limits.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "game/command_table.h"
@@ -19,20 +29,35 @@ using namespace kelvarn::gfx;
 
 namespace {
 
+constexpr int32_t kLimit = kKex1CommandLimit / 100;
+constexpr uint64_t kBudget = kKex1ChunkBudget / 64;
+
 std::vector<uint8_t> filled_dump() {
   std::vector<uint8_t> vram(kKex1VramBytes);
   for (size_t at = 0; at < vram.size(); at += game::Kex1Command::kSize) vram[at] = game::kControlEnd >> 8;
   return vram;
 }
 
-// Lists that never grow during a run: a table may rightly list 4 M chunks, and growing to them (their
-// copies, the fresh pages) took longer than the walk that fills them.
+// Lists that never grow during a run: growing to a full budget (their copies, the fresh pages)
+// took longer than the walk that fills them.
 Kex1Lists room_for_a_full_budget() {
   Kex1Lists lists;
-  lists.primitives.reserve(kKex1CommandLimit);
-  lists.lines.reserve(kKex1ChunkBudget);  // a line has at least one chunk
-  lists.chunks.reserve(kKex1ChunkBudget);
+  lists.primitives.reserve(kLimit);
+  lists.lines.reserve(kBudget);  // a line has at least one chunk
+  lists.chunks.reserve(kBudget);
   return lists;
+}
+
+// The lists of the last run emptied, keeping the room of their vectors.
+void empty(Kex1Lists& lists) {
+  Kex1Lists emptied;
+  emptied.primitives = std::move(lists.primitives);
+  emptied.lines = std::move(lists.lines);
+  emptied.chunks = std::move(lists.chunks);
+  emptied.primitives.clear();
+  emptied.lines.clear();
+  emptied.chunks.clear();
+  lists = std::move(emptied);
 }
 
 }  // namespace
@@ -43,9 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size = std::min(size, vram.size());
   std::copy_n(data, size, vram.begin());
   static Kex1Lists lists = room_for_a_full_budget();
-  parse_kex1_commands(vram, kKex1CommandLimit, lists);
+  empty(lists);
+  walk_kex1_commands(vram, kLimit, lists,
+                     [](Kex1Lists& l, const Prim& prim, uint32_t command, const Kex1Point (&v)[4],
+                        const uint16_t* gouraud) {
+                       kex1_native_lines(l, prim, command, v, gouraud, kKex1XLimit, kKex1YLimit, kBudget);
+                     });
   std::copy_n(filler.begin(), size, vram.begin());
-  if (lists.commands > kKex1CommandLimit || lists.chunks.size() > kKex1ChunkBudget) std::abort();
+  if (lists.commands > kLimit || lists.chunks.size() > kBudget) std::abort();
   for (const Line& line : lists.lines)
     if (line.prim >= lists.primitives.size()) std::abort();
   for (const Chunk& chunk : lists.chunks)
