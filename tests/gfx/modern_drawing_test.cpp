@@ -304,6 +304,58 @@ TEST_F(FilteredPicture, UnderOneKeyNewVideoRamAndPaletteRedrawOnlyWhenFiltering)
   EXPECT_EQ(at(draw_keyed(8), 100, 100), 0x8002);  // nearest: the layer drawn for the key stays
 }
 
+// A palette word's true colour by the sprite data type, the colour RAM mode and offset and the priority
+// register its priority bits select: none when that priority is 0.
+TEST_F(FilteredPicture, APaletteWordTakesItsColourAndPriorityFromTheRegisters) {
+  const struct {
+    const char* what;
+    uint16_t word;
+    std::vector<std::pair<const char*, uint32_t>> registers;
+    uint32_t colour;
+  } cases[] = {
+      {"type 0, priority 1", 0x4005, {{"sprite.priority1", 3}}, 0x800000F8},
+      {"type 0, priority 1 at 0", 0x4005, {{"sprite.priority1", 0}}, 0},
+      {"type 7, priority 5", 0x5005, {{"sprite.type", 7}, {"sprite.priority5", 6}}, 0x800000F8},
+      {"type 7, priority 6 at 0", 0x6005, {{"sprite.type", 7}, {"sprite.priority5", 6}}, 0},
+      {"colour RAM offset 1", 0x0013, {{"sprite.cram_offset", 1}}, 0x8000F800},
+      {"colour RAM mode 2", 0x0013, {{"cram_mode", 2}}, 0x81010203},
+  };
+  for (const auto& c : cases) {
+    scene = test::kex2_scene();
+    scene.set("sprite.priority0", 7);
+    scene.cram15(5, 0x7C00);         // blue 248
+    scene.cram15(19 + 256, 0x03E0);  // green 248
+    scene.cram24(19, 1, 2, 3, true);  // in 32-bit entries, clear of the two above
+    for (const auto& [name, value] : c.registers) scene.set(name, value);
+    const ModernPolygon p = square(100, 100, 120, 120, 10);
+    stored.clear();
+    table = Kex1Table();
+    next = 0;
+    polygon(c.word, p);
+    EXPECT_EQ(at(draw(), 110, 110), c.word) << c.what;
+    EXPECT_EQ(colours()[size_t(110) * 512 + 110], c.colour) << c.what;
+  }
+}
+
+// A gouraud-shaded word: each channel moved by its table value at the pixel's place on the polygon, the same
+// for the nearest word and the filtered one.
+TEST_F(FilteredPicture, AGouraudPolygonShadesItsWordByTheCornersTable) {
+  ModernPolygon p = square(100, 100, 120, 120, 10);
+  p.gouraud_on = 1;
+  p.gouraud = {31u | 16u << 5 | 24u << 10, 16u | 16u << 5 | 16u << 10, 16u | 16u << 5 | 16u << 10,
+               16u | 16u << 5 | 16u << 10};
+  p.anchor = next;
+  stored.push_back(p);
+  table.put(next, test::kex1_quad(4, {0, 0, 1, 0, 1, 1, 0, 1}, 0x8000 | 10 | 10 << 5 | 10 << 10).mode(4));
+  next += 32;
+  // At (110, 110), (s, t) = (0.525, 0.525): red 16 + 15 x 0.475 x 0.475 = 19.4, blue 16 + 8 x 0.2256 = 17.8.
+  const uint16_t shaded = 0x8000 | 13 | 10 << 5 | 12 << 10;
+  for (int32_t filter : {0, 1}) {
+    renderer->set_texture_filter(filter, 8);
+    EXPECT_EQ(at(draw(), 110, 110), shaded) << "filter " << filter;
+  }
+}
+
 struct DustFilteredPicture : FilteredPicture {
   void SetUp() override {
     setenv("KELVARN_DUST_FILTER", "1", 1);

@@ -181,15 +181,31 @@ bool nearest_word(Poly p, float2 st, out uint word) {
   return texel_word(p, column, row, word);
 }
 
-// The gouraud shading of a word at (s, t).
-uint shaded(Poly p, float2 st, uint word) {
-  if ((p.pmod & 7u) != 4u || p.gouraud_on == 0u || (word & 0x8000u) == 0u) return word;
-  uint out_word = word & 0x8000u;
-  for (uint shift = 0; shift < 15u; shift += 5u) {
-    const float4 g = float4((p.gouraud >> shift) & 31u);
+// The gouraud shading at one (s, t): whether it applies and each channel's table value, worked out once for
+// every texel a pixel takes.
+struct Shade {
+  bool on;
+  int3 g;
+};
+
+Shade shade_at(Poly p, float2 st) {
+  Shade shade;
+  shade.on = (p.pmod & 7u) == 4u && p.gouraud_on != 0u;
+  for (uint c = 0; c < 3u; ++c) {
+    const float4 g = float4((p.gouraud >> (5u * c)) & 31u);
     const float value = lerp(lerp(g.x, g.w, st.y), lerp(g.y, g.z, st.y), st.x);
-    const int G = clamp(int(floor(value + 0.5)), 0, 31);
-    out_word |= uint(clamp(int((word >> shift) & 31u) + G - 16, 0, 31)) << shift;
+    shade.g[c] = clamp(int(floor(value + 0.5)), 0, 31);
+  }
+  return shade;
+}
+
+// A word with the gouraud shading applied.
+uint shaded(Shade shade, uint word) {
+  if (!shade.on || (word & 0x8000u) == 0u) return word;
+  uint out_word = word & 0x8000u;
+  for (uint c = 0; c < 3u; ++c) {
+    const uint shift = 5u * c;
+    out_word |= uint(clamp(int((word >> shift) & 31u) + shade.g[c] - 16, 0, 31)) << shift;
   }
   return out_word;
 }
@@ -240,9 +256,28 @@ uint depth_address(uint2 pixel) { return (frame.fb_width * pixel.y + pixel.x) * 
 uint reg(uint n) { return RHI_LOAD_BE16(regs, n); }
 uint field(uint n, uint lo, uint count) { return (reg(n) >> lo) & ((1u << count) - 1u); }
 
+// The KEX2 registers that turn a KEX1 word into a colour, read once for every texel a pixel takes.
+struct ColourRules {
+  bool rgb_words;     // sprite words with the top bit are RGB
+  uint sprite_type;   // sprite data type, 0 to 7
+  uint cram_mode;     // colour RAM mode
+  uint cram_offset;   // the sprite layer's colour RAM offset, in entries
+  uint4 priorities;   // the priority registers, two priority numbers each
+};
+
+ColourRules colour_rules() {
+  ColourRules rules;
+  rules.rgb_words = (reg(0xE0) & 0x20u) != 0u;
+  rules.sprite_type = min(field(0xE0, 0, 4), 7u);
+  rules.cram_mode = field(0x0E, 12, 2);
+  rules.cram_offset = field(0xE6, 4, 3) * 256u;
+  rules.priorities = uint4(reg(0xF0), reg(0xF2), reg(0xF4), reg(0xF6));
+  return rules;
+}
+
 // A colour RAM entry as 8-bit channels with its top bit.
-float4 colour_ram(uint n) {
-  const uint mode = field(0x0E, 12, 2);
+float4 colour_ram(ColourRules rules, uint n) {
+  const uint mode = rules.cram_mode;
   if (mode >= 2u) {
     const uint w = RHI_LOAD_BE32(cram, (4u * n) & 0xFFCu);
     return float4(w & 0xFFu, (w >> 8) & 0xFFu, (w >> 16) & 0xFFu, (w & 0x80000000u) != 0u ? 1 : 0);
@@ -253,15 +288,15 @@ float4 colour_ram(uint n) {
 
 // The true colour of a KEX1 word as the compositor would show it (w: the colour's top bit); false when the
 // word shows nothing.
-bool word_colour(uint word, out float4 colour) {
+bool word_colour(ColourRules rules, uint word, out float4 colour) {
   colour = float4(0, 0, 0, 0);
   if (word == 0u) return false;
   uint pfield = 0;
-  if ((reg(0xE0) & 0x20u) != 0u && (word & 0x8000u) != 0u) {
+  if (rules.rgb_words && (word & 0x8000u) != 0u) {
     colour = float4(float3(word & 31u, (word >> 5) & 31u, (word >> 10) & 31u) * 8.0, 1);
   } else {
     uint p_lo = 12, p_n = 3, dot_n = 9;
-    switch (min(field(0xE0, 0, 4), 7u)) {
+    switch (rules.sprite_type) {
       case 0: p_lo = 14; p_n = 2; dot_n = 11; break;
       case 1: p_lo = 13; p_n = 3; dot_n = 11; break;
       case 2: p_lo = 14; p_n = 1; dot_n = 11; break;
@@ -274,9 +309,9 @@ bool word_colour(uint word, out float4 colour) {
     pfield = (word >> p_lo) & ((1u << p_n) - 1u);
     const uint dot_value = word & ((1u << dot_n) - 1u);
     if (dot_value == 0u) return false;
-    colour = colour_ram(dot_value + field(0xE6, 4, 3) * 256u);
+    colour = colour_ram(rules, dot_value + rules.cram_offset);
   }
-  return field(0xF0u + 2u * (pfield >> 1), (pfield & 1u) * 8u, 3) != 0u;
+  return ((rules.priorities[pfield >> 1] >> ((pfield & 1u) * 8u)) & 7u) != 0u;
 }
 
 // One bilinear tap at texel position uv: the cover of its visible texels, the heaviest visible texel's
@@ -287,7 +322,7 @@ struct Tap {
   float4 colour;
 };
 
-Tap bilinear_tap(Poly p, float2 st, float2 uv) {
+Tap bilinear_tap(Poly p, Shade shade, ColourRules rules, float2 uv) {
   Tap tap;
   tap.cover = 0;
   tap.word = 0;
@@ -302,22 +337,22 @@ Tap bilinear_tap(Poly p, float2 st, float2 uv) {
     const int2 texel = clamp(i0 + o, int2(0, 0), last);
     uint word;
     if (!texel_word(p, uint(texel.x), uint(texel.y), word)) continue;
-    word = shaded(p, st, word);
+    word = shaded(shade, word);
     tap.cover += weight;
     if (weight > heaviest) {
       heaviest = weight;
       tap.word = word;
     }
     float4 c;
-    if (word_colour(word, c)) tap.colour += float4(c.rgb * weight, weight);
+    if (word_colour(rules, word, c)) tap.colour += float4(c.rgb * weight, weight);
   }
   return tap;
 }
 
 // The colour layer's word for a pixel whose final KEX1 word is `word`, from `taps` filtered taps.
-uint colour_word(Poly p, uint word, float4 sum) {
+uint colour_word(Poly p, ColourRules rules, uint word, float4 sum) {
   float4 final_colour;
-  if ((is_particle(p) && (frame.filter_flags & 1u) == 0u) || !word_colour(word, final_colour)) return 0u;
+  if ((is_particle(p) && (frame.filter_flags & 1u) == 0u) || !word_colour(rules, word, final_colour)) return 0u;
   if (sum.w <= 0) return 0u;
   const uint3 c = uint3(clamp(sum.rgb / sum.w + 0.5, 0.0, 255.0));
   return 0x80000000u | (final_colour.w != 0 ? 0x01000000u : 0u) | (c.r << 16) | (c.g << 8) | c.b;
@@ -338,11 +373,13 @@ struct Targets {
 bool polygon_pixel(Poly p, float3 view, float2 st, uint2 pixel, out uint word, out uint colour) {
   word = 0;
   colour = 0;
+  const Shade shade = shade_at(p, st);
 #ifdef KEX1M_BILINEAR
   // Filtered values first, while every pixel of the quad still runs: they take screen-space derivatives.
+  const ColourRules rules = colour_rules();
   const float2 uv = st * float2(p.tex_w, p.tex_h);
   const float2 du = ddx(uv), dv = ddy(uv);
-  const Tap centre = bilinear_tap(p, st, uv);
+  const Tap centre = bilinear_tap(p, shade, rules, uv);
   const float cover_width = fwidth(centre.cover);
   const float major = max(length(du), length(dv)), minor = min(length(du), length(dv));
   uint taps = 1;
@@ -352,7 +389,8 @@ bool polygon_pixel(Poly p, float3 view, float2 st, uint2 pixel, out uint word, o
   if (taps > 1u) {
     sum = float4(0, 0, 0, 0);
     const float2 along = length(du) >= length(dv) ? du : dv;
-    for (uint i = 0; i < taps; ++i) sum += bilinear_tap(p, st, uv + ((float(i) + 0.5) / float(taps) - 0.5) * along).colour;
+    for (uint i = 0; i < taps; ++i)
+      sum += bilinear_tap(p, shade, rules, uv + ((float(i) + 0.5) / float(taps) - 0.5) * along).colour;
   }
 #endif
   const int4 clip = p.clip;
@@ -361,7 +399,7 @@ bool polygon_pixel(Poly p, float3 view, float2 st, uint2 pixel, out uint word, o
   const float threshold = (float(kBayer[(pixel.y & 3u) * 4u + (pixel.x & 3u)]) + 0.5) / 16.0;
   if (p.corner[3].w > 0 && threshold < p.corner[3].w) return false;
   bool visible = nearest_word(p, st, word);
-  if (visible) word = shaded(p, st, word);
+  if (visible) word = shaded(shade, word);
 #ifdef KEX1M_BILINEAR
   if (p.kind == 0 && (p.seen & 2u) == 0u && !is_particle(p)) {
     bool drawn;
@@ -374,7 +412,7 @@ bool polygon_pixel(Poly p, float3 view, float2 st, uint2 pixel, out uint word, o
 #endif
   if (!visible) return false;
 #ifdef KEX1M_BILINEAR
-  colour = colour_word(p, word, sum);
+  colour = colour_word(p, rules, word, sum);
 #endif
   return true;
 }
@@ -446,7 +484,8 @@ Targets ps_resolve(float4 position : SV_Position) {
   uint count = 0;
   for (uint f = head; f != kNoFragment; f = frags.Load(f * 16u)) ++count;
   uint ignored;
-  zbuf.InterlockedMax(frame.counters + 4u, count, ignored);
+  // The most only grows: a count at or under the stored one need not take the shared word's atomic.
+  if (count > zbuf.Load(frame.counters + 4u)) zbuf.InterlockedMax(frame.counters + 4u, count, ignored);
   uint sorted[16];
   const bool slow = count > 16u;
   if (slow) {
