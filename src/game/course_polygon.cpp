@@ -1,7 +1,7 @@
 #include "game/course_polygon.h"
 
 #include "game/fixed_point.h"
-#include "machine/machine.h"
+#include "game/guest_span.h"
 
 namespace kelvarn::game {
 namespace {
@@ -15,14 +15,16 @@ int edge_sign(const uint32_t (&vx)[4], const uint32_t (&vz)[4], int i, int j, ui
 
 }  // namespace
 
+// Each corner is read once, through its host bytes when all of them lie in one RAM image, else
+// through the bus; a triangle's fourth corner is never read.
 PolygonSide point_side(uint32_t vertices, uint32_t x, uint32_t z, bool triangle) {
-  // Each vertex is read once; a triangle's fourth vertex is never read.
-  orv::Machine& m = orv::Machine::instance();
   const int count = triangle ? 3 : 4;
+  const uint32_t bytes = 8 * uint32_t(count);
+  const GuestRecord v = GuestSpan(vertices, bytes).record(vertices, bytes);
   uint32_t vx[4] = {}, vz[4] = {};
   for (int i = 0; i < count; ++i) {
-    vx[i] = m.read32(vertices + 8 * uint32_t(i));
-    vz[i] = m.read32(vertices + 8 * uint32_t(i) + 4);
+    vx[i] = v.read32(8 * uint32_t(i));
+    vz[i] = v.read32(8 * uint32_t(i) + 4);
   }
   int negative = 0;
   for (int i = 0; i < count; ++i) negative += edge_sign(vx, vz, i, (i + 1) % count, x, z) < 0;

@@ -2,28 +2,39 @@
 // Guest arithmetic: the SH-2 works on 32-bit registers that wrap, and keeps memory big-endian.
 // Ported code does its arithmetic through these helpers (or in unsigned types) so that no
 // operation depends on signed overflow or on the host's byte order.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace kelvarn::orv {
 
 // ----- big-endian bytes -----
 
-constexpr uint32_t load_be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
-
-constexpr uint32_t load_be32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+// Each a single host load or store (and a byte swap on a little-endian host): the accessors make
+// them on every guest access.
+inline uint32_t load_be16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap16(v);
+  return v;
 }
 
-constexpr void store_be16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 8);
-  p[1] = uint8_t(v);
+inline uint32_t load_be32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  return v;
 }
 
-constexpr void store_be32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
+inline void store_be16(uint8_t* p, uint32_t v) {
+  uint16_t h = uint16_t(v);
+  if constexpr (std::endian::native == std::endian::little) h = __builtin_bswap16(h);
+  std::memcpy(p, &h, 2);
+}
+
+inline void store_be32(uint8_t* p, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  std::memcpy(p, &v, 4);
 }
 
 // ----- sign extension (EXTS.B, EXTS.W) -----

@@ -28,10 +28,12 @@ Machine::Machine()
           {kSoundRamBase, kSoundRamSize, sound_ram.data(), nullptr},
           {kBackupBase, kBackupSize, backup.data(), nullptr},
       },
-      sound(sound_ram.data()),
-      pages_(kPagedSpan >> kPageBits, nullptr) {
+      sound(sound_ram.data()) {
   build_page_table();
 }
+
+// Built first of the static objects, so that any other one's initialiser may use the machine.
+Machine Machine::machine_ __attribute__((init_priority(101)));
 
 Machine::~Machine() = default;
 
@@ -49,7 +51,9 @@ void Machine::build_page_table() {
     if (!r->host || r->base >= kPagedSpan) continue;
     for (uint64_t offset = 0; offset + kPageSize <= r->size; offset += kPageSize) {
       const uint64_t address = r->base + offset;
-      if (address % kPageSize == 0 && address < kPagedSpan) pages_[address >> kPageBits] = r->host + offset;
+      if (address % kPageSize != 0 || address >= kPagedSpan) continue;
+      for (uint64_t alias = address; alias < kPagedTop; alias += kPagedSpan)
+        page_bias_[alias >> kPageBits] = reinterpret_cast<uintptr_t>(r->host + offset) - uintptr_t(alias);
     }
   }
 }

@@ -73,12 +73,10 @@ class Machine {
   // Ends the run normally (field limit, closed window, the game's halt).
   struct StopRun {};
 
-  // The process's Machine, built on first use.
-  // Inline: the ported code asks for the machine at nearly every guest access.
-  static Machine& instance() {
-    static Machine machine;
-    return machine;
-  }
+  // The process's Machine, built before every other static object (so that their initialisers may
+  // use it) and at a fixed address: the ported code asks for it at nearly every guest access, and
+  // reaches its page table without a guard test or a pointer load.
+  static Machine& instance() { return machine_; }
   // Tests: rebuilds the Machine in place (same address, so references stay valid) and empties
   // the state-value registry. Devices, handlers, hooks and every image start fresh.
   static void reset_for_tests();
@@ -156,11 +154,14 @@ class Machine {
   uint64_t call_count = 0;
 
  private:
-  // RAM pages of the masked low 128 MB, for the accessors' fast path: each entry is the host
-  // page when a whole 4 KB page lies in one RAM image, else null (the region walk decides).
+  // RAM pages of the addresses below 0x40000000, aliases included, for the accessors' fast path:
+  // each entry is the host address of its page's bytes less the page's guest address when the
+  // whole 4 KB page lies in one RAM image, else 0: the region walk decides (as it would, giving
+  // the same bytes, for a page whose entry came to 0).
   static constexpr uint32_t kPageBits = 12;
   static constexpr uint32_t kPageSize = 1u << kPageBits;
-  static constexpr uint32_t kPagedSpan = 0x08000000;
+  static constexpr uint32_t kPagedSpan = 0x08000000;  // the masked span each alias repeats
+  static constexpr uint32_t kPagedTop = 0x40000000;
 
   Machine();
   const MemoryRegion* find_region(uint32_t address, uint32_t length) const;
@@ -168,39 +169,41 @@ class Machine {
   uint32_t read_slow(uint32_t address, int32_t size);
   void write_slow(uint32_t address, int32_t size, uint32_t value);
 
+  // The page table's entry for a Size-byte access when one page holds all its bytes, else 0; the
+  // host bytes are at the entry plus the address. Kept to its top two bits and its page offset, an
+  // address from 0x40000000 up (never paged) and one whose bytes run past its page's end both
+  // exceed kPageSize - Size: one test for both.
+  template <int Size>
+  uintptr_t page_bias(uint32_t address) const {
+    if ((address & (0xC0000000u | (kPageSize - 1))) > kPageSize - Size) [[unlikely]] return 0;
+    return page_bias_[address >> kPageBits];
+  }
+
   template <int Size>
   uint32_t read_sized(uint32_t address) {
-    // Addresses below 0x40000000 are masked into the paged span; the others are never paged.
-    if (address < 0x40000000) [[likely]] {
-      const uint32_t a = mask_guest_address(address);
-      const uint8_t* page = pages_[a >> kPageBits];
-      const uint32_t offset = a & (kPageSize - 1);
-      if (page && offset <= kPageSize - Size) [[likely]] {
-        if constexpr (Size == 1) return page[offset];
-        if constexpr (Size == 2) return load_be16(page + offset);
-        if constexpr (Size == 4) return load_be32(page + offset);
-      }
+    if (const uintptr_t bias = page_bias<Size>(address)) [[likely]] {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(bias + address);
+      if constexpr (Size == 1) return *p;
+      if constexpr (Size == 2) return load_be16(p);
+      if constexpr (Size == 4) return load_be32(p);
     }
     return read_slow(address, Size);
   }
 
   template <int Size>
   void write_sized(uint32_t address, uint32_t value) {
-    if (address < 0x40000000) [[likely]] {
-      const uint32_t a = mask_guest_address(address);
-      uint8_t* page = pages_[a >> kPageBits];
-      const uint32_t offset = a & (kPageSize - 1);
-      if (page && offset <= kPageSize - Size) [[likely]] {
-        if constexpr (Size == 1) page[offset] = uint8_t(value);
-        if constexpr (Size == 2) store_be16(page + offset, value);
-        if constexpr (Size == 4) store_be32(page + offset, value);
-        return;
-      }
+    if (const uintptr_t bias = page_bias<Size>(address)) [[likely]] {
+      uint8_t* p = reinterpret_cast<uint8_t*>(bias + address);
+      if constexpr (Size == 1) *p = uint8_t(value);
+      if constexpr (Size == 2) store_be16(p, value);
+      if constexpr (Size == 4) store_be32(p, value);
+      return;
     }
     write_slow(address, Size, value);
   }
 
-  std::vector<uint8_t*> pages_;
+  static Machine machine_;
+  std::array<uintptr_t, (kPagedTop >> kPageBits)> page_bias_{};
 };
 
 // ----- field cycle (field_cycle.cpp) -----

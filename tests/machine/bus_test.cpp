@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "machine/devices.h"
 #include "machine/machine.h"
@@ -70,6 +72,48 @@ TEST_F(BusTest, SpansCrossingPagesInsideAnImageWork) {
   EXPECT_TRUE(m.unmapped.empty());
 }
 
+// The page table's edges: the last bytes a page holds whole, accesses running over a page end
+// inside an image, the aliases up to the top of the masked space, and a one-page image.
+TEST_F(BusTest, AccessesAtPageEdgesAndThroughAliasesReachTheirImageBytes) {
+  struct Case {
+    const char* what;
+    uint32_t address;
+    int size;
+    std::vector<uint8_t>* image;
+    uint32_t offset;
+  };
+  const Case cases[] = {
+      {"last word a page holds", 0x06000FFC, 4, &m.wram_h, 0xFFC},
+      {"last halfword a page holds", 0x06000FFE, 2, &m.wram_h, 0xFFE},
+      {"last byte of a page", 0x06000FFF, 1, &m.wram_h, 0xFFF},
+      {"word one byte over a page end", 0x06000FFD, 4, &m.wram_h, 0xFFD},
+      {"halfword over a page end, cache-through", 0x26000FFF, 2, &m.wram_h, 0xFFF},
+      {"word over a page end of work RAM low, cache-through", 0x20200FFE, 4, &m.wram_l, 0xFFE},
+      {"the next alias block", 0x0E001000, 4, &m.wram_h, 0x1000},
+      {"the top alias block", 0x3E0FFFFC, 4, &m.wram_h, 0xFFFFC},
+      {"port stack's last word through the top alias", 0x3FF3FFFC, 4, &m.port_stack, 0x3FFFC},
+      {"last word of the one-page colour RAM", 0x25F00FFC, 4, &m.kex2_cram, 0xFFC},
+  };
+  const uint8_t pattern[] = {0xA1, 0xB2, 0xC3, 0xD4};
+  const uint32_t value[] = {0, 0xA1, 0xA1B2, 0, 0xA1B2C3D4};  // by size: the pattern's first bytes, big-endian
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::copy(pattern, pattern + c.size, c.image->begin() + c.offset);
+    uint32_t read = 0;
+    if (c.size == 1) read = m.read8(c.address);
+    if (c.size == 2) read = m.read16(c.address);
+    if (c.size == 4) read = m.read32(c.address);
+    EXPECT_EQ(read, value[c.size]);
+    if (c.size == 1) m.write8(c.address, 0x15);
+    if (c.size == 2) m.write16(c.address, 0x1526);
+    if (c.size == 4) m.write32(c.address, 0x15263748);
+    const std::vector<uint8_t> written(c.image->begin() + c.offset, c.image->begin() + c.offset + c.size);
+    const std::vector<uint8_t> expected = {0x15, 0x26, 0x37, 0x48};
+    EXPECT_EQ(written, std::vector<uint8_t>(expected.begin(), expected.begin() + c.size));
+  }
+  EXPECT_TRUE(m.unmapped.empty());
+}
+
 TEST_F(BusTest, UnmappedAccessesAreLoggedWithTheCallersAddress) {
   struct Case {
     const char* what;
@@ -84,6 +128,13 @@ TEST_F(BusTest, UnmappedAccessesAreLoggedWithTheCallersAddress) {
       {"guest address 0", 0x00000000, 2, true, "unmapped write of 2 bytes at 0x00000000"},
       {"straddles kex1_vram into kex1_fb", 0x05C7FFFE, 4, true, "unmapped write of 4 bytes at 0x05C7FFFE"},
       {"above the masked range", 0x40000000, 4, false, "unmapped read of 4 bytes at 0x40000000"},
+      {"work RAM's address with bit 30 set", 0x46000000, 4, true, "unmapped write of 4 bytes at 0x46000000"},
+      {"work RAM's address with bit 31 set", 0x86000010, 2, false, "unmapped read of 2 bytes at 0x86000010"},
+      {"work RAM's address with both top bits set", 0xC6000FFF, 1, true, "unmapped write of 1 bytes at 0xC6000FFF"},
+      {"last byte below 0x40000000, masked to unmapped", 0x3FFFFFFF, 1, false,
+       "unmapped read of 1 bytes at 0x3FFFFFFF"},
+      {"straddles the end of wram_h, cache-through", 0x260FFFFD, 4, true, "unmapped write of 4 bytes at 0x260FFFFD"},
+      {"straddles the end of the one-page colour RAM", 0x05F00FFE, 4, false, "unmapped read of 4 bytes at 0x05F00FFE"},
       {"devices not attached yet", 0x25FE0000, 4, false, "unmapped read of 4 bytes at 0x25FE0000"},
       {"on-chip area not attached yet", 0xFFFFFFE2, 2, false, "unmapped read of 2 bytes at 0xFFFFFFE2"},
   };
@@ -105,7 +156,8 @@ TEST_F(BusTest, UnmappedAccessesAreLoggedWithTheCallersAddress) {
     ASSERT_EQ(m.unmapped.size(), 1u);
     EXPECT_EQ(m.unmapped[0], (UnmappedAccess{c.address, c.size, c.write}));
   }
-  EXPECT_EQ(m.wram_h[0xFFFFE], 0);  // the refused write changed nothing
+  // The refused writes changed nothing.
+  EXPECT_TRUE(std::all_of(m.wram_h.begin(), m.wram_h.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(BusTest, NonStrictUnmappedReadGivesZeroAndWriteIsDropped) {

@@ -60,8 +60,9 @@ GuestSpan records(uint32_t address, int32_t count, uint32_t size) {
 
 int32_t s16(const GuestRecord& record, uint32_t offset) { return orv::sext16(record.read16(offset)); }
 
-// A model vertex (three s16) through the converted matrix.
-ViewPoint view_of(const ConvertedMatrix& c, const GuestRecord& vertex) {
+// A model vertex (three s16) through the converted matrix. Inlined: returned from a call, the
+// point went back through two 4-byte stores and one 8-byte load of the stack, a stalled load.
+[[gnu::always_inline]] inline ViewPoint view_of(const ConvertedMatrix& c, const GuestRecord& vertex) {
   const int32_t v[3] = {s16(vertex, 0), s16(vertex, 2), s16(vertex, 4)};
   int32_t out[3];
   for (uint32_t row = 0; row < 3; ++row) {
