@@ -88,7 +88,7 @@ std::shared_ptr<const std::string> deviceLostReport(int32_t failingCode) {
   return s.report;
 }
 
-void throwCall(int32_t code, const char* text, uint64_t bytes, std::source_location at) {
+void throwCall(int32_t code, const char* text, uint64_t bytes, CallPlace at) {
   bool lost = isDeviceLost(code);
   throw Error(errorMessage(text, code, at.file_name(), int(at.line())), code, lost, bytes,
               lost ? deviceLostReport(code) : nullptr);

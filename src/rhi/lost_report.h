@@ -3,8 +3,9 @@
 // later Error of that device.
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <string>
+
+#include "rhi/rhi_error.h"
 
 namespace tovrel::rhi {
 
@@ -31,7 +32,7 @@ const char* resultName(int32_t code);
 // A failed system call: its result code and the call's text. A lost device sets `deviceLost` and attaches the report;
 // `bytes` is the size asked for when an allocation failed.
 [[noreturn]] void throwCall(int32_t code, const char* text, uint64_t bytes = 0,
-                            std::source_location at = std::source_location::current());
+                            CallPlace at = CallPlace::current());
 
 // Whether a result code tells that the device was lost.
 bool isDeviceLost(int32_t code);

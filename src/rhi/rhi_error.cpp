@@ -18,7 +18,7 @@ std::string errorMessage(const char* text, int32_t code, const char* file, int l
   return message;
 }
 
-void throwRule(const std::string& text, std::source_location at) {
+void throwRule(const std::string& text, CallPlace at) {
   throw Error(errorMessage(text.c_str(), kUnspecifiedFailure, at.file_name(), int(at.line())), kUnspecifiedFailure,
               false, 0, nullptr);
 }

@@ -2,11 +2,27 @@
 // The rendering interface's one exception, and the ways of making it.
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
 namespace tovrel::rhi {
+
+// Where a failing call was made, taken by a default argument at the caller: the file and line
+// that CallPlace gives, from the builtins that both g++ and clang have (clang 14 with
+// libstdc++ 12 has no CallPlace).
+class CallPlace {
+ public:
+  static constexpr CallPlace current(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    return CallPlace(file, line);
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr int line() const { return line_; }
+
+ private:
+  constexpr CallPlace(const char* file, int line) : file_(file), line_(line) {}
+  const char* file_;
+  int line_;
+};
 
 inline constexpr int32_t kUnspecifiedFailure = int32_t(0x80004005u);
 
@@ -32,6 +48,6 @@ class Error : public std::runtime_error {
 std::string errorMessage(const char* text, int32_t code, const char* file, int line);
 
 // A failed check of the interface's own rules: code 0x80004005, no report.
-[[noreturn]] void throwRule(const std::string& text, std::source_location at = std::source_location::current());
+[[noreturn]] void throwRule(const std::string& text, CallPlace at = CallPlace::current());
 
 }  // namespace tovrel::rhi

@@ -4,7 +4,7 @@
 
 namespace tovrel::rhi::vulkan {
 
-void VulkanContext::fail(VkResult result, const char* text, uint64_t bytes, std::source_location at) {
+void VulkanContext::fail(VkResult result, const char* text, uint64_t bytes, CallPlace at) {
   if (result == VK_ERROR_DEVICE_LOST) {
     int32_t none = 0;
     lostReason.compare_exchange_strong(none, int32_t(result));

@@ -4,7 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <source_location>
+
+#include "rhi/rhi_error.h"
 
 namespace tovrel::rhi::vulkan {
 
@@ -29,7 +30,7 @@ struct VulkanContext {
 
   // A failed call: keeps the first device loss, then throws its Error.
   [[noreturn]] void fail(VkResult result, const char* text, uint64_t bytes = 0,
-                         std::source_location at = std::source_location::current());
+                         CallPlace at = CallPlace::current());
   // Names an object for the debug layer, when it is on.
   void name(VkObjectType type, uint64_t handle, const char* name) const;
 };

@@ -79,7 +79,7 @@ void DebugSink::raiseErrors() {
   if (errors == 0) return;
   char text[400];
   std::snprintf(text, sizeof text, "the debug layer: %lld error(s), the first is %.300s", errors, first.c_str());
-  std::source_location at = std::source_location::current();
+  CallPlace at = CallPlace::current();
   throw Error(errorMessage(text, kAbort, at.file_name(), int(at.line())), kAbort, false, 0, nullptr);
 }
 

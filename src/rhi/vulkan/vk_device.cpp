@@ -318,7 +318,7 @@ uint64_t DeviceImpl::signal() { return queue_->signal(); }
 
 uint64_t DeviceImpl::completedValue() { return queue_->completed(); }
 
-void DeviceImpl::throwLost(const char* text, std::source_location at) {
+void DeviceImpl::throwLost(const char* text, CallPlace at) {
   int32_t reason = context_.lostReason;
   throw Error(errorMessage(text, reason, at.file_name(), int(at.line())), reason, true, 0, deviceLostReport(reason));
 }

@@ -70,7 +70,7 @@ class DeviceImpl final : public Device, public LossSource {
   void makeLogicalDevice();
   // Drains the debug layer's messages and raises its errors.
   void debugCheck();
-  [[noreturn]] void throwLost(const char* text, std::source_location at = std::source_location::current());
+  [[noreturn]] void throwLost(const char* text, CallPlace at = CallPlace::current());
   void teardown();
 
   DeviceOptions options_;
