@@ -321,6 +321,37 @@ TEST_F(CommandTableTest, LinkersScanCountWordsAcrossBlocksOfAnyLength) {
   EXPECT_EQ(f_0601b4ec(kTopWord, kTopList, kWords), 44u);
 }
 
+TEST_F(CommandTableTest, ListsUnderTheTableAreReadAfterTheLinksBeforeThem) {
+  // Word 1's entry lies on the link of command 500, which word 0's entry has just rewritten: the
+  // linker reads 512 there, not the 520 the frame began with.
+  constexpr uint32_t kTopWord = 0x060E1FFC, kTopList = kTable + 8 * 500 + 2 + 16 * 7;
+  for (uint32_t number : {500u, 512u}) m.write16(kTable + 8 * number, kPolygon);
+  m.write16(kTable + 8 * 500 + 2, 520);
+  m.write8(kTopWord, 2);
+  m.write8(kTopWord - 4, 2);
+  m.write16(kTopList - 16 * 3, 512);
+  EXPECT_EQ(f_0601b074(500, kTopWord, kTopList, 16, 2), 512u);
+  EXPECT_EQ(link(500), 512);
+  EXPECT_EQ(link(512), 512);
+}
+
+TEST_F(CommandTableTest, AListRunningOffTheEndOfRamStopsWhereTheBusDoes) {
+  // The top list is the last 16 bytes of low work RAM and its count names a ninth entry past
+  // them: the eight links before it are written and the count is cleared.
+  constexpr uint32_t kTopWord = 0x060E1FFC, kTopList = 0x002FFFF0;
+  m.write16(kTable + 8 * 500, kPolygon);
+  for (uint32_t e = 0; e < 8; ++e) {
+    m.write16(kTable + 8 * (512 + 4 * e), kPolygon);
+    m.write16(kTopList + 2 * e, 512 + 4 * e);
+  }
+  m.write32(kTopWord, 18);
+  EXPECT_EQ(fatal_text([&] { f_0601b074(500, kTopWord, kTopList, 16, 1); }),
+            "unmapped read of 2 bytes at 0x00300000");
+  EXPECT_EQ(link(500), 512);
+  EXPECT_EQ(link(536), 540);
+  EXPECT_EQ(m.read32(kTopWord), 0u);
+}
+
 TEST_F(CommandTableTest, ClearWipesTheWholeTableOnly) {
   for (uint32_t a = 0x060BFFF0; a < 0x060D0010; a += 4) m.write32(a, 0xA5A5A5A5);
   f_060181b8();

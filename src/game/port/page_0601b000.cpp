@@ -67,6 +67,14 @@ void link_group(uint8_t* table, uint32_t number, uint32_t link) {
   no_jump_command(number);
 }
 
+// The same, with the usual case (a bucket entry is the last command of its group) tested inline.
+inline void link_entry(uint8_t* table, uint32_t number, uint32_t link) {
+  if (number <= kLastCommandNumber && (table[8 * number + Kex1Command::kControl] & kJumpBits)) [[likely]]
+    orv::store_be16(table + 8 * number + Kex1Command::kLink, link);
+  else
+    link_group(table, number, link);
+}
+
 // The count words of one CPU's depth buckets, word 0 the top one and the others below it; read
 // through the host bytes when they lie in one RAM image (the finish reads all 2048 of them every
 // frame, and most are zero).
@@ -80,34 +88,34 @@ class CountWords {
 
   uint32_t read(uint32_t i) const { return host_ ? orv::load_be32(at(i)) : m_.read32(top_ - 4 * i); }
 
-  // The words from first on that are not zero, for a block of up to 64 words: bit k stands for
-  // the k-th word upward in memory, so the highest bit set is the lowest-numbered word. Built
-  // without a branch per word: the gaps between listed buckets are random, and a scan that stops
-  // at each of them mispredicts there.
+  // The words from first on that are not zero, for a block of up to kBlock words: bit j stands
+  // for word first + j. Built without a branch per word: the gaps between listed buckets are
+  // random, and a scan that stops at each of them mispredicts there.
   uint64_t nonzero_mask(uint32_t first) const {
     const uint32_t n = std::min(kBlock, words_ - first);
     uint64_t mask = 0;
     if (!host_) {
-      for (uint32_t j = 0; j < n; ++j) mask |= uint64_t(read(first + j) != 0) << (n - 1 - j);
+      for (uint32_t j = 0; j < n; ++j) mask |= uint64_t(read(first + j) != 0) << j;
       return mask;
     }
-    const uint8_t* const low = at(first + n - 1);
-    uint32_t k = 0;
+    uint32_t j = 0;
 #if defined(__SSE2__)
-    // Sixteen words at a time: the four compares packed down to one byte per word.
-    const auto zero_words = [low](uint32_t at) {
-      const auto* v = reinterpret_cast<const __m128i*>(low + 4 * at);
+    // Sixteen words at a time: the words lie downward in memory, so each vector's four are
+    // turned round and the vectors taken from the highest address down; the four compares are
+    // then packed to one byte per word.
+    const auto listed_words = [this](uint32_t from) {
+      const auto* v = reinterpret_cast<const __m128i*>(at(from + 15));
       const __m128i z = _mm_setzero_si128();
-      const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(v), z), b = _mm_cmpeq_epi32(_mm_loadu_si128(v + 1), z);
-      const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(v + 2), z), d = _mm_cmpeq_epi32(_mm_loadu_si128(v + 3), z);
-      return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d))));
+      const auto zero = [&](int k) { return _mm_shuffle_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(v + k), z), 0x1B); };
+      const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(zero(3), zero(2)), _mm_packs_epi32(zero(1), zero(0)));
+      return ~uint32_t(_mm_movemask_epi8(packed)) & 0xFFFF;
     };
-    for (; k + 16 <= n; k += 16) mask |= uint64_t(~zero_words(k) & 0xFFFF) << k;
+    for (; j + 16 <= n; j += 16) mask |= uint64_t(listed_words(first + j)) << j;
 #endif
-    for (; k < n; ++k) {
+    for (; j < n; ++j) {
       uint32_t word;
-      std::memcpy(&word, low + 4 * k, 4);
-      mask |= uint64_t(word != 0) << k;
+      std::memcpy(&word, at(first + j), 4);
+      mask |= uint64_t(word != 0) << j;
     }
     return mask;
   }
@@ -115,15 +123,18 @@ class CountWords {
   // Calls f with the number of every word that is not zero, lowest first, until f returns false.
   template <class F>
   void each_nonzero(F f) const {
-    for (uint64_t block = 0; block < words_; block += kBlock) {
-      const uint32_t first = uint32_t(block), last = first + std::min(kBlock, words_ - first) - 1;
-      for (uint64_t mask = nonzero_mask(first); mask != 0;) {
-        const uint32_t bit = 63 - uint32_t(std::countl_zero(mask));
-        mask &= ~(uint64_t(1) << bit);
-        if (!f(last - bit)) return;
-      }
-    }
+    for (uint64_t first = 0; first < words_; first += kBlock)
+      for (uint64_t mask = nonzero_mask(uint32_t(first)); mask != 0; mask &= mask - 1)
+        if (!f(uint32_t(first) + uint32_t(std::countr_zero(mask)))) return;
   }
+
+  static constexpr uint32_t kBlock = 64;  // words per mask of nonzero_mask
+
+  uint32_t words() const { return words_; }
+  // The host bytes of the words, the lowest first, or null.
+  const uint8_t* host() const { return host_; }
+  // The host bytes of word i (host() not null).
+  uint8_t* at(uint32_t i) const { return host_ + 4 * (words_ - 1 - i); }
 
   // Reads a word and clears it.
   uint32_t take(uint32_t i) {
@@ -134,46 +145,103 @@ class CountWords {
   }
 
  private:
-  static constexpr uint32_t kBlock = 64;  // words per mask of nonzero_mask
-
-  uint8_t* at(uint32_t i) const { return host_ + 4 * (words_ - 1 - i); }
-
   orv::Machine& m_;
   uint32_t top_, words_;
   uint8_t* host_;
 };
 
+constexpr uint32_t kAllBytes = 0b1111;
+constexpr uint32_t kLane1Bytes = 0b0101;  // the odd count bytes W+3 and W+1
+constexpr uint32_t kLane0Bytes = 0b1010;  // the even count bytes W+2 and W+0
+
+// A halved count byte names up to 255 entries of two bytes from its list's start.
+constexpr uint64_t kMostEntryBytes = 2 * 0xFF;
+
+// The host bytes of the lists from base (the farthest list), with the entries past the top list
+// that its count byte can name, when they all lie in one RAM image (the reads then need no test of
+// where an entry lies); else null.
+const uint8_t* host_lists(const CountWords& counts, uint32_t base, uint64_t span) {
+  const uint64_t reach = span - kBucketListStride + kMostEntryBytes;
+  if (!counts.host() || reach > UINT32_MAX) return nullptr;
+  return orv::Machine::instance().host_pointer(base, uint32_t(reach));
+}
+
+// Links the entries a count word lists (each count byte held twice its entries), byte positions
+// lowest first: those of the positions set in SecondBytes extend ends[1], the others ends[0].
+// each_entry(byte, entries, f) calls f with the entries of one position's list in order.
+template <uint32_t SecondBytes, class EachEntry>
+inline void link_word(uint32_t word, uint8_t* table, uint32_t (&ends)[2], EachEntry each_entry) {
+  for (word >>= 1; word != 0;) {
+    const uint32_t shift = uint32_t(std::countr_zero(word)) & ~7u;
+    const uint32_t byte = shift / 8, entries = word >> shift & 0xFF;
+    word &= ~(0xFFu << shift);
+    const uint32_t chain = SecondBytes >> byte & 1;
+    uint32_t end = ends[chain];
+    each_entry(byte, entries, [&](uint32_t entry) {
+      link_entry(table, end, entry);
+      end = entry;
+    });
+    ends[chain] = end;
+  }
+}
+
+// Every count word's lists through host bytes (host_lists), a block of counts at a time: top_list
+// the host bytes of the top list.
+template <uint32_t SecondBytes>
+[[gnu::noinline]] void link_host_lists(const CountWords& counts, const uint8_t* top_list, uint32_t stride,
+                                       uint8_t* table, uint32_t (&ends)[2]) {
+  const size_t word_lists = 4 * size_t(stride);
+  for (uint32_t first = 0; first < counts.words(); first += CountWords::kBlock) {
+    uint8_t* const block_counts = counts.at(first);
+    const uint8_t* const block_lists = top_list - word_lists * first;
+    for (uint64_t mask = counts.nonzero_mask(first); mask != 0; mask &= mask - 1) {
+      const uint32_t j = uint32_t(std::countr_zero(mask));
+      uint8_t* const count = block_counts - 4 * j;
+      const uint32_t word = orv::load_be32(count);
+      orv::store_be32(count, 0);
+      const uint8_t* const list = block_lists - word_lists * j;
+      link_word<SecondBytes>(word, table, ends, [&](uint32_t byte, uint32_t entries, auto f) {
+        const uint8_t* at = list - size_t(stride) * byte;
+        for (const uint8_t* const stop = at + 2 * entries; at != stop; at += 2) f(orv::load_be16(at));
+      });
+    }
+  }
+}
+
+// The same through the bus: the lists' span through its host bytes where it lies in one RAM
+// image, past it through the accessors.
+template <uint32_t SecondBytes>
+[[gnu::noinline]] void link_bus_lists(CountWords& counts, const GuestSpan& lists, uint32_t top_list,
+                                      uint32_t stride, uint8_t* table, uint32_t (&ends)[2]) {
+  counts.each_nonzero([&](uint32_t i) {
+    const uint32_t list = top_list - 4 * stride * i;
+    link_word<SecondBytes>(counts.take(i), table, ends, [&](uint32_t byte, uint32_t entries, auto f) {
+      const uint32_t at = list - stride * byte;
+      for (uint32_t e = 0; e < entries; ++e) f(lists.read16(at + 2 * e));
+    });
+    return true;
+  });
+}
+
 // Links every listed command of the count words, farthest first, into two chains: the lists of
 // the byte positions (0 = least significant) set in second_bytes extend ends[1], the others
 // ends[0]. Each count word is cleared as it is read.
+template <uint32_t SecondBytes>
 void link_bucket_lists(uint32_t routine, uint32_t (&ends)[2], uint32_t top_word, uint32_t top_list,
-                       uint32_t stride, uint32_t words, uint32_t second_bytes) {
+                       uint32_t stride, uint32_t words) {
   require_loop_count(routine, words, "count word count");
   CountWords counts(top_word, words);
   uint8_t* const table = command_table();
   const uint64_t span = uint64_t(stride) * (4ull * words - 1) + kBucketListStride;
-  const GuestSpan lists(uint32_t(top_list + kBucketListStride - span), span <= orv::kWramLSize ? uint32_t(span) : 0);
+  const uint32_t base = uint32_t(top_list + kBucketListStride - span);
   // The chain ends are kept in locals: the caller's array could lie under the table's bytes for
   // all the compiler knows, and would be reloaded after every link written.
   uint32_t chain_ends[2] = {ends[0], ends[1]};
-  counts.each_nonzero([&](uint32_t i) {
-    uint32_t word = counts.take(i) >> 1;  // each count byte held twice its entries
-    const uint32_t list = top_list - 4 * stride * i;
-    while (word != 0) {
-      const uint32_t byte = uint32_t(std::countr_zero(word)) / 8;
-      const uint32_t entries = word >> 8 * byte & 0xFF;
-      word &= ~(0xFFu << 8 * byte);
-      const uint32_t at = list - stride * byte;
-      uint32_t end = chain_ends[(second_bytes >> byte) & 1];
-      for (uint32_t e = 0; e < entries; ++e) {
-        const uint32_t entry = lists.read16(at + 2 * e);
-        link_group(table, end, entry);
-        end = entry;
-      }
-      chain_ends[(second_bytes >> byte) & 1] = end;
-    }
-    return true;
-  });
+  if (const uint8_t* lists = host_lists(counts, base, span))
+    link_host_lists<SecondBytes>(counts, lists + (span - kBucketListStride), stride, table, chain_ends);
+  else
+    link_bus_lists<SecondBytes>(counts, GuestSpan(base, span <= orv::kWramLSize ? uint32_t(span) : 0), top_list,
+                                stride, table, chain_ends);
   ends[0] = chain_ends[0];
   ends[1] = chain_ends[1];
 }
@@ -197,10 +265,6 @@ uint32_t first_listed(uint32_t top_word, uint32_t top_list, uint32_t words, uint
   });
   return found;
 }
-
-constexpr uint32_t kAllBytes = 0b1111;
-constexpr uint32_t kLane1Bytes = 0b0101;  // the odd count bytes W+3 and W+1
-constexpr uint32_t kLane0Bytes = 0b1010;  // the even count bytes W+2 and W+0
 
 // A command's control word and link.
 void write_jump(uint32_t number, uint32_t control, uint32_t link) {
@@ -389,7 +453,7 @@ void run_scenery_lists_two_views(uint32_t sections, uint32_t count, SceneryView 
 // the last number linked.
 uint32_t f_0601b074(uint32_t start, uint32_t top_word, uint32_t top_list, uint32_t stride, uint32_t words) {
   uint32_t ends[2] = {start, start};
-  link_bucket_lists(0x0601b074, ends, top_word, top_list, stride, words, 0);
+  link_bucket_lists<0>(0x0601b074, ends, top_word, top_list, stride, words);
   return ends[0];
 }
 
@@ -398,7 +462,7 @@ uint32_t f_0601b074(uint32_t start, uint32_t top_word, uint32_t top_list, uint32
 uint32_t f_0601b148(uint32_t start1, uint32_t start2, uint32_t top_word, uint32_t top_list, uint32_t stride,
                     uint32_t words) {
   uint32_t ends[2] = {start1, start2};
-  link_bucket_lists(0x0601b148, ends, top_word, top_list, stride, words, kLane1Bytes);
+  link_bucket_lists<kLane1Bytes>(0x0601b148, ends, top_word, top_list, stride, words);
   return (ends[1] & 0xFFFF) << 16 | (ends[0] & 0xFFFF);
 }
 
