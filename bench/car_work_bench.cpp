@@ -2,7 +2,8 @@
 // subsystems as stubs), the eight CPU cars' controllers through call_guest and the places step,
 // against a memcpy of the 0x2600 bytes of car records (BM_CarRecordsCopy, same run). The field
 // runs 60 fields of warm-up, then a 300-field window replayed from a snapshot, restored outside
-// the timed part.
+// the timed part. The CPU cars' states are held at each load's mix over the window (checked by the
+// championship race tests).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -22,23 +23,18 @@ using kelvarn::orv::Machine;
 namespace game = kelvarn::game;
 namespace test = kelvarn::test;
 
-constexpr int kWarmUp = 60, kWindow = 300;
-constexpr uint32_t kNearStates = 0x0600CC30;  // requested CPU state by position among the near sections
+using Load = test::ChampionshipField::Load;
+constexpr int kWarmUp = test::ChampionshipField::kWarmUp, kWindow = test::ChampionshipField::kWindow;
 constexpr uint32_t kCarRecordBytes = 0x2600;
-
-// The level of detail the state tables hold the CPU cars at: the GameData table (the cars near
-// the player in states 0 to 2, the rest in 3) or every near car in the full state 0.
-enum class Load { typical, worst };
 
 void car_work(benchmark::State& state, Load load) {
   Machine::reset_for_tests();
   Machine& m = Machine::instance();
   kelvarn::orv::attach_devices(m);
   test::GameData::write();
-  if (load == Load::worst)
-    for (uint32_t i = 0; i < 10; ++i) m.write8(kNearStates + i, 0);
   test::ChampionshipField race;
   race.set_up();
+  test::ChampionshipField::hold_states(load);
   for (int n = 0; n < kWarmUp; ++n) race.field(n);
   const kelvarn::orv::Snapshot start = kelvarn::orv::capture_snapshot(m);
   int n = 0;

@@ -15,21 +15,25 @@ int edge_sign(const uint32_t (&vx)[4], const uint32_t (&vz)[4], int i, int j, ui
 
 }  // namespace
 
-// Each corner is read once, through its host bytes when all of them lie in one RAM image, else
-// through the bus; a triangle's fourth corner is never read.
+// Each corner is read once, through its host bytes when all of them lie in one of the images
+// near_record knows, else through the bus; a triangle's fourth corner is never read. The edges are
+// tested in order until one negative and one other sign make the point outside whatever follows
+// (a triangle is never reversed: its first negative edge settles it).
 PolygonSide point_side(uint32_t vertices, uint32_t x, uint32_t z, bool triangle) {
   const int count = triangle ? 3 : 4;
   const uint32_t bytes = 8 * uint32_t(count);
-  const GuestRecord v = GuestSpan(vertices, bytes).record(vertices, bytes);
+  const GuestRecord v = near_record(vertices, bytes);
   uint32_t vx[4] = {}, vz[4] = {};
   for (int i = 0; i < count; ++i) {
     vx[i] = v.read32(8 * uint32_t(i));
     vz[i] = v.read32(8 * uint32_t(i) + 4);
   }
-  int negative = 0;
-  for (int i = 0; i < count; ++i) negative += edge_sign(vx, vz, i, (i + 1) % count, x, z) < 0;
-  if (negative == 0) return PolygonSide::inside;
-  return negative == 4 ? PolygonSide::reversed : PolygonSide::outside;
+  bool negative = false, other = false;
+  for (int i = 0; i < count; ++i) {
+    (edge_sign(vx, vz, i, i + 1 == count ? 0 : i + 1, x, z) < 0 ? negative : other) = true;
+    if (negative && (other || triangle)) return PolygonSide::outside;
+  }
+  return negative ? PolygonSide::reversed : PolygonSide::inside;
 }
 
 }  // namespace kelvarn::game

@@ -35,6 +35,24 @@ class GuestRecord {
   uint32_t address_;
 };
 
+// Host bytes of [address, address + size) when they lie in work RAM high, the port stack or work
+// RAM low (the images of the car records, the routines' frames and the course tables), else null:
+// range tests in place of the region walk.
+inline uint8_t* near_host_bytes(uint32_t address, uint32_t size) {
+  orv::Machine& m = orv::Machine::instance();
+  const auto in = [&](uint32_t base, uint32_t image) {
+    const uint32_t o = address - base;
+    return o <= image && size <= image - o;
+  };
+  if (in(orv::kWramHBase, orv::kWramHSize)) return m.wram_h.data() + (address - orv::kWramHBase);
+  if (in(orv::kPortStackBase, orv::kPortStackSize)) return m.port_stack.data() + (address - orv::kPortStackBase);
+  if (in(orv::kWramLBase, orv::kWramLSize)) return m.wram_l.data() + (address - orv::kWramLBase);
+  return nullptr;
+}
+
+// The record of size bytes at the address, through its host bytes in those images.
+inline GuestRecord near_record(uint32_t address, uint32_t size) { return {near_host_bytes(address, size), address}; }
+
 class GuestSpan {
  public:
   GuestSpan(uint32_t base, uint32_t length)

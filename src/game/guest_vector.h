@@ -2,7 +2,7 @@
 // A vector of three s32 in guest memory, read and written whole.
 #include <cstdint>
 
-#include "machine/machine.h"
+#include "game/guest_span.h"
 
 namespace kelvarn::game {
 
@@ -12,15 +12,15 @@ struct Vec3 {
 };
 
 inline Vec3 read_vec3(uint32_t at) {
-  orv::Machine& m = orv::Machine::instance();
-  return {int32_t(m.read32(at)), int32_t(m.read32(at + 4)), int32_t(m.read32(at + 8))};
+  const GuestRecord r = near_record(at, 12);
+  return {int32_t(r.read32(0)), int32_t(r.read32(4)), int32_t(r.read32(8))};
 }
 
 inline void write_vec3(uint32_t at, Vec3 v) {
-  orv::Machine& m = orv::Machine::instance();
-  m.write32(at, uint32_t(v.x));
-  m.write32(at + 4, uint32_t(v.y));
-  m.write32(at + 8, uint32_t(v.z));
+  const GuestRecord r = near_record(at, 12);
+  r.write32(0, uint32_t(v.x));
+  r.write32(4, uint32_t(v.y));
+  r.write32(8, uint32_t(v.z));
 }
 
 }  // namespace kelvarn::game

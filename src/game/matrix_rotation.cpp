@@ -2,6 +2,7 @@
 
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
+#include "game/guest_span.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -13,16 +14,16 @@ SineCosine table_sine_cosine(uint32_t byte_offset) {
 }
 
 void rotate_matrix_columns(uint32_t m, int32_t sine, int32_t cosine, Axis axis) {
-  orv::Machine& mm = orv::Machine::instance();
+  const GuestRecord matrix = near_record(m, Matrix34::kSize);
   const uint32_t j = axis == Axis::x ? 1 : axis == Axis::y ? 2 : 0;
   const uint32_t k = axis == Axis::x ? 2 : axis == Axis::y ? 0 : 1;
   for (uint32_t row = 0; row < 3; ++row) {
-    const uint32_t at_u = m + Matrix34::element(row, j);
-    const uint32_t at_w = m + Matrix34::element(row, k);
-    const int32_t u = int32_t(mm.read32(at_u));
-    const int32_t w = int32_t(mm.read32(at_w));
-    mm.write32(at_u, uint32_t(mac_shift(mac_term(cosine, u) - mac_term(sine, w), 16)));
-    mm.write32(at_w, uint32_t(mac_shift(mac_term(cosine, w) + mac_term(sine, u), 16)));
+    const uint32_t at_u = Matrix34::element(row, j);
+    const uint32_t at_w = Matrix34::element(row, k);
+    const int32_t u = int32_t(matrix.read32(at_u));
+    const int32_t w = int32_t(matrix.read32(at_w));
+    matrix.write32(at_u, uint32_t(mac_shift(mac_term(cosine, u) - mac_term(sine, w), 16)));
+    matrix.write32(at_w, uint32_t(mac_shift(mac_term(cosine, w) + mac_term(sine, u), 16)));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/guest_span.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -18,7 +19,7 @@ PortStackFrame::PortStackFrame(uint64_t bytes) {
   address_ = (saved_ - uint32_t(bytes)) & ~3u;
   if (address_ < orv::kPortStackBase) orv::raise_fatal("port stack overflow");
   m.port_stack_pointer = address_;
-  if (bytes) std::memset(m.host_pointer(address_, bytes), 0, bytes);
+  if (bytes) std::memset(near_host_bytes(address_, uint32_t(bytes)), 0, bytes);
 }
 
 }  // namespace kelvarn::game

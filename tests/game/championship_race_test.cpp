@@ -81,5 +81,22 @@ TEST_F(ChampionshipRaceTest, TheCarFieldIsDeterministicAtThirtyAndSixtyHertz) {
   }
 }
 
+// The car-work benchmark's two loads: every CPU car in its state of the mix at every field of the
+// window after the warm-up.
+TEST_F(ChampionshipRaceTest, TheBenchmarkLoadsHoldTheirStatesOverTheWindow) {
+  using Field = test::ChampionshipField;
+  for (Field::Load load : {Field::Load::typical, Field::Load::worst}) {
+    SCOPED_TRACE(load == Field::Load::typical ? "typical" : "worst");
+    SetUp();
+    Field::hold_states(load);
+    for (int n = 0; n < Field::kWarmUp + Field::kWindow; ++n) {
+      ASSERT_EQ(fatal_text([&] { field(n); }), "<no fatal error>");
+      if (n < Field::kWarmUp) continue;
+      for (uint32_t k = 0; k < kCpuCarCount; ++k)
+        ASSERT_EQ(m.read16(cpu_car(k) + CpuCarRecord::kCurrentState), Field::states(load)[k]) << "field " << n << ", car " << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvarn::game

@@ -13,6 +13,7 @@
 #include "game/port/page_06014000.h"
 #include "game/port_registry.h"
 #include "machine/machine.h"
+#include "support/game_data.h"
 #include "support/mini_course.h"
 #include "support/oval_drive.h"
 
@@ -41,7 +42,30 @@ void write_grid_lists(orv::Machine& m) {
   m.write8(0x060AA80C, 1);  // first variant
 }
 
+// The sections the cars drive through from the warm-up to the window's end (the four ahead of
+// the player from 13 to 16, the four behind from 6 to 10), with the state each load gives them.
+struct HeldSections {
+  std::array<uint8_t, 10> sections;
+  std::array<uint8_t, 10> states;
+};
+constexpr HeldSections kTypicalSections{{12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, {3, 0, 0, 1, 2, 3, 3, 3, 3, 3}};
+constexpr HeldSections kWorstSections{{6, 7, 8, 9, 10, 13, 14, 15, 16, 17}, {}};
+// The state-change entry of the drop onto the ground: GameData's table sends a car entering
+// state 2 on to state 1, so the typical load enters it as state 1 is entered.
+constexpr uint16_t kDropToGroundEntry = 36;
+
 }  // namespace
+
+void ChampionshipField::hold_states(Load load) {
+  orv::Machine& m = orv::Machine::instance();
+  const HeldSections& held = load == Load::typical ? kTypicalSections : kWorstSections;
+  for (uint32_t i = 0; i < 10; ++i) {
+    m.write8(game::kNearSections + i, held.sections[i]);
+    m.write8(GameData::kNearStates + i, held.states[i]);
+  }
+  m.write16(game::kNearSectionCount, 10);
+  m.write16(GameData::kCpuStateActions + 2 * 2, kDropToGroundEntry);
+}
 
 void ChampionshipField::set_up() {
   orv::Machine& m = orv::Machine::instance();

@@ -10,6 +10,7 @@
 #include "game/fixed_point.h"
 #include "game/frame_words.h"
 #include "game/geometry_records.h"
+#include "game/guest_span.h"
 #include "game/half_step.h"
 #include "game/menu_work.h"
 #include "game/port/page_06007000.h"
@@ -142,8 +143,9 @@ int32_t engine_slip(int32_t r, int32_t b) {
 uint32_t walk_ground_list(uint32_t car, uint32_t x, uint32_t z, uint32_t list) {
   orv::Machine& m = orv::Machine::instance();
   const uint32_t count = list == 0 ? 0 : m.read16(list);
+  const GuestRecord numbers = near_record(list + 2, 2 * count);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t polygon = kGroundPolygons + GroundPolygon::kSize * m.read16(list + 2 + 2 * i);
+    const uint32_t polygon = kGroundPolygons + GroundPolygon::kSize * numbers.read16(2 * i);
     const bool triangle = (m.read16(polygon + GroundPolygon::kFlags) & GroundPolygon::kTriangle) != 0;
     switch (point_side(polygon + GroundPolygon::kVertices, x, z, triangle)) {
       case PolygonSide::inside: return polygon;
@@ -162,17 +164,17 @@ uint32_t cell_list(uint32_t cell_word) {
 
 // The polygon's normal to out +0..+8.
 void copy_normal(uint32_t polygon, uint32_t out) {
-  orv::Machine& m = orv::Machine::instance();
-  for (uint32_t i = 0; i < 12; i += 4) m.write32(out + i, m.read32(polygon + GroundPolygon::kNormal + i));
+  const GuestRecord from = near_record(polygon + GroundPolygon::kNormal, 12), to = near_record(out, 12);
+  for (uint32_t i = 0; i < 12; i += 4) to.write32(i, from.read32(i));
 }
 
 // (d 2^22 - nx x - nz z) / ny: the plane's height at (x, z), all in ground units.
 int32_t plane_height(uint32_t polygon, int32_t x, int32_t z) {
-  orv::Machine& m = orv::Machine::instance();
-  const int32_t nx = int32_t(m.read32(polygon + GroundPolygon::kNormal));
-  const int32_t ny = int32_t(m.read32(polygon + GroundPolygon::kNormal + 4));
-  const int32_t nz = int32_t(m.read32(polygon + GroundPolygon::kNormal + 8));
-  const int32_t d = int32_t(m.read32(polygon + GroundPolygon::kPlane));
+  const GuestRecord p = near_record(polygon, GroundPolygon::kSize);
+  const int32_t nx = int32_t(p.read32(GroundPolygon::kNormal));
+  const int32_t ny = int32_t(p.read32(GroundPolygon::kNormal + 4));
+  const int32_t nz = int32_t(p.read32(GroundPolygon::kNormal + 8));
+  const int32_t d = int32_t(p.read32(GroundPolygon::kPlane));
   const uint64_t numerator = (uint64_t(int64_t(d)) << 22) - mac_term(nx, x) - mac_term(nz, z);
   return div_saturate(int64_t(numerator), ny);
 }

@@ -6,6 +6,7 @@
 #include "game/car_record.h"
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
+#include "game/guest_span.h"
 #include "game/half_step.h"
 #include "game/half_step_scale.h"
 #include "game/matrix_rotation.h"
@@ -59,6 +60,7 @@ struct StepFrame {
 struct WheelBlock {
   static constexpr uint32_t kPoint = 0, kCompression = 4, kHeight = 8, kQuarterMass = 12;
   static constexpr uint32_t kForce = 16, kGap = 20, kKinds = 24;
+  static constexpr uint32_t kSize = 28;
 };
 
 // A matrix at a position (when given), turned by yaw, pitch and roll in that order.
@@ -133,11 +135,13 @@ void write_pair(uint32_t output, int32_t s0, int32_t c0, int32_t s1, int32_t c1)
 // walls, the rear's drift, the inertia of the turn, the wheel forces' torques, gravity and drag.
 void f_0600b028(uint32_t car, uint32_t route) {
   orv::Machine& m = orv::Machine::instance();
-  auto word = [&](uint32_t field) { return int32_t(m.read32(car + field)); };
-  auto put = [&](uint32_t field, int32_t v) { m.write32(car + field, uint32_t(v)); };
+  const GuestRecord record = near_record(car, kCpuCarSize);
+  auto word = [&](uint32_t field) { return int32_t(record.read32(field)); };
+  auto put = [&](uint32_t field, int32_t v) { record.write32(field, uint32_t(v)); };
   const PortStackFrame step(StepFrame::kSize);
   const uint32_t f = step.address();
-  m.write32(f + StepFrame::kRoute, route);
+  const GuestRecord frame = near_record(f, StepFrame::kSize);
+  frame.write32(StepFrame::kRoute, route);
 
   const int32_t px = word(CarRecord::kPush), pz = word(CarRecord::kPush + 8);
   put(CarRecord::kVx, wrap_add(word(CarRecord::kVx), px));
@@ -148,15 +152,16 @@ void f_0600b028(uint32_t car, uint32_t route) {
   write_vec3(car + CpuCarRecord::kPushedVelocity, read_vec3(car + CarRecord::kVx));
   f_0600aeb4(car);
 
-  const uint32_t handling = m.read32(car + CarRecord::kHandling);
-  auto h = [&](uint32_t field) { return int32_t(m.read32(handling + field)); };
+  const uint32_t handling = record.read32(CarRecord::kHandling);
+  const GuestRecord handling_record = near_record(handling, HandlingRecord::kSize);
+  auto h = [&](uint32_t field) { return int32_t(handling_record.read32(field)); };
   const int32_t gravity = int32_t(m.read32(kGravity));
   const int32_t mass = word(CarRecord::kMass);
   const Vec3 position = read_vec3(car + CarRecord::kX), angles = read_vec3(car + CarRecord::kPitch);
   write_vec3(f + StepFrame::kPosition, half_step_on(position, read_vec3(car + CarRecord::kVx)));
   write_vec3(f + StepFrame::kAngles, half_step_on(angles, read_vec3(car + CarRecord::kPitchRate)));
-  m.write32(f + StepFrame::kPenetration,
-            f_0600b9b8(car, f + StepFrame::kPosition, f + StepFrame::kAngles, f + StepFrame::kSamples));
+  frame.write32(StepFrame::kPenetration,
+                f_0600b9b8(car, f + StepFrame::kPosition, f + StepFrame::kAngles, f + StepFrame::kSamples));
 
   const uint32_t matrix = f + StepFrame::kMatrix;
   const Vec3 predicted = read_vec3(f + StepFrame::kPosition);
@@ -172,20 +177,20 @@ void f_0600b028(uint32_t car, uint32_t route) {
                 doubled_at_60hz(wrap_sub(then.z, now.z))});
   }
 
-  m.write16(car + CpuCarRecord::kWheelKinds, 0);
+  record.write16(CpuCarRecord::kWheelKinds, 0);
   const uint32_t block = f + StepFrame::kWheel;
   uint32_t mask = 0;
   for (uint32_t i = 0; i < 4; ++i) {
-    m.write32(block + WheelBlock::kPoint, f + StepFrame::kWheelPoints + 12 * i);
-    m.write32(block + WheelBlock::kCompression, car + CpuCarRecord::kCompression + 4 * i);
-    m.write32(block + WheelBlock::kHeight, car + CpuCarRecord::kWheelHeight + 4 * i);
-    m.write32(block + WheelBlock::kQuarterMass, uint32_t(mass >> 2));
-    m.write32(block + WheelBlock::kForce, f + StepFrame::kWheelForces + 12 * i);
-    m.write32(block + WheelBlock::kGap, f + StepFrame::kGaps + 4 * i);
-    m.write32(block + WheelBlock::kKinds, car + CpuCarRecord::kWheelKinds);
+    frame.write32(StepFrame::kWheel + WheelBlock::kPoint, f + StepFrame::kWheelPoints + 12 * i);
+    frame.write32(StepFrame::kWheel + WheelBlock::kCompression, car + CpuCarRecord::kCompression + 4 * i);
+    frame.write32(StepFrame::kWheel + WheelBlock::kHeight, car + CpuCarRecord::kWheelHeight + 4 * i);
+    frame.write32(StepFrame::kWheel + WheelBlock::kQuarterMass, uint32_t(mass >> 2));
+    frame.write32(StepFrame::kWheel + WheelBlock::kForce, f + StepFrame::kWheelForces + 12 * i);
+    frame.write32(StepFrame::kWheel + WheelBlock::kGap, f + StepFrame::kGaps + 4 * i);
+    frame.write32(StepFrame::kWheel + WheelBlock::kKinds, car + CpuCarRecord::kWheelKinds);
     mask = 2 * mask + f_0600b874(car, block, i, f + StepFrame::kSamples + WheelContact::kSize * i);
   }
-  m.write32(f + StepFrame::kMask, mask);
+  frame.write32(StepFrame::kMask, mask);
   m.write8(car + CpuCarRecord::kContactMask, mask);
 
   f_06017d24(matrix);
@@ -233,8 +238,8 @@ void f_0600b028(uint32_t car, uint32_t route) {
   }
   const int32_t lean = orv::fx_mul(h(HandlingRecord::kFrontSpring), orv::dmuls_hi(gravity, 0x7D0000));
   const int32_t c0 = word(CpuCarRecord::kCompression), c1 = word(CpuCarRecord::kCompression + 4);
-  if (c0 == 0 && c1 > 0) torque.z = wrap_add(torque.z, orv::fx_mul(word_at(f + StepFrame::kGaps), lean));
-  if (c1 == 0 && c0 > 0) torque.z = wrap_sub(torque.z, orv::fx_mul(word_at(f + StepFrame::kGaps + 4), lean));
+  if (c0 == 0 && c1 > 0) torque.z = wrap_add(torque.z, orv::fx_mul(int32_t(frame.read32(StepFrame::kGaps)), lean));
+  if (c1 == 0 && c0 > 0) torque.z = wrap_sub(torque.z, orv::fx_mul(int32_t(frame.read32(StepFrame::kGaps + 4)), lean));
 
   f_06017d24(matrix);
   f_0601800c(matrix, orv::neg32(uint32_t(angles.z)));
@@ -279,7 +284,7 @@ void f_0600b028(uint32_t car, uint32_t route) {
   put(CarRecord::kVy, wrap_add(word(CarRecord::kVy), half_step(wrap_sub(fx_div(force.y, mass), gravity >> 16))));
   put(CarRecord::kVz, wrap_add(word(CarRecord::kVz), half_step(fx_div(force.z, mass))));
   write_vec3(car + CarRecord::kX, half_step_on(read_vec3(car + CarRecord::kX), read_vec3(car + CarRecord::kVx)));
-  const int32_t keep = wall_slowdown(handling, int32_t(m.read32(f + StepFrame::kPenetration)));
+  const int32_t keep = wall_slowdown(handling, int32_t(frame.read32(StepFrame::kPenetration)));
   for (uint32_t axis : {CarRecord::kVx, CarRecord::kVy, CarRecord::kVz}) put(axis, half_step_scale(keep, word(axis)));
 
   put(CarRecord::kYaw, int32_t(f_0600bf58(uint32_t(word(CarRecord::kYaw)))));
@@ -292,7 +297,8 @@ void f_0600b028(uint32_t car, uint32_t route) {
 // along the ground normal. Returns 1 when it presses on a surface.
 uint32_t f_0600b874(uint32_t car, uint32_t block, uint32_t i, uint32_t sample) {
   orv::Machine& m = orv::Machine::instance();
-  auto slot = [&](uint32_t k) { return m.read32(block + k); };
+  const GuestRecord slots = near_record(block, WheelBlock::kSize);
+  auto slot = [&](uint32_t k) { return slots.read32(k); };
   const uint32_t point = slot(WheelBlock::kPoint), compression_at = slot(WheelBlock::kCompression);
   const uint32_t force_at = slot(WheelBlock::kForce), kinds_at = slot(WheelBlock::kKinds);
   if (m.read16(sample + WheelContact::kKind) == 0) f_060083b4(car, point, sample);
@@ -332,7 +338,8 @@ uint32_t f_0600b874(uint32_t car, uint32_t block, uint32_t i, uint32_t sample) {
 // x and z are taken again. Returns the deepest corner's depth, 0 when none is in a wall.
 uint32_t f_0600b9b8(uint32_t car, uint32_t position, uint32_t angles, uint32_t samples) {
   orv::Machine& m = orv::Machine::instance();
-  auto word = [&](uint32_t field) { return int32_t(m.read32(car + field)); };
+  const GuestRecord record = near_record(car, kCpuCarSize);
+  auto word = [&](uint32_t field) { return int32_t(record.read32(field)); };
   const PortStackFrame frame(272);
   const uint32_t matrix = frame.address(), arms = matrix + Matrix34::kSize, impulses = arms + 4 * Vector3::kSize;
   const uint32_t corner = impulses + 4 * Vector3::kSize, normal = corner + Vector3::kSize;
@@ -411,11 +418,10 @@ uint32_t f_0600bc7c(uint32_t a, uint32_t b) {
   return wide_sqrt(square(wrap_sub(q.x, p.x)) + square(wrap_sub(q.y, p.y)) + square(wrap_sub(q.z, p.z)));
 }
 
+uint32_t vector_length(Vec3 u) { return wide_sqrt(square(u.x) + square(u.y) + square(u.z)); }
+
 // The length of a vector.
-uint32_t f_0600bcbc(uint32_t v) {
-  const Vec3 u = read_vec3(v);
-  return wide_sqrt(square(u.x) + square(u.y) + square(u.z));
-}
+uint32_t f_0600bcbc(uint32_t v) { return vector_length(read_vec3(v)); }
 
 // Turns a matrix so that it takes the frame whose z axis is the direction back to the world.
 void f_0600bcf0(uint32_t matrix, uint32_t direction) {

@@ -22,6 +22,8 @@ uint64_t dot3_wide(uint32_t a, uint32_t b);
 // The length of a 64-bit sum of squares: the root of the sum >> 16 up to 0x7FFFFFFFFFFF, beyond
 // it the root of the sum >> 32, times 256, plus 127.
 uint32_t wide_sqrt(uint64_t sum);
+// f_0600bcbc's length of a vector held by the caller.
+uint32_t vector_length(Vec3 v);
 
 void f_0600b028(uint32_t car, uint32_t route);
 uint32_t f_0600b874(uint32_t car, uint32_t block, uint32_t i, uint32_t sample);

@@ -8,6 +8,7 @@
 #include "game/fixed_point.h"
 #include "game/frame_words.h"
 #include "game/geometry_records.h"
+#include "game/guest_span.h"
 #include "game/half_step.h"
 #include "game/menu_work.h"
 #include "game/port/page_06008000.h"
@@ -43,11 +44,18 @@ void write_pair(uint32_t output, FramePair p) {
   m.write32(output + 8, uint32_t(p.along));
 }
 
+// Row r of a matrix (three factors and an offset) applied to a vector: the factors' 64-bit dot
+// product with it >> 16, plus the offset.
+int32_t row_dot(const GuestRecord& matrix, uint32_t r, Vec3 v) {
+  const uint32_t at = 16 * r;
+  const uint64_t sum = mac_term(int32_t(matrix.read32(at)), v.x) + mac_term(int32_t(matrix.read32(at + 4)), v.y) +
+                       mac_term(int32_t(matrix.read32(at + 8)), v.z);
+  return wrap_add(mac_shift(sum, 16), int32_t(matrix.read32(at + 12)));
+}
+
 }  // namespace
 
-int32_t plane_dot(uint32_t row, uint32_t vector) {
-  return wrap_add(mac_shift(dot3_wide(row, vector), 16), int32_t(orv::Machine::instance().read32(row + 12)));
-}
+int32_t plane_dot(uint32_t row, uint32_t vector) { return row_dot(near_record(row, 16), 0, read_vec3(vector)); }
 
 // Transforms the point (x, y, z) by a matrix.
 Vec3 f_0600c038(uint32_t x, uint32_t y, uint32_t z, uint32_t matrix) {
@@ -57,7 +65,9 @@ Vec3 f_0600c038(uint32_t x, uint32_t y, uint32_t z, uint32_t matrix) {
 
 // Transforms a vector by a matrix, translation included.
 Vec3 f_0600c04c(uint32_t matrix, uint32_t vector) {
-  return {plane_dot(matrix, vector), plane_dot(matrix + 16, vector), plane_dot(matrix + 32, vector)};
+  const GuestRecord rows = near_record(matrix, Matrix34::kSize);
+  const Vec3 v = read_vec3(vector);
+  return {row_dot(rows, 0, v), row_dot(rows, 1, v), row_dot(rows, 2, v)};
 }
 
 // The across and along coordinates of the point (x, y, z) in a frame.
@@ -68,7 +78,9 @@ FramePair f_0600c08c(uint32_t x, uint32_t y, uint32_t z, uint32_t matrix) {
 
 // The across and along coordinates of a vector in a frame (rows 0 and 2; row 1 is skipped).
 FramePair f_0600c0a0(uint32_t matrix, uint32_t vector) {
-  return {plane_dot(matrix, vector), plane_dot(matrix + 32, vector)};
+  const GuestRecord rows = near_record(matrix, Matrix34::kSize);
+  const Vec3 v = read_vec3(vector);
+  return {row_dot(rows, 0, v), row_dot(rows, 2, v)};
 }
 
 // f_0600c08c into output +0 (across) and +8 (along).
@@ -83,21 +95,17 @@ void f_0600c0e4(uint32_t matrix, uint32_t vector, uint32_t output) {
 
 // The unit vector of a vector, each component 65536 c / length saturated; the zero vector gives
 // (0, 0, 1.0).
-void f_0600c118(uint32_t vector, uint32_t output) {
-  const Vec3 v = read_vec3(vector);
-  const int32_t length = int32_t(f_0600bcbc(vector));
-  if (length == 0) {
-    write_vec3(output, {0, 0, 0x10000});
-    return;
-  }
-  write_vec3(output, {fx_div(v.x, length), fx_div(v.y, length), fx_div(v.z, length)});
+void f_0600c118(uint32_t vector, uint32_t output) { write_vec3(output, unit_vector(read_vec3(vector))); }
+
+Vec3 unit_vector(Vec3 v) {
+  const int32_t length = int32_t(vector_length(v));
+  if (length == 0) return {0, 0, 0x10000};
+  return {fx_div(v.x, length), fx_div(v.y, length), fx_div(v.z, length)};
 }
 
-Vec3 normalise_on_stack(uint32_t vector) {
-  const PortStackFrame unit(Vector3::kSize);
-  f_0600c118(vector, unit.address());
-  return read_vec3(unit.address());
-}
+// The frame the game takes for the unit vector is its own scratch, read back at once: the vector
+// stays in host variables.
+Vec3 normalise_on_stack(uint32_t vector) { return unit_vector(read_vec3(vector)); }
 
 }  // namespace kelvarn::game
 

@@ -23,7 +23,9 @@ FramePair f_0600c0a0(uint32_t matrix, uint32_t vector);
 void f_0600c0ce(uint32_t x, uint32_t y, uint32_t z, uint32_t matrix, uint32_t output);
 void f_0600c0e4(uint32_t matrix, uint32_t vector, uint32_t output);
 void f_0600c118(uint32_t vector, uint32_t output);
-// The unit vector of a guest vector, made on the port stack by f_0600c118 and copied out.
+// f_0600c118's unit vector of a vector held by the caller.
+Vec3 unit_vector(Vec3 v);
+// The unit vector of a guest vector, as the game makes it on its stack by f_0600c118.
 Vec3 normalise_on_stack(uint32_t vector);
 
 }  // namespace kelvarn::game

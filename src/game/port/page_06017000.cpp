@@ -6,6 +6,7 @@
 #include "game/call_guest.h"
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
+#include "game/guest_span.h"
 #include "game/matrix_rotation.h"
 #include "game/frame_words.h"
 #include "game/half_step.h"
@@ -558,8 +559,8 @@ uint32_t f_06017d18() {
 
 // Identity: 1.0 at elements 0, 5 and 10, all else 0.
 void f_06017d24(uint32_t m) {
-  orv::Machine& mm = orv::Machine::instance();
-  for (uint32_t i = 0; i < 12; ++i) mm.write32(m + 4 * i, i % 5 == 0 ? 0x10000 : 0);
+  const GuestRecord matrix = near_record(m, Matrix34::kSize);
+  for (uint32_t i = 0; i < 12; ++i) matrix.write32(4 * i, i % 5 == 0 ? 0x10000 : 0);
 }
 
 // Pushes: copies the matrix into the next slot of its stack.
@@ -576,13 +577,13 @@ void f_06017d88(uint32_t source, uint32_t destination) {
 
 // Translates by (x, y, z) in the matrix's own frame: t[i] += (row i . (x, y, z)) >> 16.
 void f_06017dbc(uint32_t m, uint32_t x, uint32_t y, uint32_t z) {
-  orv::Machine& mm = orv::Machine::instance();
+  const GuestRecord matrix = near_record(m, Matrix34::kSize);
   for (uint32_t row = 0; row < 3; ++row) {
-    const uint32_t r = m + Matrix34::element(row, 0);
-    const int32_t moved = fx_sum3(int32_t(mm.read32(r)), int32_t(x), int32_t(mm.read32(r + 4)), int32_t(y),
-                                  int32_t(mm.read32(r + 8)), int32_t(z));
-    const uint32_t t = m + Matrix34::translation(row);
-    mm.write32(t, mm.read32(t) + uint32_t(moved));
+    const uint32_t r = Matrix34::element(row, 0);
+    const int32_t moved = fx_sum3(int32_t(matrix.read32(r)), int32_t(x), int32_t(matrix.read32(r + 4)), int32_t(y),
+                                  int32_t(matrix.read32(r + 8)), int32_t(z));
+    const uint32_t t = Matrix34::translation(row);
+    matrix.write32(t, matrix.read32(t) + uint32_t(moved));
   }
 }
 
