@@ -15,11 +15,20 @@ class GuestRecord {
  public:
   GuestRecord(uint8_t* host, uint32_t address) : host_(host), address_(address) {}
 
+  uint32_t address() const { return address_; }
+
+  uint32_t read8(uint32_t offset) const {
+    return host_ ? host_[offset] : orv::Machine::instance().read8(address_ + offset);
+  }
   uint32_t read16(uint32_t offset) const {
     return host_ ? orv::load_be16(host_ + offset) : orv::Machine::instance().read16(address_ + offset);
   }
   uint32_t read32(uint32_t offset) const {
     return host_ ? orv::load_be32(host_ + offset) : orv::Machine::instance().read32(address_ + offset);
+  }
+  void write8(uint32_t offset, uint32_t value) const {
+    if (host_) host_[offset] = uint8_t(value);
+    else orv::Machine::instance().write8(address_ + offset, value);
   }
   void write16(uint32_t offset, uint32_t value) const {
     if (host_) orv::store_be16(host_ + offset, value);

@@ -1,7 +1,6 @@
 #include "game/half_step.h"
 
 #include <cmath>
-#include <limits>
 #include <unordered_map>
 
 #include "machine/machine.h"
@@ -65,32 +64,5 @@ WholeStepScope::WholeStepScope() : saved_(orv::Machine::instance().whole_step) {
 }
 
 WholeStepScope::~WholeStepScope() { orv::Machine::instance().whole_step = saved_; }
-
-namespace {
-
-constexpr int64_t kExactInDouble = int64_t(1) << 52;
-
-// n / d truncated toward zero, for d > 0 and |n| < 2^52, without a 64-bit divide (tens of cycles):
-// the double quotient is within a quarter of the true one, so its truncation is off by at most
-// one, and the remainder tells which way.
-int64_t quotient_by_double(int64_t n, int32_t d) {
-  int64_t q = int64_t(double(n) / double(d));
-  const int64_t r = n - q * d;
-  if (n >= 0) return r < 0 ? q - 1 : r >= d ? q + 1 : q;
-  return r > 0 ? q + 1 : r <= -int64_t(d) ? q - 1 : q;
-}
-
-}  // namespace
-
-int32_t div_saturate(int64_t dividend, int32_t divisor) {
-  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-  if (divisor == 0) return dividend < 0 ? kMin : kMax;
-  // deviation: INT64_MIN / -1 has no 64-bit quotient; it saturates like every other overflow.
-  if (dividend == std::numeric_limits<int64_t>::min() && divisor == -1) return kMax;
-  const bool by_double = divisor > 0 && dividend > -kExactInDouble && dividend < kExactInDouble;
-  const int64_t q = by_double ? quotient_by_double(dividend, divisor) : dividend / divisor;
-  return q > kMax ? kMax : q < kMin ? kMin : int32_t(q);
-}
 
 }  // namespace kelvarn::game

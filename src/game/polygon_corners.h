@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/geometry_records.h"
+#include "game/polygon_work.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -18,20 +19,20 @@ struct PolygonCorners {
 
 // The corners at the given slots.
 inline PolygonCorners corners_at(const std::array<uint32_t, 4>& slot, uint32_t n) {
-  orv::Machine& m = orv::Machine::instance();
   PolygonCorners c{n, slot, {}, {}};
   for (uint32_t k = 0; k < n; ++k) {
-    c.point[k] = m.read32(slot[k] + ScreenVertex::kPoint);
-    c.z[k] = m.read32(slot[k] + ScreenVertex::kZ);
+    const GuestRecord vertex = ram_record(slot[k], ScreenVertex::kZ + 4);
+    c.point[k] = vertex.read32(ScreenVertex::kPoint);
+    c.z[k] = vertex.read32(ScreenVertex::kZ);
   }
   return c;
 }
 
 // The corners the work record names.
 inline PolygonCorners polygon_corners(uint32_t work, uint32_t n) {
-  orv::Machine& m = orv::Machine::instance();
+  const GuestRecord w = work_record(work);
   std::array<uint32_t, 4> slot{};
-  for (uint32_t k = 0; k < n; ++k) slot[k] = m.read32(work + PolygonWork::vertex(k));
+  for (uint32_t k = 0; k < n; ++k) slot[k] = w.read32(PolygonWork::vertex(k));
   return corners_at(slot, n);
 }
 

@@ -4,26 +4,34 @@
 #include <cstdint>
 
 #include "game/geometry_records.h"
+#include "game/ram_record.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
 
 inline uint32_t work_area(uint32_t work) { return orv::Machine::instance().read32(work + kWorkArea); }
 
+// The records a polygon's steps read and write many fields of, through their host bytes.
+inline constexpr uint32_t kAreaRecordBytes = GeometryArea::kConverted + Matrix34::kSize;
+inline constexpr uint32_t kCommandRecordBytes = 32;
+inline GuestRecord work_record(uint32_t work) { return ram_record(work, PolygonWork::kSize); }
+inline GuestRecord area_record(uint32_t area) { return ram_record(area, kAreaRecordBytes); }
+inline GuestRecord command_record(uint32_t command) { return ram_record(command, kCommandRecordBytes); }
+
 inline uint32_t area_attribute(uint32_t area) {
   return orv::Machine::instance().read16(area + GeometryArea::kAttribute);
 }
 
 // Whether the area's next command number is still below its limit.
-inline bool command_room(uint32_t area) {
-  orv::Machine& m = orv::Machine::instance();
-  return m.read16(area + GeometryArea::kNextCommand) < m.read16(area + GeometryArea::kCommandLimit);
+inline bool command_room(const GuestRecord& area) {
+  return area.read16(GeometryArea::kNextCommand) < area.read16(GeometryArea::kCommandLimit);
 }
+inline bool command_room(uint32_t area) { return command_room(area_record(area)); }
 
 // Adds command units to the area's next command number (16 bits).
-inline void advance_command(uint32_t area, uint32_t units) {
-  orv::Machine& m = orv::Machine::instance();
-  m.write16(area + GeometryArea::kNextCommand, m.read16(area + GeometryArea::kNextCommand) + units);
+inline void advance_command(const GuestRecord& area, uint32_t units) {
+  area.write16(GeometryArea::kNextCommand, area.read16(GeometryArea::kNextCommand) + units);
 }
+inline void advance_command(uint32_t area, uint32_t units) { advance_command(area_record(area), units); }
 
 }  // namespace kelvarn::game

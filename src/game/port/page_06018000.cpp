@@ -32,24 +32,25 @@ class AreaBuckets {
  public:
   explicit AreaBuckets(uint32_t work)
       : m_(orv::Machine::instance()),
-        area_(m_.read32(work + kWorkArea)),
-        lists_(m_.read32(area_ + GeometryArea::kListBase)),
-        counts_(m_.read32(area_ + GeometryArea::kCountBase)) {}
+        area_(area_record(work_record(work).read32(kWorkArea))),
+        lists_(area_.read32(GeometryArea::kListBase)),
+        counts_(area_.read32(GeometryArea::kCountBase)) {}
 
-  bool full(uint32_t bucket) const { return orv::sext8(m_.read8(counts_ + 2 * bucket)) == 2 * kBucketEntries; }
+  // The bucket's count byte: twice its entries.
+  uint32_t count(uint32_t bucket) const { return m_.read8(counts_ + 2 * bucket); }
+  static bool full(uint32_t count) { return orv::sext8(count) == 2 * kBucketEntries; }
 
-  // Appends the command number to the bucket's list and counts it in the area.
-  void insert(uint32_t bucket, uint32_t number) {
-    const uint32_t count = m_.read8(counts_ + 2 * bucket);
+  // Appends the command number to the bucket's list, whose count byte is given, and counts it in the area.
+  void insert(uint32_t bucket, uint32_t count, uint32_t number) {
     m_.write16(lists_ + 32 * bucket + count, number);
     m_.write8(counts_ + 2 * bucket, count + 2);
-    const uint32_t inserted = area_ + GeometryArea::kInserted;
-    m_.write16(inserted, m_.read16(inserted) + 1);
+    area_.write16(GeometryArea::kInserted, area_.read16(GeometryArea::kInserted) + 1);
   }
 
  private:
   orv::Machine& m_;
-  uint32_t area_, lists_, counts_;
+  GuestRecord area_;
+  uint32_t lists_, counts_;
 };
 
 
@@ -106,10 +107,10 @@ void copy_texture_entry(uint32_t command, uint32_t entry) {
 }
 
 void fill_flat(uint32_t command, uint32_t area, uint16_t draw_mode) {
-  orv::Machine& m = orv::Machine::instance();
-  m.write16(command + kCommandColour, m.read16(area + GeometryArea::kColour));
-  m.write16(command + Kex1Command::kControl, m.read16(area + GeometryArea::kFlatControl));
-  m.write16(command + kCommandDrawMode, draw_mode);
+  const GuestRecord a = area_record(area), c = command_record(command);
+  c.write16(kCommandColour, a.read16(GeometryArea::kColour));
+  c.write16(Kex1Command::kControl, a.read16(GeometryArea::kFlatControl));
+  c.write16(kCommandDrawMode, draw_mode);
 }
 
 void fill_textured(uint32_t command, uint32_t area) {
@@ -123,14 +124,15 @@ void fill_textured(uint32_t command, uint32_t area) {
 // The polygon's vertex addresses from the stream (a triangle's D repeats C), then its normal when
 // the area's attribute asks for it; returns the addresses.
 std::array<uint32_t, 4> take_vertices(uint32_t work, uint32_t buffer, uint32_t corners, uint32_t attribute) {
-  orv::Machine& m = orv::Machine::instance();
-  const uint32_t stream = m.read32(work + PolygonWork::kStream);
+  const GuestRecord w = work_record(work);
+  const uint32_t stream = w.read32(PolygonWork::kStream);
+  const GuestRecord indices = ram_record(stream, 2 * corners);
   std::array<uint32_t, 4> slot;
   for (uint32_t k = 0; k < 4; ++k) {
-    slot[k] = buffer + uint32_t(orv::sext16(m.read16(stream + 2 * std::min(k, corners - 1))));
-    m.write32(work + PolygonWork::vertex(k), slot[k]);
+    slot[k] = buffer + uint32_t(orv::sext16(indices.read16(2 * std::min(k, corners - 1))));
+    w.write32(PolygonWork::vertex(k), slot[k]);
   }
-  m.write32(work + PolygonWork::kStream, stream + 2 * corners);
+  w.write32(PolygonWork::kStream, stream + 2 * corners);
   if (attribute & kFaceNormal) f_06018be0(work);
   return slot;
 }
@@ -148,16 +150,15 @@ uint32_t farthest(const std::array<uint32_t, N>& z) {
 // The plain emitters' first steps: the vertices, the near drop (tallied) and the facing test,
 // then the command at the next number filled by kind. False when the polygon is dropped.
 bool start_plain_polygon(uint32_t work, PolygonCorners& c) {
-  orv::Machine& m = orv::Machine::instance();
-  const uint32_t area = work_area(work);
-  const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer), attribute = area_attribute(area);
+  const GuestRecord area = area_record(work_area(work));
+  const uint32_t buffer = area.read32(GeometryArea::kVertexBuffer), attribute = area.read16(GeometryArea::kAttribute);
   c = corners_at(take_vertices(work, buffer, c.n, attribute), c.n);
   if (has_near_vertex(c)) {
     render_hooks().tally_near_cull(work);
     return false;
   }
   if ((attribute & kFacingTest) && faces_away(work, c)) return false;
-  f_06018f34(work, m.read16(area + GeometryArea::kNextCommand));
+  f_06018f34(work, area.read16(GeometryArea::kNextCommand));
   return true;
 }
 
@@ -182,14 +183,16 @@ void draw_model(uint32_t matrix, uint32_t model, const ModelDraw& draw) {
   else render_hooks().host_draw_object_model(area, model);
   draw.transform(area, model);
   f_06019718(area, model);
+  const GuestRecord a = area_record(area), w = work_record(work);
   uint32_t stream = m.read32(model + PolygonModel::kStream);
-  for (uint32_t left = m.read16(model + PolygonModel::kPolygonCount); left != 0 && command_room(area); --left) {
-    const uint32_t attribute = m.read16(stream);
-    m.write16(area + GeometryArea::kAttribute, attribute);
-    m.write16(area + GeometryArea::kColour, m.read16(stream + 2));
-    m.write32(work + PolygonWork::kStream, stream + 4);
+  for (uint32_t left = m.read16(model + PolygonModel::kPolygonCount); left != 0 && command_room(a); --left) {
+    const GuestRecord words = ram_record(stream, 4);
+    const uint32_t attribute = words.read16(0);
+    a.write16(GeometryArea::kAttribute, attribute);
+    a.write16(GeometryArea::kColour, words.read16(2));
+    w.write32(PolygonWork::kStream, stream + 4);
     (attribute & kTriangle ? draw.triangle : draw.quad)(work);
-    stream = m.read32(work + PolygonWork::kStream);
+    stream = w.read32(PolygonWork::kStream);
   }
 }
 
@@ -216,13 +219,13 @@ class BegunCommand {
 // The emitters with 2D clipping: facing test, depth (a depth at the far distance is dropped),
 // the command by kind, then the clip decision and the insertion.
 void emit_clipped(uint32_t work, const PolygonCorners& c) {
-  orv::Machine& m = orv::Machine::instance();
-  const uint32_t area = work_area(work), attribute = area_attribute(area);
+  const GuestRecord area = area_record(work_area(work));
+  const uint32_t attribute = area.read16(GeometryArea::kAttribute);
   if ((attribute & kFacingTest) && faces_away(work, c)) return;
   const uint32_t depth = polygon_depth(c, attribute);
-  if (int32_t(depth) >= int32_t(m.read32(area + GeometryArea::kFar))) return;
-  m.write32(area + GeometryArea::kClipDepth, depth);
-  const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
+  if (int32_t(depth) >= int32_t(area.read32(GeometryArea::kFar))) return;
+  area.write32(GeometryArea::kClipDepth, depth);
+  const uint32_t number = area.read16(GeometryArea::kNextCommand);
   f_06018f34(work, number);
   BegunCommand command(work, c.n == 4 ? 0 : 1);
   const bool made = clip_decision(work, c, attribute);
@@ -232,7 +235,7 @@ void emit_clipped(uint32_t work, const PolygonCorners& c) {
   }
   const bool inserted = f_06018ebc(work, number, depth);
   command.commit(inserted, 0);
-  if (inserted) advance_command(area, m.read8(area + GeometryArea::kCommandUnits));
+  if (inserted) advance_command(area, area.read8(GeometryArea::kCommandUnits));
 }
 
 // ----- near-plane codes and cuts -----
@@ -580,16 +583,18 @@ void f_06018a10(uint32_t matrix, uint32_t model) {
   if (!command_room(area)) return;
   render_hooks().host_draw_object_model(area, model);
   f_06019634(area, model);
-  const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer);
+  const GuestRecord a = area_record(area), w = work_record(work);
+  const uint32_t buffer = a.read32(GeometryArea::kVertexBuffer);
   CapturedPolygonLoop loop;
   uint32_t stream = m.read32(model + PolygonModel::kStream);
   const uint32_t count = m.read16(model + PolygonModel::kPolygonCount);
-  for (uint32_t i = 0; i < count && command_room(area); ++i) {
+  for (uint32_t i = 0; i < count && command_room(a); ++i) {
     render_hooks().capture_polygon_index(matrix, model, int32_t(i));
-    const uint32_t attribute = m.read16(stream);
-    m.write16(area + GeometryArea::kAttribute, attribute);
-    m.write16(area + GeometryArea::kColour, m.read16(stream + 2));
-    m.write32(work + PolygonWork::kStream, stream + 4);
+    const GuestRecord words = ram_record(stream, 4);
+    const uint32_t attribute = words.read16(0);
+    a.write16(GeometryArea::kAttribute, attribute);
+    a.write16(GeometryArea::kColour, words.read16(2));
+    w.write32(PolygonWork::kStream, stream + 4);
     const bool triangle = attribute & kTriangle;
     const uint32_t n = triangle ? 3 : 4;
     const PolygonCorners corners = corners_at(take_vertices(work, buffer, n, attribute), n);
@@ -597,7 +602,7 @@ void f_06018a10(uint32_t matrix, uint32_t model) {
     if (code == 0) emit_clipped(work, corners);
     else if (code != kNearWideCode && triangle) f_06018c88(work, code);
     else if (code != kNearWideCode) f_06018c5c(work, code);
-    stream = m.read32(work + PolygonWork::kStream);
+    stream = w.read32(PolygonWork::kStream);
   }
 }
 
@@ -630,15 +635,15 @@ void f_06018ae8(uint32_t source, uint32_t destination) { convert_matrix(source, 
 
 // Emits a quadrilateral that lies on the screen.
 void f_06018b16(uint32_t work) {
-  orv::Machine& m = orv::Machine::instance();
   PolygonCorners c{4, {}, {}, {}};
   if (!start_plain_polygon(work, c)) return;
-  const uint32_t area = work_area(work), attribute = area_attribute(area);
-  const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
-  const uint32_t command = m.read32(work + PolygonWork::kCommand);
-  for (uint32_t k = 0; k < 4; ++k) m.write32(command + Kex1Command::kPointA + 4 * k, c.point[k]);
+  const GuestRecord w = work_record(work), area = area_record(w.read32(kWorkArea));
+  const uint32_t attribute = area.read16(GeometryArea::kAttribute);
+  const uint32_t number = area.read16(GeometryArea::kNextCommand);
+  const GuestRecord command = command_record(w.read32(PolygonWork::kCommand));
+  for (uint32_t k = 0; k < 4; ++k) command.write32(Kex1Command::kPointA + 4 * k, c.point[k]);
   const uint32_t depth = polygon_depth(c, attribute);
-  if (int32_t(depth) <= int32_t(m.read32(area + GeometryArea::kFar)) && f_06018ebc(work, number, depth)) {
+  if (int32_t(depth) <= int32_t(area.read32(GeometryArea::kFar)) && f_06018ebc(work, number, depth)) {
     render_hooks().capture_command(work);
     advance_command(area, 4);
   }
@@ -669,12 +674,13 @@ void f_06018bc8(uint32_t work, uint32_t buffer) { take_vertices(work, buffer, 3,
 
 // Reads a face normal (three 2.14 values) from the stream into the area as 16.16.
 void f_06018be0(uint32_t work) {
-  orv::Machine& m = orv::Machine::instance();
-  const uint32_t area = work_area(work);
-  const uint32_t stream = m.read32(work + PolygonWork::kStream);
+  const GuestRecord w = work_record(work);
+  const GuestRecord area = area_record(w.read32(kWorkArea));
+  const uint32_t stream = w.read32(PolygonWork::kStream);
+  const GuestRecord normal = ram_record(stream, 6);
   for (uint32_t i = 0; i < 3; ++i)
-    m.write32(area + GeometryArea::kNormal + 4 * i, orv::shl32(uint32_t(orv::sext16(m.read16(stream + 2 * i))), 2));
-  m.write32(work + PolygonWork::kStream, stream + 6);
+    area.write32(GeometryArea::kNormal + 4 * i, orv::shl32(uint32_t(orv::sext16(normal.read16(2 * i))), 2));
+  w.write32(PolygonWork::kStream, stream + 6);
 }
 
 // The near-plane code of the work's quadrilateral, or 0xFFFFFFFF when a corner is near and wide.
@@ -731,10 +737,11 @@ bool f_06018ebc(uint32_t work, uint32_t number, uint32_t depth) {
   // deviation: the guest indexes past its 4096 buckets for depths of 0x800000 and more (a negative
   // depth lands in the second CPU's counts); such a bucket, and a spill past the last, count as full.
   if (bucket >= kBucketsPerLane) return false;
-  if (buckets.full(bucket)) {
-    if (++bucket >= kBucketsPerLane || buckets.full(bucket)) return false;
+  uint32_t count = buckets.count(bucket);
+  if (AreaBuckets::full(count)) {
+    if (++bucket >= kBucketsPerLane || AreaBuckets::full(count = buckets.count(bucket))) return false;
   }
-  buckets.insert(bucket, number);
+  buckets.insert(bucket, count, number);
   return true;
 }
 
@@ -744,18 +751,20 @@ void f_06018ef8(uint32_t work, uint32_t number, uint32_t depth) {
   // deviation: the guest search has no end; it starts at the last bucket at most and drops the
   // command when every bucket from there to the last is full.
   uint32_t bucket = std::min<uint32_t>(depth >> 11, kBucketsPerLane - 1);
-  while (buckets.full(bucket))
+  uint32_t count;
+  while (AreaBuckets::full(count = buckets.count(bucket)))
     if (++bucket >= kBucketsPerLane) return;
-  buckets.insert(bucket, number);
+  buckets.insert(bucket, count, number);
 }
 
 // Fills the command's fields by the attribute's polygon kind; the command's address goes to the
 // work record.
 void f_06018f34(uint32_t work, uint32_t number) {
   orv::Machine& m = orv::Machine::instance();
-  const uint32_t area = work_area(work);
+  const GuestRecord w = work_record(work);
+  const uint32_t area = w.read32(kWorkArea);
   const uint32_t command = command_address(number);
-  m.write32(work + PolygonWork::kCommand, command);
+  w.write32(PolygonWork::kCommand, command);
   const uint32_t attribute = area_attribute(area);
   const auto face_light = [&] {
     const int32_t level = int32_t(f_060190b4(area, m.read32(area + GeometryArea::kMatrix)));
@@ -803,8 +812,8 @@ void write_pattern_points(uint32_t work, const PolygonCorners& c, uint32_t attri
   const auto point = [&](uint32_t k) {
     return k < c.n ? c.point[k] : m.read32(m.read32(work + PolygonWork::vertex(k)));
   };
-  const uint32_t command = m.read32(work + PolygonWork::kCommand);
-  for (uint32_t k = 0; k < 4; ++k) m.write32(command + Kex1Command::kPointA + 4 * k, point(corners[k]));
+  const GuestRecord command = command_record(m.read32(work + PolygonWork::kCommand));
+  for (uint32_t k = 0; k < 4; ++k) command.write32(Kex1Command::kPointA + 4 * k, point(corners[k]));
 }
 
 // Facing test of the screen points A, B, C: true when the polygon faces away.

@@ -53,9 +53,23 @@ ConvertedMatrix converted_matrix(uint32_t area) {
   return c;
 }
 
-// The bytes of count records of a size from an address (none for a count below 1).
-GuestSpan records(uint32_t address, int32_t count, uint32_t size) {
-  return GuestSpan(address, count > 0 ? uint32_t(count) * size : 0);
+// Runs body(in, out, slot) on count model vertices (three s16, 6 bytes apart) and their
+// ScreenVertex slots, through the host bytes when each table lies wholly in one RAM image, else
+// through the bus; nothing for a count below 1.
+template <typename Body>
+[[gnu::always_inline]] inline void for_each_vertex(uint32_t vertex, uint32_t slot, int32_t count, Body body) {
+  if (count <= 0) return;
+  uint8_t* const in = mem().host_pointer(vertex, 6 * uint32_t(count));
+  uint8_t* const out = mem().host_pointer(slot, ScreenVertex::kSize * uint32_t(count));
+  if (in && out) {
+    for (uint32_t i = 0; i < uint32_t(count); ++i)
+      body(GuestRecord(in + 6 * i, vertex + 6 * i),
+           GuestRecord(out + ScreenVertex::kSize * i, slot + ScreenVertex::kSize * i), slot + ScreenVertex::kSize * i);
+    return;
+  }
+  for (uint32_t i = 0; i < uint32_t(count); ++i)
+    body(GuestRecord(nullptr, vertex + 6 * i), GuestRecord(nullptr, slot + ScreenVertex::kSize * i),
+         slot + ScreenVertex::kSize * i);
 }
 
 int32_t s16(const GuestRecord& record, uint32_t offset) { return orv::sext16(record.read16(offset)); }
@@ -77,7 +91,7 @@ struct Screen {
 };
 
 // Projects a view point by focal length / z as the divider does.
-Screen project(int64_t focal, const ViewPoint& p) {
+[[gnu::always_inline]] inline Screen project(int64_t focal, const ViewPoint& p) {
   const int64_t factor = div_saturate(focal * (int64_t(1) << 32), p.z);
   return {int32_t((int64_t(p.x) * factor) >> 32), int32_t((int64_t(wrap_neg(p.y)) * factor) >> 32)};
 }
@@ -105,21 +119,20 @@ void transform_model_vertices(uint32_t area, uint32_t model, uint32_t variant) {
   orv::Machine& m = mem();
   const int32_t count = s16(model + PolygonModel::kVertexCount);
   const int32_t near = s32(area + GeometryArea::kNear);
-  uint32_t vertex = m.read32(model + PolygonModel::kVertices);
-  uint32_t slot = m.read32(area + GeometryArea::kVertexBuffer);
-  const GuestSpan vertices = records(vertex, count, 6), slots = records(slot, count, ScreenVertex::kSize);
+  const uint32_t vertex = m.read32(model + PolygonModel::kVertices);
+  const uint32_t slot = m.read32(area + GeometryArea::kVertexBuffer);
   const ConvertedMatrix matrix = converted_matrix(area);
   const int64_t focal = focal_length(area);
   const int32_t offset_x = variant == 1 ? s16(area + GeometryArea::kScreenOffset) : 0;
   const int32_t offset_y = variant == 1 ? s16(area + GeometryArea::kScreenOffset + 2) : 0;
-  for (int32_t i = 0; i < count; ++i, vertex += 6, slot += ScreenVertex::kSize) {
-    const ViewPoint p = view_of(matrix, vertices.record(vertex, 6));
-    render_hooks().capture_vertex(slot, p.x, p.y, p.z);
-    const GuestRecord out = slots.record(slot, ScreenVertex::kSize);
-    if (!store_coarse_z(out, p.z, near)) continue;
+  const auto each = [&](const GuestRecord& in, const GuestRecord& out, uint32_t at) __attribute__((always_inline)) {
+    const ViewPoint p = view_of(matrix, in);
+    render_hooks().capture_vertex(at, p.x, p.y, p.z);
+    if (!store_coarse_z(out, p.z, near)) return;
     const Screen s = project(focal, p);
     write_point(out, wrap_add(s.x, offset_x), wrap_add(s.y, offset_y));
-  }
+  };
+  for_each_vertex(vertex, slot, count, each);
 }
 
 // The point transform: camera-facing points at the caller's matrix's origin. Mode 0 scales y,
@@ -129,15 +142,13 @@ void transform_points(uint32_t area, uint32_t model, int32_t scale, uint32_t mod
   const uint32_t matrix = m.read32(area + GeometryArea::kMatrix);
   const int32_t near = s32(area + GeometryArea::kNear);
   const int32_t count = s16(model + PolygonModel::kVertexCount);
-  uint32_t point = m.read32(model + PolygonModel::kVertices);
-  uint32_t slot = m.read32(area + GeometryArea::kVertexBuffer);
+  const uint32_t point = m.read32(model + PolygonModel::kVertices);
+  const uint32_t slot = m.read32(area + GeometryArea::kVertexBuffer);
   if (count <= 0) return;
-  const GuestSpan points = records(point, count, 6), slots = records(slot, count, ScreenVertex::kSize);
   const int32_t tx = s32(matrix + Matrix34::translation(0)), ty = s32(matrix + Matrix34::translation(1));
   const int32_t tz = s32(matrix + Matrix34::translation(2));
   const int64_t focal = focal_length(area);
-  for (int32_t i = 0; i < count; ++i, point += 6, slot += ScreenVertex::kSize) {
-    const GuestRecord in = points.record(point, 6);
+  const auto each = [&](const GuestRecord& in, const GuestRecord& out, uint32_t at) __attribute__((always_inline)) {
     const int32_t px = s16(in, 0), py = s16(in, 2);
     const auto times64 = [](int32_t c) { return int32_t(orv::shl32(uint32_t(c), 6)); };
     ViewPoint p{0, 0, tz};
@@ -148,12 +159,12 @@ void transform_points(uint32_t area, uint32_t model, int32_t scale, uint32_t mod
       p.x = wrap_add(tx, orv::fx_mul(px, scale));
       p.y = wrap_add(ty, times64(py));
     }
-    render_hooks().capture_vertex(slot, p.x, p.y, p.z);
-    const GuestRecord out = slots.record(slot, ScreenVertex::kSize);
-    if (!store_coarse_z(out, p.z, near)) continue;
+    render_hooks().capture_vertex(at, p.x, p.y, p.z);
+    if (!store_coarse_z(out, p.z, near)) return;
     const Screen s = project(focal, p);
     write_point(out, s.x, s.y);
-  }
+  };
+  for_each_vertex(point, slot, count, each);
 }
 
 // Prepares the running CPU's area for a point object: no matrix conversion.
@@ -220,8 +231,9 @@ LightTerms light_terms(uint32_t area, uint32_t matrix) {
 
 // The lighting value, -16 to 15, of the area's normal.
 int32_t light_level(const LightTerms& t, uint32_t area) {
-  const uint32_t n = area + GeometryArea::kNormal;
-  const int32_t normal[3] = {s32(n), s32(n + 4), s32(n + 8)};
+  const GuestRecord a = area_record(area);
+  const int32_t normal[3] = {int32_t(a.read32(GeometryArea::kNormal)), int32_t(a.read32(GeometryArea::kNormal + 4)),
+                             int32_t(a.read32(GeometryArea::kNormal + 8))};
   uint64_t d = 0;
   for (uint32_t row = 0; row < 3; ++row) {
     const int32_t* r = t.row[row];
@@ -334,10 +346,11 @@ Box write_screen_box(uint32_t work, const PolygonCorners& c) {
     b.min_y = std::min(b.min_y, point_y(c.point[k]));
     b.max_y = std::max(b.max_y, point_y(c.point[k]));
   }
-  mem().write32(work + kBoxMinX, uint32_t(b.min_x));
-  mem().write32(work + kBoxMaxX, uint32_t(b.max_x));
-  mem().write32(work + kBoxMinY, uint32_t(b.min_y));
-  mem().write32(work + kBoxMaxY, uint32_t(b.max_y));
+  const GuestRecord w = work_record(work);
+  w.write32(kBoxMinX, uint32_t(b.min_x));
+  w.write32(kBoxMaxX, uint32_t(b.max_x));
+  w.write32(kBoxMinY, uint32_t(b.min_y));
+  w.write32(kBoxMaxY, uint32_t(b.max_y));
   return b;
 }
 
@@ -362,7 +375,9 @@ bool box_not_inside(const Box& b, uint32_t extents) {
 
 // Whether the box reaches the area's outer window; its bounds count as reached.
 bool box_reaches_outer_window(const Box& b, uint32_t area) {
-  const int32_t x = s32(area + GeometryArea::kOuterHalfWidth), y = s32(area + GeometryArea::kOuterHalfHeight);
+  const GuestRecord a = area_record(area);
+  const int32_t x = int32_t(a.read32(GeometryArea::kOuterHalfWidth));
+  const int32_t y = int32_t(a.read32(GeometryArea::kOuterHalfHeight));
   return b.max_x >= x || b.min_x <= wrap_neg(x) || b.max_y >= y || b.min_y <= wrap_neg(y);
 }
 
@@ -380,8 +395,8 @@ uint32_t screen_extents(uint32_t area) { return mem().read32(area + GeometryArea
 
 // Marks the command as wholly on the screen: draw-mode bits 9 and 10 cleared, bit 11 set.
 void set_inside_draw_mode(uint32_t work) {
-  const uint32_t command = mem().read32(work + PolygonWork::kCommand);
-  mem().write8(command + 4, (mem().read8(command + 4) & 0xF9u) | 0x08u);
+  const GuestRecord command = command_record(work_record(work).read32(PolygonWork::kCommand));
+  command.write8(4, (command.read8(4) & 0xF9u) | 0x08u);
 }
 
 void set_one_command(uint32_t area) { mem().write8(area + GeometryArea::kCommandUnits, 4); }
@@ -420,7 +435,8 @@ bool clip_on_screen(uint32_t work, const PolygonCorners& corners) {
 
 // Writes a quad's four corner points from the address on, a word apart.
 void write_corner_points(uint32_t at, const PolygonCorners& c) {
-  for (uint32_t k = 0; k < 4; ++k) mem().write32(at + 4 * k, c.point[k]);
+  const GuestRecord points = ram_record(at, 16);
+  for (uint32_t k = 0; k < 4; ++k) points.write32(4 * k, c.point[k]);
 }
 
 // The outer-window clip of a quad (4) or a triangle (3).
@@ -486,17 +502,17 @@ bool run_clip_driver(uint32_t work, int32_t bound_x, int32_t bound_y) {
 // pattern, and points the command at it.
 void f_0601903a(uint32_t work) {
   orv::Machine& m = mem();
-  const uint32_t area = work_area(work);
-  const uint32_t slot = m.read16(area + GeometryArea::kGouraudSlot);
+  const GuestRecord w = work_record(work), area = area_record(w.read32(kWorkArea));
+  const uint32_t slot = area.read16(GeometryArea::kGouraudSlot);
   // deviation: nothing bounds the slot in the game; from slot 8192 on a table would land past
   // the command table, over the geometry areas and matrix stacks.
   if (slot >= kCommandTableBytes / 8) orv::raise_fatal("0x0601903a: gouraud table past the command table");
-  m.write16(m.read32(work + PolygonWork::kCommand) + kCommandGouraud, slot);
-  m.write16(area + GeometryArea::kGouraudSlot, slot + 1);
+  m.write16(w.read32(PolygonWork::kCommand) + kCommandGouraud, slot);
+  area.write16(GeometryArea::kGouraudSlot, slot + 1);
   std::array<uint32_t, 4> colour;
-  for (uint32_t k = 0; k < 4; ++k) colour[k] = m.read16(m.read32(work + PolygonWork::vertex(k)) + ScreenVertex::kViewX);
+  for (uint32_t k = 0; k < 4; ++k) colour[k] = m.read16(w.read32(PolygonWork::vertex(k)) + ScreenVertex::kViewX);
   std::array<uint32_t, 4> order;
-  switch (s16(kColourPatterns + (m.read8(area + GeometryArea::kAttribute) & 0xE))) {
+  switch (s16(kColourPatterns + (area.read8(GeometryArea::kAttribute) & 0xE))) {
     case 0: order = {0, 1, 2, 3}; break;
     case 16: order = {0, 0, 1, 2}; break;
     case 30: order = {0, 1, 1, 2}; break;
@@ -504,7 +520,8 @@ void f_0601903a(uint32_t work) {
     case 58: order = {0, 1, 2, 0}; break;
     default: orv::raise_fatal("0x0601903a: colour pattern outside its table");
   }
-  for (uint32_t k = 0; k < 4; ++k) m.write16(command_address(slot) + 2 * k, colour[order[k]]);
+  const GuestRecord table = ram_record(command_address(slot), 8);
+  for (uint32_t k = 0; k < 4; ++k) table.write16(2 * k, colour[order[k]]);
 }
 
 // The lighting value, -16 to 15, of the area's normal turned by the matrix against the light.
@@ -522,20 +539,18 @@ void f_06019634(uint32_t area, uint32_t model) {
   const int32_t count = s16(model + PolygonModel::kVertexCount);
   const int32_t near = s32(area + GeometryArea::kNear), side = s32(area + GeometryArea::kSideLimit);
   const int32_t width = s16(area + GeometryArea::kHalfWidth), height = s16(area + GeometryArea::kHalfHeight);
-  uint32_t vertex = m.read32(model + PolygonModel::kVertices);
-  uint32_t slot = m.read32(area + GeometryArea::kVertexBuffer);
-  const GuestSpan vertices = records(vertex, count, 6), slots = records(slot, count, ScreenVertex::kSize);
+  const uint32_t vertex = m.read32(model + PolygonModel::kVertices);
+  const uint32_t slot = m.read32(area + GeometryArea::kVertexBuffer);
   const ConvertedMatrix matrix = converted_matrix(area);
   const int64_t focal = focal_length(area);
   const int32_t low = wrap_neg(side);
-  for (int32_t i = 0; i < count; ++i, vertex += 6, slot += ScreenVertex::kSize) {
-    const ViewPoint p = view_of(matrix, vertices.record(vertex, 6));
-    const GuestRecord out = slots.record(slot, ScreenVertex::kSize);
+  const auto each = [&](const GuestRecord& in, const GuestRecord& out, uint32_t at) __attribute__((always_inline)) {
+    const ViewPoint p = view_of(matrix, in);
     const uint32_t z = coarse(p.z);
     out.write32(ScreenVertex::kZ, z);
     out.write32(ScreenVertex::kViewX, uint32_t(p.x));
     out.write32(ScreenVertex::kViewY, uint32_t(p.y));
-    render_hooks().capture_vertex(slot, p.x, p.y, p.z);
+    render_hooks().capture_vertex(at, p.x, p.y, p.z);
     if (int32_t(z) <= 0x80000 && (p.x > side || p.y > side || p.x < low || p.y < low)) {
       out.write32(ScreenVertex::kZ, z + kClipNearWide);
     } else if (int32_t(z) < near) {
@@ -546,7 +561,8 @@ void f_06019634(uint32_t area, uint32_t model) {
       if (s.x > width || s.x < -width || s.y > height || s.y < -height)
         out.write32(ScreenVertex::kZ, z + kClipOffScreen);
     }
-  }
+  };
+  for_each_vertex(vertex, slot, count, each);
 }
 
 // The near-plane cuts: V0 in front.
@@ -641,25 +657,27 @@ void f_0601945c(uint32_t work) {
 // The crossing of the near plane on the edge from the vertex in front to the one behind it,
 // computed from the vertex behind, projected into the output slot.
 void f_0601947c(uint32_t area, uint32_t front, uint32_t behind, uint32_t out) {
-  orv::Machine& m = mem();
-  const int32_t near = s32(area + GeometryArea::kNear);
-  const int32_t z_front = s32(front + ScreenVertex::kZ), z_behind = s32(behind + ScreenVertex::kZ);
+  const GuestRecord a = area_record(area), f = ram_record(front, ScreenVertex::kSize);
+  const GuestRecord b = ram_record(behind, ScreenVertex::kSize), o = ram_record(out, ScreenVertex::kSize);
+  const int32_t near = int32_t(a.read32(GeometryArea::kNear));
+  const int32_t z_front = int32_t(f.read32(ScreenVertex::kZ)), z_behind = int32_t(b.read32(ScreenVertex::kZ));
   const int32_t dz = int32_t(coarse(wrap_sub(z_behind, z_front)));
   const int64_t num = int64_t(int32_t(coarse(wrap_sub(near, z_behind)))) * 65536;
   const int64_t t = div_saturate(num, dz);
   const auto along = [&](uint32_t field) {
-    const int32_t b = s32(behind + field), f = s32(front + field);
-    return wrap_add(b, int32_t(uint32_t(uint64_t((int64_t(wrap_sub(b, f)) * t) >> 16))));
+    const int32_t vb = int32_t(b.read32(field)), vf = int32_t(f.read32(field));
+    return wrap_add(vb, int32_t(uint32_t(uint64_t((int64_t(wrap_sub(vb, vf)) * t) >> 16))));
   };
   const int32_t x = along(ScreenVertex::kViewX), y = along(ScreenVertex::kViewY);
-  m.write32(out + ScreenVertex::kZ, uint32_t(near));
+  o.write32(ScreenVertex::kZ, uint32_t(near));
   render_hooks().capture_vertex(out, x, y, near);
-  const int64_t factor = s32(area + GeometryArea::kProjection);
+  const int64_t factor = int32_t(a.read32(GeometryArea::kProjection));
   const int32_t sx = int32_t((int64_t(x) * factor) >> 32), sy = int32_t((int64_t(wrap_neg(y)) * factor) >> 32);
-  write_point(GuestSpan(out, ScreenVertex::kSize).record(out, ScreenVertex::kSize), sx, sy);
-  const int32_t width = s16(area + GeometryArea::kHalfWidth), height = s16(area + GeometryArea::kHalfHeight);
+  write_point(o, sx, sy);
+  const int32_t width = orv::sext16(a.read16(GeometryArea::kHalfWidth));
+  const int32_t height = orv::sext16(a.read16(GeometryArea::kHalfHeight));
   if (sx > width || sx < -width || sy > height || sy < -height)
-    m.write8(out + ScreenVertex::kZ + 3, m.read8(out + ScreenVertex::kZ + 3) | kClipOffScreen);
+    o.write8(ScreenVertex::kZ + 3, o.read8(ScreenVertex::kZ + 3) | kClipOffScreen);
 }
 
 // The 2D clip decision of a quad: the attribute's bit 6 chooses the outer window.

@@ -13,6 +13,7 @@
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
 #include "game/half_step.h"
+#include "game/polygon_work.h"
 #include "game/port/page_06017000.h"
 #include "game/port/page_06018000.h"
 #include "game/port/page_06019000.h"
@@ -132,34 +133,37 @@ constexpr uint32_t kPointsToWrite = 4;                // PolygonWork: four packe
 orv::Machine& mem() { return orv::Machine::instance(); }
 uint32_t low16(int32_t v) { return uint32_t(v) & 0xFFFF; }
 
-// The output pointer's entry: its point, then the pointer moved on.
-uint32_t append_entry(uint32_t work) {
-  const uint32_t out = mem().read32(work + kClipOutput);
-  mem().write32(work + kClipOutput, out + kEntrySize);
-  return out;
+// The output pointer's entry, then the pointer moved on.
+GuestRecord append_entry(const GuestRecord& work) {
+  const uint32_t out = work.read32(kClipOutput);
+  work.write32(kClipOutput, out + kEntrySize);
+  return ram_record(out, kEntrySize);
 }
 
-void count_output(uint32_t work, uint32_t count_byte, uint32_t points) {
-  const uint32_t at = mem().read32(work + kWorkArea) + count_byte;
-  mem().write8(at, mem().read8(at) + points);
+void count_output(const GuestRecord& work, uint32_t count_byte, uint32_t points) {
+  const GuestRecord area = area_record(work.read32(kWorkArea));
+  area.write8(count_byte, area.read8(count_byte) + points);
 }
+
+// The current entry and the next one of the pass's input list.
+GuestRecord input_entries(const GuestRecord& work) { return ram_record(work.read32(kClipInput), 2 * kEntrySize); }
 
 // The crossing of the current edge with the vertical window edge x = bound.
-void clip_cut_vertical(uint32_t work, int32_t bound) {
-  const uint32_t in = mem().read32(work + kClipInput);
-  uint32_t s = mem().read32(in), u = mem().read32(in + kEntrySize);
+void clip_cut_vertical(const GuestRecord& work, int32_t bound) {
+  const GuestRecord in = input_entries(work);
+  uint32_t s = in.read32(0), u = in.read32(kEntrySize);
   if (int32_t(u) < int32_t(s)) std::swap(s, u);
   const int32_t num = orv::sext16(low16(point_y(s) - point_y(u))) * orv::sext16(low16(bound - point_x(s)));
   const int32_t q = div_saturate(num, point_x(s) - point_x(u));
   const uint32_t y = low16(int32_t(uint32_t(point_y(s)) + uint32_t(q)));
-  mem().write32(append_entry(work), low16(bound) << 16 | y);
+  append_entry(work).write32(0, low16(bound) << 16 | y);
 }
 
 // Copies the current entry to the output.
-void clip_keep_point(uint32_t work) {
-  const uint32_t in = mem().read32(work + kClipInput), out = append_entry(work);
-  mem().write32(out, mem().read32(in));
-  mem().write32(out + kEntryOutcode, mem().read32(in + kEntryOutcode));
+void clip_keep_point(const GuestRecord& work) {
+  const GuestRecord in = ram_record(work.read32(kClipInput), kEntrySize), out = append_entry(work);
+  out.write32(0, in.read32(0));
+  out.write32(kEntryOutcode, in.read32(kEntryOutcode));
 }
 
 enum class Step { keep, low, high };
@@ -167,17 +171,18 @@ enum class Step { keep, low, high };
 // A pass action: its steps against the pass's bound (the first pass's Y, the second's X), then
 // the appended points counted.
 void pass_case(uint32_t work, bool first_pass, std::initializer_list<Step> steps) {
-  const int32_t bound = int32_t(mem().read32(work + (first_pass ? kClipBoundY : kClipBoundX)));
+  const GuestRecord w = work_record(work);
+  const int32_t bound = int32_t(w.read32(first_pass ? kClipBoundY : kClipBoundX));
   for (Step step : steps) {
     if (step == Step::keep) {
-      clip_keep_point(work);
+      clip_keep_point(w);
       continue;
     }
     const int32_t edge = step == Step::low ? wrap_neg(bound) : bound;
     if (first_pass) f_0601a194(work, uint32_t(edge));
-    else clip_cut_vertical(work, edge);
+    else clip_cut_vertical(w, edge);
   }
-  count_output(work, first_pass ? GeometryArea::kClipSecondCount : GeometryArea::kClipThirdCount,
+  count_output(w, first_pass ? GeometryArea::kClipSecondCount : GeometryArea::kClipThirdCount,
                uint32_t(steps.size()));
 }
 void first_pass_case(uint32_t work, std::initializer_list<Step> steps) { pass_case(work, true, steps); }
@@ -203,31 +208,33 @@ template <typename Index>
 void run_pass(uint32_t work, uint32_t input, uint32_t output, uint32_t count_byte, uint32_t out_count_byte,
               uint32_t table, const PassCase (&cases)[8], const char* outside, Index index) {
   orv::Machine& m = mem();
-  const uint32_t area = m.read32(work + kWorkArea);
-  m.write32(work + kClipInput, area + input);
-  m.write32(work + kClipOutput, area + output);
-  m.write8(area + out_count_byte, 0);
-  while (m.read8(area + count_byte) != 0) {
-    const uint32_t in = m.read32(work + kClipInput);
-    const uint32_t at = table + 2 * index(m.read8(in + kEntryOutcode), m.read8(in + kEntrySize + kEntryOutcode));
+  const GuestRecord w = work_record(work);
+  const uint32_t area = w.read32(kWorkArea);
+  const GuestRecord a = area_record(area);
+  w.write32(kClipInput, area + input);
+  w.write32(kClipOutput, area + output);
+  a.write8(out_count_byte, 0);
+  while (a.read8(count_byte) != 0) {
+    const uint32_t in = w.read32(kClipInput);
+    const GuestRecord entries = ram_record(in, 2 * kEntrySize);
+    const uint32_t at = table + 2 * index(entries.read8(kEntryOutcode), entries.read8(kEntrySize + kEntryOutcode));
     const int16_t entry = int16_t(m.read16(at));
     const PassCase* found =
         std::find_if(std::begin(cases), std::end(cases), [entry](const PassCase& c) { return c.entry == entry; });
     if (found == std::end(cases)) orv::raise_fatal(outside);
     if (found->action) found->action(work);
-    m.write32(work + kClipInput, in + kEntrySize);
-    m.write8(area + count_byte, m.read8(area + count_byte) - 1);
+    w.write32(kClipInput, in + kEntrySize);
+    a.write8(count_byte, a.read8(count_byte) - 1);
   }
 }
 
 // Stores four points of the third list into the command.
 void write_command_points(uint32_t work, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3) {
-  orv::Machine& m = mem();
-  const uint32_t list = m.read32(work + kWorkArea) + GeometryArea::kClipThirdList;
-  const uint32_t command = m.read32(work + PolygonWork::kCommand);
+  const GuestRecord w = work_record(work), area = area_record(w.read32(kWorkArea));
+  const GuestRecord command = command_record(w.read32(PolygonWork::kCommand));
   const uint32_t at[4] = {i0, i1, i2, i3};
   for (uint32_t k = 0; k < 4; ++k)
-    m.write32(command + Kex1Command::kPointA + 4 * k, m.read32(list + kEntrySize * at[k]));
+    command.write32(Kex1Command::kPointA + 4 * k, area.read32(GeometryArea::kClipThirdList + kEntrySize * at[k]));
 }
 
 // Starts the next command of a clipped polygon: the first 12 bytes copied, the current command
@@ -267,12 +274,12 @@ bool clip_polygon_2d(uint32_t work, uint32_t area) {
 // Loads the clipper's first list with the slots' points and outcodes, closed by a copy of the first.
 void f_0601a050(uint32_t work, uint32_t count) {
   orv::Machine& m = mem();
-  const uint32_t area = m.read32(work + kWorkArea), list = area + GeometryArea::kClipFirstList;
-  m.write8(area + GeometryArea::kClipFirstCount, count);
+  const GuestRecord w = work_record(work), area = area_record(w.read32(kWorkArea));
+  area.write8(GeometryArea::kClipFirstCount, count);
   for (uint32_t k = 0; k <= 4; ++k) {
-    const uint32_t slot = k % 4;
-    m.write32(list + kEntrySize * k, m.read32(m.read32(work + PolygonWork::vertex(slot))));
-    m.write8(list + kEntrySize * k + kEntryOutcode, m.read8(work + kClipBoundY + slot));
+    const uint32_t slot = k % 4, entry = GeometryArea::kClipFirstList + kEntrySize * k;
+    area.write32(entry, m.read32(w.read32(PolygonWork::vertex(slot))));
+    area.write8(entry + kEntryOutcode, w.read8(kClipBoundY + slot));
   }
 }
 
@@ -281,10 +288,11 @@ void f_0601a090(uint32_t work) {
   run_pass(work, GeometryArea::kClipFirstList, GeometryArea::kClipSecondList, GeometryArea::kClipFirstCount,
            GeometryArea::kClipSecondCount, kFirstPassTable, kFirstPassCases, "0x0601a090: edge case outside its table",
            [](uint32_t p, uint32_t q) { return (p & 3) * 4 + (q & 3); });
-  orv::Machine& m = mem();
-  const uint32_t first = m.read32(work + kWorkArea) + GeometryArea::kClipSecondList, out = m.read32(work + kClipOutput);
-  m.write32(out, m.read32(first));
-  m.write8(out + kEntryOutcode, m.read8(first + kEntryOutcode));
+  const GuestRecord w = work_record(work);
+  const GuestRecord first = ram_record(w.read32(kWorkArea) + GeometryArea::kClipSecondList, kEntrySize);
+  const GuestRecord out = ram_record(w.read32(kClipOutput), kEntrySize);
+  out.write32(0, first.read32(0));
+  out.write8(kEntryOutcode, first.read8(kEntryOutcode));
 }
 
 // First-pass cases: keep p; keep p and cross at -Y; keep p and cross at +Y; cross at -Y; cross
@@ -299,13 +307,12 @@ void f_0601a17a(uint32_t work) { first_pass_case(work, {Step::high, Step::low});
 
 // Appends the crossing of the current edge with the horizontal window edge y = bound.
 void f_0601a194(uint32_t work, uint32_t bound) {
-  orv::Machine& m = mem();
-  const uint32_t in = m.read32(work + kClipInput);
-  const uint32_t point = f_0601a1bc(m.read32(in), m.read32(in + kEntrySize), bound);
-  const int32_t x = point_x(point), limit = int32_t(m.read32(work + kClipBoundX));
-  const uint32_t out = append_entry(work);
-  m.write32(out, point);
-  m.write8(out + kEntryOutcode, (x > limit ? 8u : 0u) | (x < wrap_neg(limit) ? 4u : 0u));
+  const GuestRecord w = work_record(work), in = input_entries(w);
+  const uint32_t point = f_0601a1bc(in.read32(0), in.read32(kEntrySize), bound);
+  const int32_t x = point_x(point), limit = int32_t(w.read32(kClipBoundX));
+  const GuestRecord out = append_entry(w);
+  out.write32(0, point);
+  out.write8(kEntryOutcode, (x > limit ? 8u : 0u) | (x < wrap_neg(limit) ? 4u : 0u));
 }
 
 // The packed crossing of the segment p-q with the horizontal line y = bound.
@@ -377,20 +384,21 @@ void f_0601a5c4(uint32_t work, uint32_t attribute_high) {
 // point nearest the screen centre.
 void f_0601a604(uint32_t work) {
   orv::Machine& m = mem();
+  const GuestRecord w = work_record(work);
   std::array<uint32_t, 4> points;
-  for (uint32_t k = 0; k < 4; ++k) points[k] = m.read32(work + kPointsToWrite + 4 * k);
+  for (uint32_t k = 0; k < 4; ++k) points[k] = w.read32(kPointsToWrite + 4 * k);
   uint32_t chosen = 4;
   for (uint32_t k = 0; k < 4 && chosen == 4; ++k)
-    if (!(m.read8(m.read32(work + PolygonWork::vertex(k)) + ScreenVertex::kZ + 3) & kClipOffScreen)) chosen = k;
+    if (!(m.read8(w.read32(PolygonWork::vertex(k)) + ScreenVertex::kZ + 3) & kClipOffScreen)) chosen = k;
   if (chosen == 4) {
     chosen = 0;
     for (uint32_t k = 1; k < 4; ++k)
       if (centre_distance(points[k]) <= centre_distance(points[chosen])) chosen = k;
   }
   const FirstPointOrder& row = kFirstPointOrders[chosen];
-  const uint32_t command = m.read32(work + PolygonWork::kCommand);
-  for (uint32_t k = 0; k < 4; ++k) m.write32(command + Kex1Command::kPointA + 4 * k, points[row.order[k]]);
-  if (chosen != 0) m.write8(command + 1, m.read8(command + 1) ^ row.flip);
+  const GuestRecord command = command_record(w.read32(PolygonWork::kCommand));
+  for (uint32_t k = 0; k < 4; ++k) command.write32(Kex1Command::kPointA + 4 * k, points[row.order[k]]);
+  if (chosen != 0) command.write8(1, command.read8(1) ^ row.flip);
 }
 
 // Sets the running CPU's light vector to (0, 0, 16 x value); returns its address.
