@@ -45,8 +45,10 @@ class GuestRecord {
 };
 
 // Host bytes of [address, address + size) when they lie in work RAM high, the port stack or work
-// RAM low (the images of the car records, the routines' frames and the course tables), else null:
-// range tests in place of the region walk.
+// RAM low at their own (not aliased) addresses (the images of the car records, the drawing's
+// records, the routines' frames and the course tables), else null: one range test when the record
+// is taken in place of the bus's range test and page lookup on every access. A record anywhere
+// else, or one that runs past its image, goes through the bus.
 inline uint8_t* near_host_bytes(uint32_t address, uint32_t size) {
   orv::Machine& m = orv::Machine::instance();
   const auto in = [&](uint32_t base, uint32_t image) {

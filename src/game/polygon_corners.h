@@ -21,7 +21,7 @@ struct PolygonCorners {
 inline PolygonCorners corners_at(const std::array<uint32_t, 4>& slot, uint32_t n) {
   PolygonCorners c{n, slot, {}, {}};
   for (uint32_t k = 0; k < n; ++k) {
-    const GuestRecord vertex = ram_record(slot[k], ScreenVertex::kZ + 4);
+    const GuestRecord vertex = near_record(slot[k], ScreenVertex::kZ + 4);
     c.point[k] = vertex.read32(ScreenVertex::kPoint);
     c.z[k] = vertex.read32(ScreenVertex::kZ);
   }

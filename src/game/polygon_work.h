@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "game/geometry_records.h"
-#include "game/ram_record.h"
+#include "game/guest_span.h"
 #include "machine/machine.h"
 
 namespace kelvarn::game {
@@ -14,9 +14,9 @@ inline uint32_t work_area(uint32_t work) { return orv::Machine::instance().read3
 // The records a polygon's steps read and write many fields of, through their host bytes.
 inline constexpr uint32_t kAreaRecordBytes = GeometryArea::kConverted + Matrix34::kSize;
 inline constexpr uint32_t kCommandRecordBytes = 32;
-inline GuestRecord work_record(uint32_t work) { return ram_record(work, PolygonWork::kSize); }
-inline GuestRecord area_record(uint32_t area) { return ram_record(area, kAreaRecordBytes); }
-inline GuestRecord command_record(uint32_t command) { return ram_record(command, kCommandRecordBytes); }
+inline GuestRecord work_record(uint32_t work) { return near_record(work, PolygonWork::kSize); }
+inline GuestRecord area_record(uint32_t area) { return near_record(area, kAreaRecordBytes); }
+inline GuestRecord command_record(uint32_t command) { return near_record(command, kCommandRecordBytes); }
 
 inline uint32_t area_attribute(uint32_t area) {
   return orv::Machine::instance().read16(area + GeometryArea::kAttribute);

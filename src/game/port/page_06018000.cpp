@@ -126,7 +126,7 @@ void fill_textured(uint32_t command, uint32_t area) {
 std::array<uint32_t, 4> take_vertices(uint32_t work, uint32_t buffer, uint32_t corners, uint32_t attribute) {
   const GuestRecord w = work_record(work);
   const uint32_t stream = w.read32(PolygonWork::kStream);
-  const GuestRecord indices = ram_record(stream, 2 * corners);
+  const GuestRecord indices = near_record(stream, 2 * corners);
   std::array<uint32_t, 4> slot;
   for (uint32_t k = 0; k < 4; ++k) {
     slot[k] = buffer + uint32_t(orv::sext16(indices.read16(2 * std::min(k, corners - 1))));
@@ -186,7 +186,7 @@ void draw_model(uint32_t matrix, uint32_t model, const ModelDraw& draw) {
   const GuestRecord a = area_record(area), w = work_record(work);
   uint32_t stream = m.read32(model + PolygonModel::kStream);
   for (uint32_t left = m.read16(model + PolygonModel::kPolygonCount); left != 0 && command_room(a); --left) {
-    const GuestRecord words = ram_record(stream, 4);
+    const GuestRecord words = near_record(stream, 4);
     const uint32_t attribute = words.read16(0);
     a.write16(GeometryArea::kAttribute, attribute);
     a.write16(GeometryArea::kColour, words.read16(2));
@@ -590,7 +590,7 @@ void f_06018a10(uint32_t matrix, uint32_t model) {
   const uint32_t count = m.read16(model + PolygonModel::kPolygonCount);
   for (uint32_t i = 0; i < count && command_room(a); ++i) {
     render_hooks().capture_polygon_index(matrix, model, int32_t(i));
-    const GuestRecord words = ram_record(stream, 4);
+    const GuestRecord words = near_record(stream, 4);
     const uint32_t attribute = words.read16(0);
     a.write16(GeometryArea::kAttribute, attribute);
     a.write16(GeometryArea::kColour, words.read16(2));
@@ -677,7 +677,7 @@ void f_06018be0(uint32_t work) {
   const GuestRecord w = work_record(work);
   const GuestRecord area = area_record(w.read32(kWorkArea));
   const uint32_t stream = w.read32(PolygonWork::kStream);
-  const GuestRecord normal = ram_record(stream, 6);
+  const GuestRecord normal = near_record(stream, 6);
   for (uint32_t i = 0; i < 3; ++i)
     area.write32(GeometryArea::kNormal + 4 * i, orv::shl32(uint32_t(orv::sext16(normal.read16(2 * i))), 2));
   w.write32(PolygonWork::kStream, stream + 6);

@@ -435,7 +435,7 @@ bool clip_on_screen(uint32_t work, const PolygonCorners& corners) {
 
 // Writes a quad's four corner points from the address on, a word apart.
 void write_corner_points(uint32_t at, const PolygonCorners& c) {
-  const GuestRecord points = ram_record(at, 16);
+  const GuestRecord points = near_record(at, 16);
   for (uint32_t k = 0; k < 4; ++k) points.write32(4 * k, c.point[k]);
 }
 
@@ -520,7 +520,7 @@ void f_0601903a(uint32_t work) {
     case 58: order = {0, 1, 2, 0}; break;
     default: orv::raise_fatal("0x0601903a: colour pattern outside its table");
   }
-  const GuestRecord table = ram_record(command_address(slot), 8);
+  const GuestRecord table = near_record(command_address(slot), 8);
   for (uint32_t k = 0; k < 4; ++k) table.write16(2 * k, colour[order[k]]);
 }
 
@@ -657,8 +657,8 @@ void f_0601945c(uint32_t work) {
 // The crossing of the near plane on the edge from the vertex in front to the one behind it,
 // computed from the vertex behind, projected into the output slot.
 void f_0601947c(uint32_t area, uint32_t front, uint32_t behind, uint32_t out) {
-  const GuestRecord a = area_record(area), f = ram_record(front, ScreenVertex::kSize);
-  const GuestRecord b = ram_record(behind, ScreenVertex::kSize), o = ram_record(out, ScreenVertex::kSize);
+  const GuestRecord a = area_record(area), f = near_record(front, ScreenVertex::kSize);
+  const GuestRecord b = near_record(behind, ScreenVertex::kSize), o = near_record(out, ScreenVertex::kSize);
   const int32_t near = int32_t(a.read32(GeometryArea::kNear));
   const int32_t z_front = int32_t(f.read32(ScreenVertex::kZ)), z_behind = int32_t(b.read32(ScreenVertex::kZ));
   const int32_t dz = int32_t(coarse(wrap_sub(z_behind, z_front)));

@@ -137,7 +137,7 @@ uint32_t low16(int32_t v) { return uint32_t(v) & 0xFFFF; }
 GuestRecord append_entry(const GuestRecord& work) {
   const uint32_t out = work.read32(kClipOutput);
   work.write32(kClipOutput, out + kEntrySize);
-  return ram_record(out, kEntrySize);
+  return near_record(out, kEntrySize);
 }
 
 void count_output(const GuestRecord& work, uint32_t count_byte, uint32_t points) {
@@ -146,7 +146,7 @@ void count_output(const GuestRecord& work, uint32_t count_byte, uint32_t points)
 }
 
 // The current entry and the next one of the pass's input list.
-GuestRecord input_entries(const GuestRecord& work) { return ram_record(work.read32(kClipInput), 2 * kEntrySize); }
+GuestRecord input_entries(const GuestRecord& work) { return near_record(work.read32(kClipInput), 2 * kEntrySize); }
 
 // The crossing of the current edge with the vertical window edge x = bound.
 void clip_cut_vertical(const GuestRecord& work, int32_t bound) {
@@ -161,7 +161,7 @@ void clip_cut_vertical(const GuestRecord& work, int32_t bound) {
 
 // Copies the current entry to the output.
 void clip_keep_point(const GuestRecord& work) {
-  const GuestRecord in = ram_record(work.read32(kClipInput), kEntrySize), out = append_entry(work);
+  const GuestRecord in = near_record(work.read32(kClipInput), kEntrySize), out = append_entry(work);
   out.write32(0, in.read32(0));
   out.write32(kEntryOutcode, in.read32(kEntryOutcode));
 }
@@ -216,7 +216,7 @@ void run_pass(uint32_t work, uint32_t input, uint32_t output, uint32_t count_byt
   a.write8(out_count_byte, 0);
   while (a.read8(count_byte) != 0) {
     const uint32_t in = w.read32(kClipInput);
-    const GuestRecord entries = ram_record(in, 2 * kEntrySize);
+    const GuestRecord entries = near_record(in, 2 * kEntrySize);
     const uint32_t at = table + 2 * index(entries.read8(kEntryOutcode), entries.read8(kEntrySize + kEntryOutcode));
     const int16_t entry = int16_t(m.read16(at));
     const PassCase* found =
@@ -289,8 +289,8 @@ void f_0601a090(uint32_t work) {
            GeometryArea::kClipSecondCount, kFirstPassTable, kFirstPassCases, "0x0601a090: edge case outside its table",
            [](uint32_t p, uint32_t q) { return (p & 3) * 4 + (q & 3); });
   const GuestRecord w = work_record(work);
-  const GuestRecord first = ram_record(w.read32(kWorkArea) + GeometryArea::kClipSecondList, kEntrySize);
-  const GuestRecord out = ram_record(w.read32(kClipOutput), kEntrySize);
+  const GuestRecord first = near_record(w.read32(kWorkArea) + GeometryArea::kClipSecondList, kEntrySize);
+  const GuestRecord out = near_record(w.read32(kClipOutput), kEntrySize);
   out.write32(0, first.read32(0));
   out.write8(kEntryOutcode, first.read8(kEntryOutcode));
 }

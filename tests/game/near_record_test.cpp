@@ -1,20 +1,20 @@
-// The drawing's records through their host bytes: work RAM-H and the port stack at their own
+// Records through their host bytes: work RAM-H, the port stack and work RAM-L at their own
 // addresses; every other place, the images' ends and the aliases through the bus.
 #include <cstdint>
 #include <ios>
 
-#include "game/ram_record.h"
+#include "game/guest_span.h"
 #include "port_test_support.h"
 
 namespace kelvarn::game {
 namespace {
 
-using RamRecordTest = PortTest;
+using NearRecordTest = PortTest;
 
 constexpr uint32_t kWramHEnd = orv::kWramHBase + orv::kWramHSize;
 constexpr uint32_t kCacheThrough = 0x20000000;
 
-TEST_F(RamRecordTest, OnlyARecordWhollyInsideWorkRamHOrThePortStackTakesHostBytes) {
+TEST_F(NearRecordTest, OnlyARecordWhollyInsideOneOfTheNearImagesTakesHostBytes) {
   struct Case {
     uint32_t address, size;
     bool host;
@@ -27,16 +27,17 @@ TEST_F(RamRecordTest, OnlyARecordWhollyInsideWorkRamHOrThePortStackTakesHostByte
       {orv::kPortStackTop - 64, 64, true},
       {orv::kPortStackTop - 63, 64, false},
       {orv::kWramHBase + 0x100 + kCacheThrough, 16, false},  // the cache-through alias
-      {orv::kWramLBase + 0x40, 16, false},                // another RAM image
+      {orv::kWramLBase + 0x40, 16, true},                 // work RAM-L
+      {orv::kWramLBase + orv::kWramLSize - 15, 16, false},  // one byte past its end
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ram_record_bytes(c.address, c.size) != nullptr, c.host) << std::hex << c.address;
+    EXPECT_EQ(near_host_bytes(c.address, c.size) != nullptr, c.host) << std::hex << c.address;
 }
 
-TEST_F(RamRecordTest, ReadsAndWritesMatchTheBusOnEitherPath) {
+TEST_F(NearRecordTest, ReadsAndWritesMatchTheBusOnEitherPath) {
   for (uint32_t address : {kWramHEnd - 8, orv::kPortStackBase, orv::kWramHBase + 0x100 + kCacheThrough,
                            orv::kWramLBase + 0x40}) {
-    const GuestRecord r = ram_record(address, 8);
+    const GuestRecord r = near_record(address, 8);
     r.write32(0, 0x11223344);
     r.write16(4, 0xA5B6);
     r.write8(7, 0xC7);
@@ -50,9 +51,9 @@ TEST_F(RamRecordTest, ReadsAndWritesMatchTheBusOnEitherPath) {
   }
 }
 
-TEST_F(RamRecordTest, AFieldPastTheImageEndFaultsAsTheBusDoes) {
+TEST_F(NearRecordTest, AFieldPastTheImageEndFaultsAsTheBusDoes) {
   const uint32_t address = kWramHEnd - 2;
-  const GuestRecord r = ram_record(address, 8);
+  const GuestRecord r = near_record(address, 8);
   m.write16(address, 0x1234);
   EXPECT_EQ(r.read16(0), 0x1234u);
   EXPECT_EQ(fatal_text([&] { r.read32(2); }), "unmapped read of 4 bytes at 0x06100000");
