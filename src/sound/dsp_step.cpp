@@ -102,6 +102,7 @@ class Program {
   }
 
   void echo_lowpass();
+  void race_outputs(uint32_t b, const Lane (&x)[6], const Lane& first, const Lane& second);
   void race_matrix();
   void race_mix();
   void echo_overdrive();
@@ -134,6 +135,19 @@ void Program::echo_lowpass() {
   output(2, 20, y);
 }
 
+// The race programs' echo of x[4] and overdrive of x[5], with their coefficients from b on (the
+// echo's, the overdrive's, then the five outputs' gains), and the outputs, the first two given.
+void Program::race_outputs(uint32_t b, const Lane (&x)[6], const Lane& first, const Lane& second) {
+  Lane e1, e2, d;
+  echo({b + 2, b, b + 1, b + 3, 0, b + 4, b + 5}, x[4], e1, e2);
+  overdrive(b + 6, b + 7, x[5], d);
+  output(0, b + 8, first);
+  output(1, b + 9, second);
+  output(2, b + 10, e1);
+  output(3, b + 11, e2);
+  output(4, b + 12, d);
+}
+
 void Program::race_matrix() {
   Lane x[6], m[4];
   for (uint32_t k = 0; k < 6; ++k) input(5 + k, k, x[k]);
@@ -148,14 +162,7 @@ void Program::race_matrix() {
     p[n] = clip(mul(0, m[1][n]) + mul(0, left));
     q[n] = clip(mul(0, m[2][n]) + mul(0, right));
   }
-  Lane e1, e2, d;
-  echo({47, 45, 46, 48, 0, 49, 50}, x[4], e1, e2);
-  overdrive(51, 52, x[5], d);
-  output(0, 53, p);
-  output(1, 54, q);
-  output(2, 55, e1);
-  output(3, 56, e2);
-  output(4, 57, d);
+  race_outputs(45, x, p, q);
 }
 
 void Program::race_mix() {
@@ -163,14 +170,7 @@ void Program::race_mix() {
   for (uint32_t k = 0; k < 6; ++k) input(5 + k, k, x[k]);
   for (uint32_t n = 0; n < count_; ++n)
     m[n] = clip(mul(11, x[0][n]) + mul(12, x[1][n]) + mul(13, x[2][n]) + mul(14, x[3][n]));
-  Lane e1, e2, d;
-  echo({17, 15, 16, 18, 0, 19, 20}, x[4], e1, e2);
-  overdrive(21, 22, x[5], d);
-  output(0, 23, m);
-  output(1, 24, m);
-  output(2, 25, e1);
-  output(3, 26, e2);
-  output(4, 27, d);
+  race_outputs(15, x, m, m);
 }
 
 void Program::echo_overdrive() {
