@@ -37,12 +37,16 @@ constexpr LfoTables make_lfo_tables() {
 
 constexpr LfoTables kLfo = make_lfo_tables();
 
-// The position step at the slot's LFO phase.
-uint32_t pitch_step(const SlotParams& p, const SlotState& st) {
-  const int32_t o = pick(p.pitch_noise, kLfo.pitch[p.pitch_wave][st.lfo_phase], int8_t(st.lfo_noise) & ~1);
+// The position step at pitch LFO value o (-128..126); it grows with o.
+uint32_t step_at(const SlotParams& p, int32_t o) {
   int32_t f = int32_t(p.f);
   f += (((o >> p.pitch_shift) & p.pitch_keep) * f) >> 10;
   return (uint32_t(std::max(f, 0)) << p.octave_shift) >> 4;
+}
+
+// The position step at the slot's LFO phase.
+uint32_t pitch_step(const SlotParams& p, const SlotState& st) {
+  return step_at(p, pick(p.pitch_noise, kLfo.pitch[p.pitch_wave][st.lfo_phase], int8_t(st.lfo_noise) & ~1));
 }
 
 // Total level and amplitude LFO at the slot's LFO phase, in attenuation steps.
@@ -137,10 +141,11 @@ const int16_t* modulation_source(YoltBlock& b, uint32_t s, uint32_t x) {
   return b.stack[i] + 2 - age;
 }
 
-// One slot's run. Most samples are quiet: the LFO only counts down, the envelope only accumulates,
-// the position moves inside the loop. A span of quiet samples is made with the level, pitch step
-// and attenuation fixed; the samples around them, where something turns, take the full step. The
-// run's values reach the stack and the sends in passes over the whole run.
+// One slot's run. Most samples are quiet: the envelope only accumulates and the position moves
+// inside the loop at any step the LFO may give it. A span of quiet samples is made with the level
+// fixed, in parts between the LFO's steps, each with its pitch step and attenuation fixed; the
+// samples around them, where something turns, take the full step. The run's values reach the
+// stack and the sends in passes over the whole run.
 template <SampleKind kKind, bool kModulated>
 class SlotRun {
  public:
@@ -148,7 +153,7 @@ class SlotRun {
   SlotRun(const uint8_t* ram, const SlotParams& p, SlotState& slot, uint32_t s, YoltBlock& b, uint32_t stack_from)
       : ram_(ram), p_(p), b_(b), st_(slot), c_(int64_t(slot.pos) * kFixedOne + slot.frac),
         stack_(b.stack[s] + 2), stack_from_(p.no_stack ? UINT32_MAX : stack_from), step_(pitch_step(p, slot)),
-        lfo_att_(lfo_attenuation(p, slot)) {
+        step_max_(step_at(p, 126)), lfo_att_(lfo_attenuation(p, slot)) {
     if constexpr (kModulated) {
       mod_x_ = modulation_source(b, s, p.mod_x);
       mod_y_ = modulation_source(b, s, p.mod_y);
@@ -308,10 +313,10 @@ class SlotRun {
   }
 
   // How many samples from sample n on (at most limit; sample n's LFO step done) are quiet: the
-  // LFO phase stays, the envelope level and state stay and the position neither leaves the loop
-  // nor ends an attack.
+  // envelope level and state stay and the position, at the largest step the LFO gives, neither
+  // leaves the loop nor ends an attack.
   uint32_t quiet_samples(uint32_t limit) const {
-    uint32_t k = p_.lfo_reset ? limit : std::min<uint32_t>(limit, st_.lfo_count + 1u);
+    uint32_t k = limit;
     if (st_.state == kDecay1 && (st_.level >> 5) == p_.decay_level) return 0;
     if (st_.state == kAttack && p_.loop_start_link) return 0;
     const uint32_t inc = p_.env_inc[st_.state & 3];
@@ -319,49 +324,94 @@ class SlotRun {
       if (st_.rate_acc > 0x7FFF) return 0;
       k = (0x7FFF - st_.rate_acc) / inc;
     }
-    if (!st_.stopped && step_ != 0) {
+    if (!st_.stopped && step_max_ != 0) {
       const int64_t room = st_.reverse ? c_ - p_.loop_start_fixed : p_.loop_end_fixed + (kFixedOne - 1) - c_;
-      if (room < int64_t(k) * step_) k = room < 0 ? 0 : uint32_t(room / step_);
+      if (room < int64_t(k) * step_max_) k = room < 0 ? 0 : uint32_t(room / step_max_);
     }
     return k;
   }
 
-  // Samples n to n + k - 1 into v[n] on.
+  // Samples n to n + k - 1 into v[n] on, part by part between the LFO's steps.
   void quiet_span(uint32_t n, uint32_t k, int32_t* v) {
-    if (p_.lfo_reset == 0) st_.lfo_count = uint16_t(st_.lfo_count - (k - 1));
     st_.rate_acc += k * p_.env_inc[st_.state & 3];
+    Stretch r;
+    bool stretch = false;
+    if constexpr (!kModulated && (kKind == kRam16 || kKind == kRam8)) stretch = !st_.stopped && find_stretch(k, r);
+    const uint32_t end = n + k;
+    for (;;) {
+      const uint32_t part = p_.lfo_reset ? end - n : std::min<uint32_t>(end - n, st_.lfo_count + 1u);
+      if (p_.lfo_reset == 0) st_.lfo_count = uint16_t(st_.lfo_count - (part - 1));
+      if (stretch) {
+        read_stretch(r, part, v + n);
+      } else {
+        quiet_part(n, part, v);
+      }
+      n += part;
+      if (n == end) break;
+      lfo_step(n);
+    }
+    if (stretch) c_ = r.base + r.rel;
+  }
+
+  // The attenuation's multiplier and shift of a quiet part; a direct slot's values go out as they are.
+  void part_attenuation(int32_t& mul, int32_t& shift) const {
+    mul = 1;
+    shift = 0;
+    if (!p_.direct) attenuation(mul, shift);
+  }
+
+  // Samples n to n + k - 1 into v[n] on, at one pitch step and attenuation.
+  void quiet_part(uint32_t n, uint32_t k, int32_t* v) {
     if (st_.stopped) {
       std::fill_n(v + n, k, 0);
       return;
     }
     const int64_t step = st_.reverse ? -int64_t(step_) : int64_t(step_);
-    int32_t mul = 1, shift = 0;  // a direct slot's values go out unattenuated
-    if (!p_.direct) attenuation(mul, shift);
-    if constexpr (!kModulated && (kKind == kRam16 || kKind == kRam8))
-      if (read_stretch(k, int32_t(step), mul, shift, v + n)) return;
+    int32_t mul, shift;
+    part_attenuation(mul, shift);
     for (uint32_t j = n; j < n + k; ++j, c_ += step) v[j] = (value(j, c_) * mul) >> shift;
   }
 
-  // The span's k values into v when every entry it reads lies short of the loop end and of the end
-  // of sound RAM, so that no read wraps: read straight from one stretch of RAM. False otherwise.
-  bool read_stretch(uint32_t k, int32_t step, int32_t mul, int32_t shift, int32_t* __restrict v) {
-    const int64_t last = c_ + int64_t(k - 1) * step;
-    const uint32_t low = uint32_t(std::min(c_, last) >> 14), high = uint32_t(std::max(c_, last) >> 14);
+  // A stretch of sound RAM that holds every entry a span reads: the span's position is base + rel.
+  struct Stretch {
+    const uint8_t* q;
+    int64_t base;
+    int32_t rel;  // less than the loop's length in fixed point
+  };
+
+  // Whether every entry the k samples from the position on read, at the largest step the LFO
+  // gives, lies short of the loop end and of the end of sound RAM, so that no read wraps; r is
+  // then their stretch.
+  bool find_stretch(uint32_t k, Stretch& r) const {
+    const int64_t reach = int64_t(k - 1) * step_max_;
+    const int64_t first = st_.reverse ? c_ - reach : c_, last = st_.reverse ? c_ : c_ + reach;
+    const uint32_t low = uint32_t(first >> 14), high = uint32_t(last >> 14);
     if (high >= p_.loop_end) return false;
     constexpr uint32_t kBytes = kKind == kRam16 ? 2 : 1;
     const uint32_t at = (p_.start + kBytes * low) & 0x7FFFF;
     if (kKind == kRam16 ? at + 2 * (high - low) >= 0x7FFFE : at + (high - low) >= 0x7FFFF) return false;
-    const uint8_t* q = ram_ + (kKind == kRam16 ? at & ~1u : at);
+    r.q = ram_ + (kKind == kRam16 ? at & ~1u : at);
+    r.base = int64_t(low) << 14;
+    r.rel = int32_t(c_ - r.base);
+    return true;
+  }
+
+  // k values into v straight from the stretch, at the part's step and attenuation.
+  void read_stretch(Stretch& r, uint32_t k, int32_t* __restrict v) {
+    constexpr uint32_t kBytes = kKind == kRam16 ? 2 : 1;
+    const int32_t step = st_.reverse ? -int32_t(step_) : int32_t(step_);
+    int32_t mul, shift;
+    part_attenuation(mul, shift);
+    const uint8_t* q = r.q;
     const uint32_t sign = p_.sign_xor * 0x10001u;
-    int32_t rel = int32_t(c_ - (int64_t(low) << 14));  // less than the loop's length in fixed point
+    int32_t rel = r.rel;
     for (uint32_t j = 0; j < k; ++j, rel += step) {
       const uint8_t* e = q + kBytes * uint32_t(rel >> 14);
       const uint32_t pair = kKind == kRam16 ? uint32_t(e[0]) << 24 | e[1] << 16 | e[2] << 8 | e[3]
                                             : uint32_t(e[0]) << 24 | e[1] << 8;
       v[j] = (interpolate(pair ^ sign, uint32_t(rel >> 8) & 63) * mul) >> shift;
     }
-    c_ += int64_t(k) * step;
-    return true;
+    r.rel = rel;
   }
 
   const uint8_t* ram_;
@@ -377,6 +427,7 @@ class SlotRun {
   int16_t* stack_;
   uint32_t stack_from_;
   uint32_t step_;    // position step at the LFO phase
+  uint32_t step_max_;  // the largest step the LFO gives
   int32_t lfo_att_;  // total level and amplitude LFO
 };
 

@@ -133,6 +133,38 @@ TEST_P(YoltReference, ReadsAtTheLoopEndAndTheEndOfSoundRam) {
   }
 }
 
+// Short loops played at deep, fast pitch LFOs of every waveform, the LFO reset switched on and off
+// while they play: the position's step changes many times within a run, next to the loop's ends,
+// and a reset moves the step to phase 0's at once.
+TEST_P(YoltReference, PitchLfoStepsNextToTheLoopEnds) {
+  for (uint8_t& b : ram) b = byte();
+  for (uint32_t s = 0; s < 32; ++s) {
+    const uint32_t r = 32 * s, start = 0x1000 * s;
+    write(r, 0x08);
+    write(r + 1, uint8_t((s & 3) << 5 | (s & 4 ? 0x10 : 0) | start >> 16));
+    write(r + 2, uint8_t(start >> 8));
+    write(r + 3, uint8_t(start));
+    write(r + 5, uint8_t(2 + s % 5));  // loop start
+    write(r + 7, uint8_t(40 + s));     // loop end
+    write(r + 10, 0x3C);               // key rate scaling off
+    write(r + 16, uint8_t((s % 3) << 3 | (byte() & 3)));
+    write(r + 17, byte());
+    write(r + 18, uint8_t((20 + s % 12) << 2 | (s & 3)));  // LFO frequency, pitch wave
+    write(r + 19, uint8_t(0xE0 | (s & 7)));                 // pitch depth 7, some amplitude LFO
+    write(r + 22, uint8_t(0xE0 | s));
+  }
+  write(0x401, 15);
+  write(0, 0x18);
+  for (uint32_t n = 0; n < 3000;) {
+    const uint32_t s = random() % 32;
+    write(32 * s + 18, uint8_t(chip.regs[32 * s + 18] ^ 0x80));
+    const uint32_t count = GetParam() == 0 ? 1 : 1 + uint32_t(random() % GetParam());
+    compare(count, "sample " + std::to_string(n));
+    if (HasFatalFailure()) return;
+    n += count;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(RunLengths, YoltReference, ::testing::Values(0u, 8u, 250u));
 
 class YoltDeterminism : public YoltFixture {
