@@ -35,17 +35,22 @@ void VulkanRenderer::upload_menu(rhi::CommandList& list, const MenuPicture& menu
 void VulkanRenderer::draw_with_overlay(rhi::CommandList& list, rhi::Texture& target, int32_t width, int32_t height,
                                        const MenuPicture& menu) {
   list.use(last_scaled_ ? *scaled_display_.texture : *kex2_display_.texture, rhi::UseSampled, -1);
-  begin_black_pass(list, target, width, height);
   const ViewRect fitted = fit_aspect({width, height, last_aspect_});
+  const ViewRect view = round_view(fitted);
+  const bool crt = last_scaled_ && display_.display == 1;
+  if (crt) {
+    prepare_crt(list, 3, 3, scaled_display_.width, scaled_display_.height, view, width, native_width_,
+                native_height_);
+  }
+  begin_black_pass(list, target, width, height);
   if (!last_scaled_) {
     draw_blit(list, 1, fitted);
   } else {
-    const ViewRect view = round_view(fitted);
     list.setViewport({view.x, view.y, view.width, view.height, 0, 1});
-    if (display_.display == 1) {
+    if (crt) {
       DisplayParams still = display_;
       still.refreshes_per_field = 0;
-      draw_crt(list, 3, 3, view, native_width_, native_height_, still, BeamTiming{});
+      draw_crt(list, view, native_width_, native_height_, still, BeamTiming{});
     } else {
       draw_box(list, 3, view);
     }

@@ -54,13 +54,6 @@ const rhi::Layout kBoxLayout = [] {
   return l;
 }();
 
-const rhi::Layout kCrtLayout = [] {
-  rhi::Layout l = kBoxLayout;
-  l.name = "crt";
-  l.entries[0].count = 17;
-  return l;
-}();
-
 const rhi::Layout kOverlayLayout = [] {
   rhi::Layout l = kBlitLayout;
   l.name = "overlay";
@@ -171,6 +164,7 @@ VulkanRenderer::~VulkanRenderer() {
   kex1_vram_upload_.reset();
   kex1_vram_.reset();
   crt_target_ = {};
+  crt_pictures_.reset();
   crt_previous_ = {};
   crt_current_ = {};
   box_target_ = {};
@@ -202,6 +196,8 @@ VulkanRenderer::~VulkanRenderer() {
   kex2_.reset();
   kex2x_.reset();
   crt_.reset();
+  crt_light_.reset();
+  crt_lines_.reset();
   box_.reset();
   device_.reset();
 }
@@ -220,7 +216,7 @@ bool VulkanRenderer::init_renderer(bool warp, std::string& error, bool hardware_
     blit_ = screen_pipeline(*device_, kBlitLayout, "blit vs", "blit ps", rhi::Format::RGBA8Unorm);
     blit_linear_ = screen_pipeline(*device_, kBlitLayout, "blit vs", "blit linear ps", rhi::Format::RGBA8Unorm);
     box_ = screen_pipeline(*device_, kBoxLayout, "blit vs", "box ps", rhi::Format::RGBA8Unorm);
-    crt_ = screen_pipeline(*device_, kCrtLayout, "blit vs", "crt ps", rhi::Format::RGBA8Unorm);
+    make_crt_pipelines();
     overlay_ = screen_pipeline(*device_, kOverlayLayout, "blit vs", "overlay ps", rhi::Format::RGBA8Unorm,
                                kOverlayBlend);
     kex2x_ = screen_pipeline(*device_, kKex2xLayout, "kex2 vs", "kex2x ps", rhi::Format::RGBA8Unorm);

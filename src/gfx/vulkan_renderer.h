@@ -148,9 +148,19 @@ class VulkanRenderer final : public Renderer {
                              uint32_t entry, const char* name, const char* upload_name);
   // The box pass of descriptor entry `entry` into the window rectangle, on the open pass.
   void draw_box(tovrel::rhi::CommandList& list, uint32_t entry, const ViewRect& view);
-  // The crt pass of descriptor entries `current` and `previous` into the window rectangle, on the open pass.
-  void draw_crt(tovrel::rhi::CommandList& list, uint32_t current, uint32_t previous, const ViewRect& view,
-                int32_t native_width, int32_t native_height, const DisplayParams& params, const BeamTiming& timing);
+  // The crt pass's pipelines: the light pass over the pictures and the pixel pass.
+  void make_crt_pipelines();
+  // The light pass of descriptor entries `current` and `previous` (pictures of width x height texels) for the
+  // window rectangle `view` of a target `out_width` pixels wide, outside a pass; then `draw_crt` draws from its
+  // buffer into that rectangle, on the open pass.
+  // The bytes of a picture's part of the light pass's buffer, 0 when the buffer cannot hold both parts.
+  uint64_t fitting_crt_part(int32_t width, int32_t height, const ViewRect& view, int32_t out_width,
+                              int32_t native_width, int32_t native_height) const;
+  void prepare_crt(tovrel::rhi::CommandList& list, uint32_t current, uint32_t previous, int32_t width,
+                   int32_t height, const ViewRect& view, int32_t out_width, int32_t native_width,
+                   int32_t native_height);
+  void draw_crt(tovrel::rhi::CommandList& list, const ViewRect& view, int32_t native_width, int32_t native_height,
+                const DisplayParams& params, const BeamTiming& timing);
   // Makes `source`'s texture and upload buffer when missing or of another size, as descriptor entry `entry`.
   void ensure_source_picture(SourcePicture& source, int32_t width, int32_t height, uint32_t entry, const char* name,
                              const char* upload_name);
@@ -172,9 +182,10 @@ class VulkanRenderer final : public Renderer {
   bool beam_on() const { return display_.display == 1 && display_.refreshes_per_field > 0; }
   // The GPU time of the last scaled present from its timestamps, once they are done.
   void read_gpu_time();
-  // The last scaled picture for the remembered rectangle through the crt pass with `timing`, on the open pass.
-  void draw_last_crt(tovrel::rhi::CommandList& list, const DisplayParams& params, const BeamTiming& timing,
-                     uint32_t previous);
+  // The last scaled picture, with the previous one when there is one, through the crt pass's light pass (outside a
+  // pass), then into the remembered rectangle with `timing` (on the open pass).
+  void prepare_last_crt(tovrel::rhi::CommandList& list);
+  void draw_last_crt(tovrel::rhi::CommandList& list, const DisplayParams& params, const BeamTiming& timing);
   // The nearest blit of descriptor entry `entry` into the viewport `view`, on the open pass.
   void draw_blit(tovrel::rhi::CommandList& list, uint32_t entry, const ViewRect& view);
   // The last picture drawn into `target` (width x height) with the settings menu over it when `menu` has pixels.
@@ -183,7 +194,7 @@ class VulkanRenderer final : public Renderer {
   void upload_menu(tovrel::rhi::CommandList& list, const MenuPicture& menu);
 
   std::unique_ptr<tovrel::rhi::Device> device_;
-  std::shared_ptr<tovrel::rhi::Pipeline> box_, crt_, kex2x_, kex2_, kex1_;
+  std::shared_ptr<tovrel::rhi::Pipeline> box_, crt_, crt_light_, crt_lines_, kex2x_, kex2_, kex1_;
   std::shared_ptr<tovrel::rhi::Pipeline> blit_, blit_linear_, overlay_;
   SourcePicture menu_;
   DisplayTarget menu_shot_;
@@ -225,6 +236,8 @@ class VulkanRenderer final : public Renderer {
   DisplayTarget box_target_;
   SourcePicture crt_current_, crt_previous_;
   DisplayTarget crt_target_;
+  std::shared_ptr<tovrel::rhi::Buffer> crt_pictures_;  // the light pass's output, both pictures
+  uint64_t crt_pictures_bytes_ = 0;
   std::shared_ptr<tovrel::rhi::Buffer> kex1_vram_, kex1_vram_upload_;
   std::shared_ptr<tovrel::rhi::Texture> kex1_framebuffer_;
   tovrel::rhi::CopyLayout kex1_framebuffer_layout_;

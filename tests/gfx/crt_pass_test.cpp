@@ -53,6 +53,8 @@ TEST_F(CrtPass, MatchesTheReferenceWithoutAndWithTheBeam) {
   };
   for (const Case& c : {
            Case{"aperture at 5 pixels a line", &native, nullptr, 440, 300, {20, 10, 400, 280}, sharp_mask, {}},
+           Case{"a rectangle from left of the target to past its right edge", &native, nullptr, 300, 280,
+                {-10.5f, 0, 400.75f, 280}, sharp_mask, {}},
            Case{"slot at 9 pixels a line", &native, nullptr, 720, 504, {0, 0, 720, 504}, {1, 2, 0.9f, 0, 0.3f, 1}, {}},
            Case{"shadow at 5", &native, nullptr, 400, 280, {0, 0, 400, 280}, {1, 3, 0.7f, 0, 0.3f, 1}, {}},
            Case{"shadow at 9", &native, nullptr, 720, 504, {0, 0, 720, 504}, {1, 3, 1.0f, 0, 0.3f, 1}, {}},
@@ -146,6 +148,7 @@ TEST_F(CrtPass, RefusesBadSizesAndShortPictures) {
            Case{&good, nullptr, 0, 4, 10, 10, "read_crt_picture: native size 0x4 is not valid"},
            Case{&short_one, nullptr, 4, 4, 10, 10, "read_crt_picture: the picture is not 4x4 RGB"},
            Case{&good, &short_one, 4, 4, 10, 10, "read_crt_picture: the previous picture is not 4x4 RGB"},
+           Case{&good, nullptr, 16384, 16384, 10, 10, "read_crt_picture: native size 16384x16384 is too large"},
        }) {
     RgbPicture out;
     std::string error;

@@ -1,51 +1,25 @@
 // "crt ps": the picture as a CRT shows it: each native line a beam spot of a width that grows with its light,
 // a faint glow, the phosphor mask once a line is tall enough to hold one, and with the beam on the light of
 // the display refreshes this frame covers, fading between them, with dither noise.
-#define RHI_HEAP_RANGE 16
-#include "rhi.hlsli"
-#include "heap_size.hlsli"
+#include "crt.hlsli"
 
 struct Crt {
-  uint src_index;
-  uint prev_index;
-  float view_x;
-  float view_y;
-  float view_w;
-  float view_h;
-  float lines;
-  float dots;
-  int mask;
-  float strength;
-  float subframes;
-  float phase;
-  float decay;
-  float span;
-  float gain;
-  int seed;
-  int repeated;
+  CRT_FIELDS
 };
 RHI_CONSTANTS(Crt, crt);
 
-static const uint kLinearClamp = 2;
+// Both pictures as the light pass left them: the current one from byte 0, the previous one after it.
+RHI_T(0) ByteAddressBuffer pictures;
 
-float round_half_even(float v) {
-  float r = floor(v + 0.5);
-  if (r - v == 0.5 && fmod(r, 2.0) != 0.0) r -= 1.0;
-  return r;
-}
-
-float3 lin(float3 v) { return pow(max(v, 0.0), 2.2); }
-
-// The mean light of native pixel (i, j): its bx x by texels, each coordinate clamped to the picture.
-float3 native_light(uint index, int2 size, int i, int j, int bx, int by) {
-  float3 sum = float3(0, 0, 0);
-  for (int b = 0; b < by; ++b) {
-    for (int a = 0; a < bx; ++a) {
-      const int2 texel = clamp(int2(i * bx + a, j * by + b), int2(0, 0), size - 1);
-      sum += lin(rhiHeapLoad(index, texel, 0).rgb);
-    }
-  }
-  return sum / float(bx * by);
+CrtPart part_of(uint base) {
+  CrtPart p;
+  p.base = base;
+  const uint4 header = pictures.Load4(base);
+  p.size = header.xy;
+  p.columns = header.w;
+  p.dots = uint(crt.dots);
+  p.lines = uint(crt.lines);
+  return p;
 }
 
 float erf_approx(float z) {
@@ -53,32 +27,57 @@ float erf_approx(float z) {
   return sign(z) * sqrt(1.0 - exp(-zz * (4.0 / 3.14159265 + 0.147 * zz) / (1.0 + 0.147 * zz)));
 }
 
-// Steps 1 to 6 for one picture: the linear light of output pixel (X, Y) before the beam.
-float3 crt_light(uint index, float2 position) {
-  const int2 size = int2(picture_size(index));
-  const float xl = (position.x - crt.view_x) / crt.view_w * crt.dots;
-  const float yl = (position.y - crt.view_y) / crt.view_h * crt.lines;
+// The phosphor mask at an output pixel: the lit channel, the row factor and the mean's rule, none when `on` is
+// false; the same for both pictures.
+struct Mask {
+  bool on;
+  bool big;
+  int lit;
+  float f;
+};
+
+// a mod b and a div b of non-negative integers below 2^22, exact in float, without the integer divisions that a
+// software rasterizer makes lane by lane.
+float fmod_int(float a, float b) { return a - b * floor(a / b); }
+
+Mask mask_at(float2 position) {
+  Mask m;
+  const float s = crt.view_h / crt.lines;
+  m.on = crt.mask != 0 && s >= 4.5;
+  m.big = s >= 8.0;
+  const float px = floor(position.x), py = floor(position.y);
+  const float period = m.big ? 6.0 : 3.0;
+  float col = fmod_int(px, period);
+  m.f = 1.0;
+  if (crt.mask == 2) {
+    const float repeat = m.big ? 8.0 : 4.0;
+    const float row = fmod_int(py + (fmod_int(floor(px / period), 2.0) == 1.0 ? repeat / 2.0 : 0.0), repeat);
+    if (row < (m.big ? 2.0 : 1.0)) m.f = 0.0;
+  } else if (crt.mask == 3) {
+    if (fmod_int(floor(py / (m.big ? 3.0 : 2.0)), 2.0) == 1.0)
+      col = fmod_int(px + (m.big ? 3.0 : 2.0), period);
+    if (m.big && fmod_int(py, 3.0) == 2.0) m.f = 0.5;
+  }
+  m.lit = int(floor(col / (period / 3.0)));
+  return m;
+}
+
+// Steps 1 to 6 for the picture whose part of the buffer starts at `base`: the linear light of output pixel
+// (X, Y) before the beam.
+float3 crt_light(uint base, float2 position, Mask mask) {
+  const CrtPart p = part_of(base);
+  const uint column = uint(position.x);
+  const float xl = native_x(position.x, crt.view_x, crt.view_w, crt.dots);
+  const float yl = native_x(position.y, crt.view_y, crt.view_h, crt.lines);
   const float s = crt.view_h / crt.lines;
   const float h = 0.5 / s;
-  const int bx = max(int(round_half_even(float(size.x) / crt.dots)), 1);
-  const int by = max(int(round_half_even(float(size.y) / crt.lines)), 1);
   const float k = clamp(crt.strength, 0.0, 1.0);
-  const int dots = int(crt.dots), lines = int(crt.lines);
 
-  const int i0 = int(round_half_even(xl - 0.5));
   float3 scan = float3(0, 0, 0);
   const int j0 = int(floor(yl));
   for (int j = j0 - 1; j <= j0 + 1; ++j) {
-    if (j < 0 || j > lines - 1) continue;
-    float3 line_colour = float3(0, 0, 0);
-    float weights = 0.0;
-    for (int c = i0 - 1; c <= i0 + 1; ++c) {
-      const float d = float(c) - (xl - 0.5);
-      const float w = exp(-5.565953 * d * d);
-      line_colour += w * native_light(index, size, clamp(c, 0, dots - 1), j, bx, by);
-      weights += w;
-    }
-    line_colour /= weights;
+    if (j < 0 || j > int(p.lines) - 1) continue;
+    const float3 line_colour = asfloat(pictures.Load3(line_at(p, column, j)));
     const float3 sigma = lerp(0.5 - 0.33 * k, 0.55 - 0.13 * k, clamp(line_colour, 0.0, 1.0));
     const float3 q = 0.70710677 / sigma;
     const float top = yl + h - float(j) - 0.5, bottom = yl - h - float(j) - 0.5;
@@ -87,42 +86,32 @@ float3 crt_light(uint index, float2 position) {
     }
   }
 
+  // The glow's samples, each the light pass's interpolations across on two texel rows, interpolated down.
   float3 glow = float3(0, 0, 0);
   for (int dy = -1; dy <= 1; ++dy) {
+    const float at = (yl + 1.5 * float(dy)) / crt.lines * float(p.size.y) - 0.5, cell = floor(at), f = at - cell;
+    const int last = int(p.size.y) - 1, above = clamp(int(cell), 0, last), below = clamp(int(cell) + 1, 0, last);
     for (int dx = -1; dx <= 1; ++dx) {
-      const float weight = float((2 - abs(dx)) * (2 - abs(dy)));
-      const float2 uv = float2((xl + 1.5 * float(dx)) / crt.dots, (yl + 1.5 * float(dy)) / crt.lines);
-      glow += weight * lin(rhiHeapSample(index, kLinearClamp, uv, 0).rgb);
+      const float w = float((2 - abs(dx)) * (2 - abs(dy)));
+      const float3 v = lerp(unpack_glow(pictures.Load(glow_at(p, column, dx, above))),
+                            unpack_glow(pictures.Load(glow_at(p, column, dx, below))), f);
+      glow += w * lin(v);
     }
   }
   float3 colour = scan + 0.07 * (glow / 16.0 - scan);
 
-  if (crt.mask != 0 && s >= 4.5) {
-    const int px = int(position.x), py = int(position.y);
-    const bool big = s >= 8.0;
-    const int period = big ? 6 : 3;
-    int col = px % period;
-    float f = 1.0;
-    if (crt.mask == 2) {
-      const int repeat = big ? 8 : 4;
-      const int row = (py + ((px / period) % 2 == 1 ? repeat / 2 : 0)) % repeat;
-      if (row < (big ? 2 : 1)) f = 0.0;
-    } else if (crt.mask == 3) {
-      if (((big ? py / 3 : py / 2) % 2) == 1) col = (px + (big ? period / 2 : period / 2 + 1)) % period;
-      if (big && py % 3 == 2) f = 0.5;
-    }
-    const int lit = col / (period / 3);
+  if (mask.on) {
     const float l = clamp(dot(colour, float3(0.2126, 0.7152, 0.0722)), 0.0, 1.0);
     const float m = 0.65 * k * (1.0 - 0.4 * l);
     float n;
     if (crt.mask == 2) {
       n = 0.75 * (1.0 - m) + 0.25;
-    } else if (crt.mask == 3 && big) {
+    } else if (crt.mask == 3 && mask.big) {
       n = ((1.0 - m) * 4.0 / 3.0 + 2.0 / 3.0 + ((2.0 - m) / 2.0 + 2.0 * (1.0 - m)) / 3.0) / 3.0;
     } else {
       n = (1.0 - m) * 2.0 / 3.0 + 1.0 / 3.0;
     }
-    for (int ch = 0; ch < 3; ++ch) colour[ch] *= (ch == lit ? (1.0 - m) + m * f : 1.0 - m) / n;
+    for (int ch = 0; ch < 3; ++ch) colour[ch] *= (ch == mask.lit ? (1.0 - m) + m * mask.f : 1.0 - m) / n;
   }
   return colour;
 }
@@ -137,10 +126,11 @@ uint hash(uint v) {
 }
 
 float4 ps_main(float4 position : SV_Position) : SV_Target0 {
-  const float3 current = crt_light(crt.src_index, position.xy);
+  const Mask mask = mask_at(position.xy);
+  const float3 current = crt_light(0, position.xy, mask);
   if (crt.subframes == 0.0) return float4(pow(clamp(current, 0.0, 1.0), 1.0 / 2.2), 1);
 
-  const float3 q = clamp(crt_light(crt.prev_index, position.xy), 0.0, 1.0);
+  const float3 q = clamp(crt_light(pictures.Load(8), position.xy, mask), 0.0, 1.0);
   const float3 u = clamp(current, 0.0, 1.0);
   const float S = crt.subframes;
   const float T = S * (position.y - crt.view_y) / crt.view_h;
