@@ -29,6 +29,8 @@ void BM_Kex2PictureRatio(benchmark::State& state) {
   const kelvarn::gfx::OrvanePicture picture = field.picture();
   kelvarn::gfx::RgbPicture out;
   std::vector<uint8_t> from(0x40000, 1), to(0x40000);
+  // The field's set-up gets its pipeline once, as in play, before the picture is timed.
+  renderer->read_picture(picture, out, error);
   double gpu = 0, reference = 0, copy = 0;
   for (auto _ : state) {
     gpu += seconds_each(20, [&] { renderer->read_picture(picture, out, error); });

@@ -1,5 +1,5 @@
 // The console-exact picture: the field's KEX2 memories uploaded unchanged, the RBG0 line tables worked out
-// here, and one full-screen pass of "kex2 ps" into "KEX2 display".
+// here, and one full-screen pass of "kex2 ps", specialised for the field's set-up, into "KEX2 display".
 #include <cstring>
 
 #include "gfx/rbg0_lines.h"
@@ -70,7 +70,9 @@ std::pair<int32_t, int32_t> VulkanRenderer::draw_orvane_picture(rhi::CommandList
     list.copyBufferToTexture(*sprite_layer_, 0, *sprite_upload_, sprite_layout_, 0, 0);
   }
   const uint32_t frame[4] = {picture.kex1_picture != nullptr ? 1u : 0u, descriptors_->heapIndex() + 0, 0, 0};
-  draw_kex2_pass(list, kex2_display_, *kex2_, frame, 4);
+  rhi::Pipeline& pipeline = kex2_variants_.get(kex2_set_up(picture.kex2_regs, frame[0] != 0, frame[1]),
+                                               [this](const Kex2SetUp& set_up) { return make_kex2(set_up); });
+  draw_kex2_pass(list, kex2_display_, pipeline, frame, 4);
   return {width, height};
 }
 

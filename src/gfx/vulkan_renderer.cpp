@@ -93,11 +93,14 @@ rhi::Shader shader(const char* name) {
 
 std::shared_ptr<rhi::Pipeline> screen_pipeline(rhi::Device& device, const rhi::Layout& layout, const char* vs,
                                                const char* ps, rhi::Format target, const rhi::ColorBlend& blend,
-                                               rhi::Format second) {
+                                               rhi::Format second, const uint32_t* specialization,
+                                               uint32_t specialization_count) {
   rhi::GraphicsPipelineDesc desc;
   desc.layout = &layout;
   desc.vs = shader(vs);
   desc.ps = shader(ps);
+  desc.ps.specialization = specialization;
+  desc.ps.specializationCount = specialization_count;
   desc.colorFormats[0] = target;
   desc.colorFormats[1] = second;
   desc.blend[0] = blend;
@@ -193,13 +196,18 @@ VulkanRenderer::~VulkanRenderer() {
   blit_linear_.reset();
   blit_.reset();
   kex1_.reset();
-  kex2_.reset();
+  kex2_variants_.clear();
   kex2x_.reset();
   crt_.reset();
   crt_light_.reset();
   crt_lines_.reset();
   box_.reset();
   device_.reset();
+}
+
+std::shared_ptr<rhi::Pipeline> VulkanRenderer::make_kex2(const Kex2SetUp& set_up) {
+  return screen_pipeline(*device_, kKex2Layout, "kex2 vs", "kex2 ps", rhi::Format::RGBA8Unorm, {}, rhi::Format::None,
+                         set_up.data(), uint32_t(set_up.size()));
 }
 
 bool VulkanRenderer::init_renderer(bool warp, std::string& error, bool hardware_only) {
@@ -210,8 +218,8 @@ bool VulkanRenderer::init_renderer(bool warp, std::string& error, bool hardware_
     device_ = rhi::Device::create(rhi::Backend::Vulkan, options);
     if (caps != nullptr) std::fputs(gpu_caps_line(*device_).c_str(), stderr);
     rov_available_ = device_->caps().rov;
-    // The pipeline table, in order; the rasterizer-ordered pipelines are not among those built here.
-    kex2_ = screen_pipeline(*device_, kKex2Layout, "kex2 vs", "kex2 ps", rhi::Format::RGBA8Unorm);
+    // The pipeline table, in order; the rasterizer-ordered pipelines are not among those built here, and the
+    // KEX2 picture's are made for each field set-up as it is first drawn (kex2_variants_).
     kex1_ = screen_pipeline(*device_, kKex1Layout, "kex1 vs", "kex1 ps", rhi::Format::R16Uint);
     blit_ = screen_pipeline(*device_, kBlitLayout, "blit vs", "blit ps", rhi::Format::RGBA8Unorm);
     blit_linear_ = screen_pipeline(*device_, kBlitLayout, "blit vs", "blit linear ps", rhi::Format::RGBA8Unorm);

@@ -11,6 +11,7 @@
 
 #include "gfx/display_target.h"
 #include "gfx/kex1_lists.h"
+#include "gfx/kex2_variants.h"
 #include "gfx/renderer.h"
 #include "gfx/renderer_setup.h"
 #include "gfx/scale_info.h"
@@ -24,7 +25,9 @@ namespace kelvarn::gfx {
 std::shared_ptr<tovrel::rhi::Pipeline> screen_pipeline(tovrel::rhi::Device& device, const tovrel::rhi::Layout& layout,
                                                        const char* vs, const char* ps, tovrel::rhi::Format target,
                                                        const tovrel::rhi::ColorBlend& blend = {},
-                                                       tovrel::rhi::Format second = tovrel::rhi::Format::None);
+                                                       tovrel::rhi::Format second = tovrel::rhi::Format::None,
+                                                       const uint32_t* specialization = nullptr,
+                                                       uint32_t specialization_count = 0);
 
 // Whether a window area is at least 1 x 1; else false with "<operation>: the window size WxH is not valid".
 bool valid_window_area(const char* operation, const WindowArea& area, std::string& error);
@@ -96,6 +99,7 @@ class VulkanRenderer final : public Renderer {
   tovrel::rhi::Device& device() { return *device_; }
   const RendererSwitches& switches() const { return switches_; }
   const tovrel::rhi::Texture* kex2_display() const { return kex2_display_.texture.get(); }
+  size_t kex2_pipelines_made() const { return kex2_variants_.made(); }
   // For the tests: the window's swap chain (null before the first present) and how many were made.
   tovrel::rhi::Swapchain* swapchain() { return swapchain_.get(); }
   int32_t swapchains_made() const { return swapchains_made_; }
@@ -112,6 +116,8 @@ class VulkanRenderer final : public Renderer {
   void prologue();
   // The field's KEX2 memories and both RBG0 line tables, uploaded and copied to the GPU.
   void upload_kex2(tovrel::rhi::CommandList& list, const OrvanePicture& picture);
+  // "kex2 ps" as a pipeline specialised for a field's set-up.
+  std::shared_ptr<tovrel::rhi::Pipeline> make_kex2(const Kex2SetUp& set_up);
   // A full-screen pass of a KEX2 pipeline into the whole of `target`, with its constants and the KEX2 buffers.
   // A wide pass also binds the HUD grid to t5.
   void draw_kex2_pass(tovrel::rhi::CommandList& list, DisplayTarget& target, tovrel::rhi::Pipeline& pipeline,
@@ -194,8 +200,9 @@ class VulkanRenderer final : public Renderer {
   void upload_menu(tovrel::rhi::CommandList& list, const MenuPicture& menu);
 
   std::unique_ptr<tovrel::rhi::Device> device_;
-  std::shared_ptr<tovrel::rhi::Pipeline> box_, crt_, crt_light_, crt_lines_, kex2x_, kex2_, kex1_;
+  std::shared_ptr<tovrel::rhi::Pipeline> box_, crt_, crt_light_, crt_lines_, kex2x_, kex1_;
   std::shared_ptr<tovrel::rhi::Pipeline> blit_, blit_linear_, overlay_;
+  Kex2Variants kex2_variants_;
   SourcePicture menu_;
   DisplayTarget menu_shot_;
   DisplayParams display_;

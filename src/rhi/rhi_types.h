@@ -178,6 +178,9 @@ struct Shader {
   const void* entry = nullptr;  // the entry point's name, as text (Vulkan)
   const void* bytecode = nullptr;
   size_t size = 0;
+  // Values of the shader's specialization constants 0 to specializationCount - 1, 32 bits each (Vulkan).
+  const uint32_t* specialization = nullptr;
+  uint32_t specializationCount = 0;
 };
 
 struct VertexAttribute {

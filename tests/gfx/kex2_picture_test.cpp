@@ -130,6 +130,33 @@ TEST_P(RandomKex2Picture, EqualsTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomKex2Picture, ::testing::Range(0u, kShards));
 
+// Each field's set-up gets a pipeline of its own: layers, forms and the sprite layer switched between fields, and
+// back to a set-up drawn before, whose kept pipeline is taken again.
+TEST_F(Kex2Picture, EachSetUpBetweenFieldsEqualsTheReference) {
+  Kex2State road = test::kex2_scene();
+  road.set("rbg0.on", 1);
+  road.set("rbg0.priority", 2);
+  road.set("nbg0.on", 1);
+  road.set("nbg0.priority", 3);
+  road.set("nbg0.pattern", 0x8000);
+  Kex2State menu = road;
+  menu.set("rbg0.on", 0);
+  menu.set("nbg0.bitmap", 1);
+  menu.set("nbg2.on", 1);
+  menu.set("nbg2.priority", 4);
+  menu.set("sprite.priority0", 5);
+  for (int32_t x = 0; x < 320; ++x) menu.sprite(x, 10, 0x0005);
+  Kex2State bare = road;
+  bare.no_sprite_layer();
+  const size_t made = renderer->kex2_pipelines_made();
+  for (const auto& [s, what] : {std::pair{&road, "road"}, {&menu, "menu"}, {&bare, "road, no sprites"},
+                                {&road, "road again"}, {&menu, "menu again"}}) {
+    expect_reference(*s, what);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(renderer->kex2_pipelines_made() - made, 3u);
+}
+
 TEST_F(Kex2Picture, DisplayRemadeOnlyWhenTheSizeChanges) {
   Kex2State s;
   RgbPicture out;

@@ -11,6 +11,16 @@
 // with `plane_filter`, filters RBG0's dots bilinearly.
 #define RHI_HEAP_RANGE 8
 #include "rhi.hlsli"
+#include "kex2_set_up.hlsli"
+
+// A pipeline specialised for a field's set-up holds its set-up registers and the sprite layer's presence as
+// constants, so that the compiler drops the code of every layer, mode and window the set-up leaves off (lavapipe
+// runs every branch under a mask, so code that is turned off costs as much as code that runs).
+[[vk::constant_id(0)]] const uint kSpecialised = 0;
+[[vk::constant_id(1)]] const uint kHasSprite = 0;
+[[vk::constant_id(2)]] const uint kSpriteIndex = 0;
+#define KEX2_SET_UP_CONSTANT(id, n) [[vk::constant_id(id)]] const uint kSetUp##n = 0;
+KEX2_SET_UP_REGISTERS(KEX2_SET_UP_CONSTANT)
 
 #ifdef KEX2_SCALED
 struct Frame {
@@ -81,8 +91,18 @@ Screen vs_main(uint vertex : SV_VertexID) {
 
 static uint4 registers[KEX2_REGISTER_QUADS];
 
-// Register n (even, below 0x120); n must be a constant for the read to stay a register of the shader.
-uint reg(uint n) { return (registers[n >> 4][(n >> 2) & 3u] >> (16u - 8u * (n & 2u))) & 0xFFFFu; }
+// Register n (even, below 0x120); n must be a constant for the read to stay a register of the shader, or to be
+// the specialised set-up's constant.
+uint reg(uint n) {
+#define KEX2_SET_UP_READ(id, m) \
+  if (kSpecialised != 0 && n == m) return kSetUp##m;
+  KEX2_SET_UP_REGISTERS(KEX2_SET_UP_READ)
+  return (registers[n >> 4][(n >> 2) & 3u] >> (16u - 8u * (n & 2u))) & 0xFFFFu;
+}
+// Whether the picture has a sprite layer.
+bool has_sprite() { return (kSpecialised != 0 ? kHasSprite : frame.has_sprite) != 0; }
+// The sprite layer's heap entry.
+uint sprite_index() { return kSpecialised != 0 ? kSpriteIndex : frame.sprite_index; }
 // Register first + 2 x index, index below count: the constant-index reads chosen by index.
 uint reg_at(uint first, uint count, uint index) {
   uint r = 0;
@@ -195,14 +215,14 @@ Layer sprite_layer(Pixel p) {
   Layer l = nothing();
 #ifdef KEX2_WIDE
   // The wide layer covers the side columns too: of the native bounds only the rows remain.
-  if (frame.has_sprite == 0 || p.y > 255 || hidden(field(0xD4, 8, 8), window_x(p.x), p.y)) return l;
+  if (!has_sprite() || p.y > 255 || hidden(field(0xD4, 8, 8), window_x(p.x), p.y)) return l;
 #else
-  if (frame.has_sprite == 0 || p.x > 511 || p.y > 255 || hidden(field(0xD4, 8, 8), p.x, p.y)) return l;
+  if (!has_sprite() || p.x > 511 || p.y > 255 || hidden(field(0xD4, 8, 8), p.x, p.y)) return l;
 #endif
 #ifdef KEX2_SCALED
   if (any(uint2(p.sprite_at) >= frame.sprite_size)) return l;
 #endif
-  const uint t = rhiHeapLoadUint(frame.sprite_index, p.sprite_at, 0).r;
+  const uint t = rhiHeapLoadUint(sprite_index(), p.sprite_at, 0).r;
   if (t == 0) return l;
   uint pfield = 0, cfield = 0;
   Rgb c;

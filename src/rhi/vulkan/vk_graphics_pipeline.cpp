@@ -186,6 +186,9 @@ std::shared_ptr<Pipeline> makeGraphicsPipeline(VulkanContext& context, PipelineL
   stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
   stages[1].module = ps;
   stages[1].pName = static_cast<const char*>(desc.ps.entry);
+  const Specialization vsSpecialization(desc.vs), psSpecialization(desc.ps);
+  stages[0].pSpecializationInfo = vsSpecialization.info();
+  stages[1].pSpecializationInfo = psSpecialization.info();
 
   VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO, &rendering};
   info.stageCount = 2;

@@ -74,6 +74,16 @@ void checkShader(const char* who, const Shader& shader) {
   if (!shader.bytecode || shader.size == 0)
     throwRule(std::string(who) + ": shader '" + label(shader.name) + "' has no bytecode");
   if (!shader.entry) throwRule(std::string(who) + ": shader '" + label(shader.name) + "' has no entry point");
+  if (shader.specializationCount != 0 && !shader.specialization)
+    throwRule(std::string(who) + ": shader '" + label(shader.name) + "' has no specialization values");
+}
+
+Specialization::Specialization(const Shader& shader) {
+  for (uint32_t i = 0; i < shader.specializationCount; ++i) entries.push_back({i, 4 * i, 4});
+  vk.mapEntryCount = shader.specializationCount;
+  vk.pMapEntries = entries.data();
+  vk.dataSize = 4 * size_t(shader.specializationCount);
+  vk.pData = shader.specialization;
 }
 
 std::shared_ptr<Pipeline> makeComputePipeline(VulkanContext& context, PipelineLayouts& layouts, const Layout& layout,
@@ -90,6 +100,8 @@ std::shared_ptr<Pipeline> makeComputePipeline(VulkanContext& context, PipelineLa
   info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
   info.stage.module = module;
   info.stage.pName = static_cast<const char*>(shader.entry);
+  const Specialization specialization(shader);
+  info.stage.pSpecializationInfo = specialization.info();
   info.layout = pipelineLayout.handle;
   VkPipeline pipeline = VK_NULL_HANDLE;
   VkResult result = vkCreateComputePipelines(context.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);

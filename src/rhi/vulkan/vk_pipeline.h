@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "rhi/layout_rules.h"
 #include "rhi/rhi_objects.h"
@@ -44,6 +45,17 @@ class PipelineLayouts {
   VulkanContext& context_;
   VkDescriptorSetLayout heap_;
   LayoutCache<PipelineLayout> cache_;
+};
+
+// A shader's specialization constants as Vulkan's: constant i at offset 4i of the values; null without any.
+struct Specialization {
+  explicit Specialization(const Shader& shader);
+  Specialization(const Specialization&) = delete;
+  Specialization& operator=(const Specialization&) = delete;
+  const VkSpecializationInfo* info() const { return entries.empty() ? nullptr : &vk; }
+
+  std::vector<VkSpecializationMapEntry> entries;
+  VkSpecializationInfo vk{};
 };
 
 class PipelineImpl final : public Pipeline {
