@@ -1,7 +1,8 @@
 // The scaled KEX1 layer: the command table walked with its coordinates at the output resolution (by the
-// widescreen walk for a captured frame) and drawn by "kex1x vs" into "scaled KEX1 framebuffer", which the
-// scaled KEX2 pass reads its sprite words from, with the KEX1 colour layer beside it when the textures are
-// filtered: a modern capture's polygons between its chunks, a front-end screen's commands all as polygons.
+// widescreen walk for a captured frame) and drawn by the marking and resolve passes ("kex1x cs", between a
+// modern capture's polygons "kex1x vs") into "scaled KEX1 framebuffer", which the scaled KEX2 pass reads its
+// sprite words from, with the KEX1 colour layer beside it when the textures are filtered: a modern capture's
+// polygons between its chunks, a front-end screen's commands all as polygons.
 // The drawn layer is kept while the caller's key, the scale and the capture stay the same.
 #include "gfx/kex1_scaled_walk.h"
 #include "gfx/vulkan_renderer.h"
@@ -83,14 +84,8 @@ bool VulkanRenderer::draw_scaled_kex1(rhi::CommandList& list, const Kex1Frame* k
     // The capture's placed polygons go between the chunks before and after the walk's insertion point.
     draw_modern_chunks(list, lists, *frame3d, scale, colour);
   } else if (!lists.chunks.empty()) {
-    rhi::Attachment colours[4] = {};
-    colours[0].texture = &target;
-    if (colour_layer_on_) colours[1].texture = colour_layer_.get();
-    list.beginPass(colours, {});
-    list.setViewport({0, 0, float(width), float(height), 0, 1});
-    list.setScissor({0, 0, width, height});
-    draw_kex1_chunks(list, 0, uint32_t(lists.chunks.size()), width, height, colour_layer_on_);
-    list.endPass();
+    // Neither a front-end screen nor a modern capture: no colour layer.
+    draw_marked_chunks(list, target, width, height, lists, true);
   }
   list.use(target, rhi::UseSampled, -1);
   if (colour_layer_on_) list.use(*colour_layer_, rhi::UseSampled, -1);

@@ -65,12 +65,23 @@ const rhi::Layout kOverlayLayout = [] {
 constexpr rhi::ColorBlend kOverlayBlend{true, rhi::Blend::SrcAlpha, rhi::Blend::InvSrcAlpha, rhi::Blend::One,
                                         rhi::Blend::InvSrcAlpha};
 
+// The KEX1 layer's resolve pass (native and scaled) and, not a graphics layout, its marking pass: the target
+// size and chunk count, the video RAM, the lists and the resolve's tiles, the marks.
 const rhi::Layout kKex1Layout = [] {
   rhi::Layout l;
   l.name = "kex1";
   l.graphics = true;
-  l.count = 4;
-  for (uint8_t t = 0; t < 4; ++t) l.entries[t] = {rhi::EntryKind::ReadOnlyBuffer, t, 0, rhi::Visibility::All};
+  l.count = 7;
+  l.entries[0] = {rhi::EntryKind::RootConstants, 0, 4, rhi::Visibility::All};
+  for (uint8_t t = 0; t < 5; ++t) l.entries[t + 1] = {rhi::EntryKind::ReadOnlyBuffer, t, 0, rhi::Visibility::All};
+  l.entries[6] = {rhi::EntryKind::StorageBuffer, 0, 0, rhi::Visibility::All};
+  return l;
+}();
+
+const rhi::Layout kKex1MarkLayout = [] {
+  rhi::Layout l = kKex1Layout;
+  l.name = "kex1 mark";
+  l.graphics = false;
   return l;
 }();
 
@@ -159,6 +170,12 @@ VulkanRenderer::~VulkanRenderer() {
   modern_flat_.reset();
   scaled_kex1_framebuffer_.reset();
   kex1x_.reset();
+  kex1_tiles_ = {};
+  scaled_marks_ = {};
+  native_marks_ = {};
+  kex1x_resolve_.reset();
+  kex1x_mark_.reset();
+  kex1_mark_.reset();
   kex1_chunks_ = {};
   kex1_lines_ = {};
   kex1_prims_ = {};
@@ -230,6 +247,10 @@ bool VulkanRenderer::init_renderer(bool warp, std::string& error, bool hardware_
     kex2x_ = screen_pipeline(*device_, kKex2xLayout, "kex2 vs", "kex2x ps", rhi::Format::RGBA8Unorm);
     make_wide_kex2_pipelines();
     kex1x_ = screen_pipeline(*device_, kKex1xLayout, "kex1x vs", "kex1x ps", rhi::Format::R16Uint);
+    kex1_mark_ = device_->computePipeline(kKex1MarkLayout, shader("kex1 cs"));
+    kex1x_mark_ = device_->computePipeline(kKex1MarkLayout, shader("kex1x cs"));
+    kex1x_resolve_ =
+        screen_pipeline(*device_, kKex1Layout, "kex1x resolve vs", "kex1x resolve ps", rhi::Format::R16Uint);
     make_modern_pipelines();
     make_kex1xc_pipeline(kKex1xLayout);
     depth_counters_readback_ = device_->createBuffer(

@@ -129,6 +129,10 @@ class VulkanRenderer final : public Renderer {
   // Binds the KEX1 video RAM and the lists to t0 to t3 and draws chunks first to first + count with the
   // pipeline set.
   void draw_chunks(tovrel::rhi::CommandList& list, uint32_t first, uint32_t count);
+  // All the uploaded chunks of `lists` into `target` (width x height, cleared to the erase colour, used as a
+  // render target) by the marking and resolve passes, native or scaled.
+  void draw_marked_chunks(tovrel::rhi::CommandList& list, tovrel::rhi::Texture& target, int32_t width,
+                          int32_t height, const Kex1Lists& lists, bool scaled);
   void make_fixed_resources();
   // Records `draw` on a new command list after the prologue, copies `target` (which `draw` makes) to its
   // read-back, submits, waits and gives its RGB bytes; a GPU error is returned in `error`.
@@ -250,6 +254,16 @@ class VulkanRenderer final : public Renderer {
   tovrel::rhi::CopyLayout kex1_framebuffer_layout_;
   std::shared_ptr<tovrel::rhi::Buffer> kex1_framebuffer_readback_;
   BufferPair kex1_prims_, kex1_lines_, kex1_chunks_;
+  // The marking and resolve passes, native and scaled, their marks (all 0 between pictures) for a target of
+  // one size, made zero from the upload buffer beside them, and the resolve's tiles.
+  struct Kex1Marks {
+    std::shared_ptr<tovrel::rhi::Buffer> marks, zeros;
+    int32_t width = 0, height = 0;
+  };
+  std::shared_ptr<tovrel::rhi::Pipeline> kex1_mark_, kex1x_mark_, kex1x_resolve_;
+  Kex1Marks native_marks_, scaled_marks_;
+  std::vector<uint32_t> tiles_;  // the resolve's tiles, kept for their room
+  BufferPair kex1_tiles_;
   std::unique_ptr<tovrel::rhi::Swapchain> swapchain_;
   void* swapchain_window_ = nullptr;
   int32_t swapchains_made_ = 0;

@@ -1,9 +1,10 @@
-// The KEX1 layer drawn one pixel at a time in command order. Each chunk of 8 pixel steps of a line is one
-// rectangle over the pixels its steps reach (the gap pixel where the line's minor coordinate steps, then the
-// step's own pixel), cut to the system clip and the target; the pixel shader finds which step, if any, a pixel
-// of the rectangle is and works its word out from the command's fields and the video RAM image (big-endian,
-// as the guest stores it). A line never reaches one pixel twice, so rectangles drawn in chunk order leave each
-// pixel the word of the last step that reaches it.
+// The KEX1 layer drawn one pixel at a time in command order. A pixel is reached by a chunk of 8 pixel steps of
+// a line as one of its steps' own pixels or gap pixels (where the line's minor coordinate steps); which step, if
+// any, is found from the pixel's position, and its word from the command's fields and the video RAM image
+// (big-endian, as the guest stores it). A line never reaches one pixel twice, so each pixel takes the word of
+// the last chunk that draws it. The layer alone is drawn by the marking and resolve passes (kex1_mark.hlsl);
+// "kex1x vs" and "kex1x ps" here draw each chunk as one rectangle over the pixels its steps reach, cut to the
+// system clip and the target, for a capture's chunks drawn between its modern polygons.
 #define RHI_HEAP_RANGE 8
 #include "rhi.hlsli"
 
@@ -37,13 +38,16 @@ RHI_T(1) StructuredBuffer<Prim> prims;
 RHI_T(2) StructuredBuffer<Line> lines;
 RHI_T(3) StructuredBuffer<Chunk> chunks;
 
-#ifdef KEX1_SCALED
-// The scaled layer's target size.
+#if defined(KEX1_SCALED) || defined(KEX1_MARK)
+// The scaled layer's target size, and for the marking pass the number of chunks.
 struct Scaled {
   uint2 fb_size;
-  uint2 scaled_pad;
+  uint chunk_count;
+  uint scaled_pad;
 };
 RHI_CONSTANTS(Scaled, scaled);
+#endif
+#ifdef KEX1_SCALED
 int2 target_size() { return int2(scaled.fb_size); }
 #else
 int2 target_size() { return int2(512, 256); }
@@ -198,12 +202,9 @@ int pixel_step(Steps s, Chunk c, bool gaps, int2 pixel) {
   return step >= first && step <= first + 7 && step <= s.big ? step : -1;
 }
 
-// The pixel's word, or false when the chunk does not draw it.
-bool pixel_word(uint chunk, int2 pixel, out uint word) {
-  const Chunk c = chunks[chunk];
-  const Line l = lines[c.line_index];
-  const Prim p = prims[l.prim];
-  const Steps s = line_steps(l);
+// The pixel's word, or false when the chunk does not draw it; without `shade` the gouraud step is left out
+// (whether the chunk draws the pixel does not depend on it).
+bool chunk_pixel_word(Chunk c, Line l, Prim p, Steps s, int2 pixel, bool shade, out uint word) {
   word = p.colr & 0xFFFFu;
   const int step = pixel_step(s, c, p.kind != 2u, pixel);
   if (step < 0) return false;
@@ -219,7 +220,7 @@ bool pixel_word(uint chunk, int2 pixel, out uint word) {
     const uint t = texture_column(p, i, n, uint(s.big)) + p.tex_w * l.ty;
     if (!sprite_word(p, t, word)) return false;
   }
-  if ((p.pmod & 7u) == 4u && (word & 0x8000u) != 0) {
+  if (shade && (p.pmod & 7u) == 4u && (word & 0x8000u) != 0) {
     uint shaded = word & 0x8000u;
     for (uint shift = 0; shift < 15u; shift += 5u) {
       const int g = gouraud_channel(int((l.g0 >> shift) & 31u), int((l.g1 >> shift) & 31u), step, s.big);
@@ -228,6 +229,12 @@ bool pixel_word(uint chunk, int2 pixel, out uint word) {
     word = shaded;
   }
   return true;
+}
+
+bool pixel_word(uint chunk, int2 pixel, out uint word) {
+  const Chunk c = chunks[chunk];
+  const Line l = lines[c.line_index];
+  return chunk_pixel_word(c, l, prims[l.prim], line_steps(l), pixel, true, word);
 }
 
 #ifdef KEX1_COLOUR
