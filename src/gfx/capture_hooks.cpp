@@ -43,7 +43,11 @@ uint32_t corner_vertex(uint32_t work, uint32_t k) { return machine().read32(work
 void read_block(uint32_t address, uint8_t* out, uint32_t length) {
   orv::Machine& m = machine();
   if (const uint8_t* p = m.host_pointer(address, length)) {
-    std::memcpy(out, p, length);
+    // In whole 8-byte units where it can: a copy of unknown length becomes a string instruction,
+    // slow to start for the few words of a command.
+    uint32_t at = 0;
+    for (; at + 8 <= length; at += 8) std::memcpy(out + at, p + at, 8);
+    std::memcpy(out + at, p + at, length - at);
     return;
   }
   for (uint32_t i = 0; i < length; ++i) out[i] = uint8_t(m.read8(address + i));
@@ -99,13 +103,12 @@ void take_gouraud(CapturePolygon& p, const CommandArea& command) {
   for (uint32_t k = 0; k < 4; ++k) p.gouraud_colours[k] = uint16_t(machine().read16(table + 2 * k));
 }
 
-// A finished record at the end of the frame's list, given its position there. The lines the next
-// record will take are fetched ahead: the list's storage was last written frames ago and is out of
-// the caches, and writing a record into lines that must first be read costs more than making it.
-void append(CapturePolygon& p) {
-  std::vector<CapturePolygon>& list = capture_state().frame.polygons;
-  p.index = uint32_t(list.size());
-  list.push_back(p);
+// The record just finished at the end of the frame's list takes its position there. The lines the
+// next record will take are fetched ahead: the list's storage was last written frames ago and is
+// out of the caches, and writing a record into lines that must first be read costs more than
+// making it.
+void place_last(CapturePolygons& list) {
+  list.back().index = uint32_t(list.size() - 1);
   if (list.size() == list.capacity()) return;
   const uintptr_t next = reinterpret_cast<uintptr_t>(list.data() + list.size());
   for (uintptr_t line = next & ~uintptr_t(63); line < next + sizeof(CapturePolygon); line += 64)
@@ -160,70 +163,86 @@ void CaptureHooks::capture_command_begin(uint32_t work, uint32_t triangle) {
   if (!s.enabled) return;
   orv::Machine& m = machine();
   const uint32_t area = work_area(work);
-  // Made where it waits for the commit, and pending only once complete.
-  s.has_pending = false;
-  CapturePolygon& p = s.pending;
-  p = CapturePolygon{};
-  take_area_fields(p, area);
-  p.clipped = 1;
-  p.tri = triangle != 0;
-  p.depth = p.bucket_depth = m.read32(area + GeometryArea::kClipDepth);
-  p.clip_extent = m.read32(area + GeometryArea::kHalfWidth);
-  p.second_window_x = m.read32(area + GeometryArea::kOuterHalfWidth);
-  p.second_window_y = m.read32(area + GeometryArea::kOuterHalfHeight);
-  for (uint32_t k = 0; k < 4; ++k) {
-    const uint32_t vertex = corner_vertex(work, k);
-    p.points[k] = m.read32(vertex + ScreenVertex::kPoint);
-    p.clip_codes[k] = uint8_t(m.read8(vertex + 7));
+  // Made where it will stand, and pending only once complete.
+  CapturePolygon& p = s.make_pending();
+  try {
+    take_area_fields(p, area);
+    p.clipped = 1;
+    p.tri = triangle != 0;
+    p.depth = p.bucket_depth = m.read32(area + GeometryArea::kClipDepth);
+    p.clip_extent = m.read32(area + GeometryArea::kHalfWidth);
+    p.second_window_x = m.read32(area + GeometryArea::kOuterHalfWidth);
+    p.second_window_y = m.read32(area + GeometryArea::kOuterHalfHeight);
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t vertex = corner_vertex(work, k);
+      p.points[k] = m.read32(vertex + ScreenVertex::kPoint);
+      p.clip_codes[k] = uint8_t(m.read8(vertex + 7));
+    }
+    fill_corners(p, work, area, true);
+    read_block(m.read32(work + PolygonWork::kCommand), p.command_template.data(), uint32_t(p.command_template.size()));
+    if (!s.in_side_run) note_list_polygon(&p);
+  } catch (...) {
+    s.drop_pending();
+    throw;
   }
-  fill_corners(p, work, area, true);
-  read_block(m.read32(work + PolygonWork::kCommand), p.command_template.data(), uint32_t(p.command_template.size()));
-  if (!s.in_side_run) note_list_polygon(&p);
   s.has_pending = true;
 }
 
 void CaptureHooks::capture_command_commit(uint32_t work, uint32_t inserted, uint32_t refused) {
   CaptureState& s = capture_state();
   if (!s.enabled || !s.has_pending) return;
-  s.has_pending = false;
-  CapturePolygon& p = s.pending;  // finished where it stands
-  p.clip_refused = refused != 0;
-  take_gouraud(p, p.command_template);
-  if (s.in_side_run) {
-    p.in_table = 0;
-    p.replayed = 1;
-    p.units = 0;
-  } else {
-    p.in_table = inserted != 0;
-    p.units = 0;
-    if (inserted) {
-      p.units = uint8_t(machine().read8(work_area(work) + GeometryArea::kCommandUnits));
-      const uint32_t bytes = std::min<uint32_t>(8u * p.units, uint32_t(p.commands.size()));
-      read_block(kCommandTable + 8u * p.command_number, p.commands.data(), bytes);
+  CapturePolygons& list = s.frame.polygons;
+  CapturePolygon& p = s.commit_pending();  // finished where it stands
+  try {
+    p.clip_refused = refused != 0;
+    take_gouraud(p, p.command_template);
+    if (s.in_side_run) {
+      p.in_table = 0;
+      p.replayed = 1;
+      p.units = 0;
+    } else {
+      p.in_table = inserted != 0;
+      p.units = 0;
+      if (inserted) {
+        p.units = uint8_t(machine().read8(work_area(work) + GeometryArea::kCommandUnits));
+        const uint32_t bytes = std::min<uint32_t>(8u * p.units, uint32_t(p.commands.size()));
+        read_block(kCommandTable + 8u * p.command_number, p.commands.data(), bytes);
+      }
     }
+  } catch (...) {
+    list.pop_back();
+    throw;
   }
-  append(p);
+  place_last(list);
 }
 
 void CaptureHooks::capture_command(uint32_t work) {
   CaptureState& s = capture_state();
   if (!s.enabled) return;
+  s.hold_pending();
   const uint32_t area = work_area(work);
-  CapturePolygon p;
-  take_area_fields(p, area);
-  p.replayed = s.in_side_run;
-  p.in_table = !s.in_side_run;
-  p.units = 4;
-  p.depth = (p.attribute & 1) ? game::f_06018e54(work, p.attribute) : game::f_06018dec(work, p.attribute);
-  read_block(kCommandTable + 8u * p.command_number, p.commands.data(), kCommandBytes);
-  p.command_template = p.commands;
-  take_gouraud(p, p.commands);
-  fill_corners(p, work, area, p.attribute & 1);
-  for (uint32_t k = 0; k < 4; ++k) {
-    const uint8_t* xy = p.commands.data() + 12 + 4 * k;
-    p.points[k] = uint32_t(xy[0]) << 24 | uint32_t(xy[1]) << 16 | uint32_t(xy[2]) << 8 | xy[3];
+  // Made where it stands in the list.
+  CapturePolygons& list = s.frame.polygons;
+  CapturePolygon& p = list.emplace_back();
+  try {
+    take_area_fields(p, area);
+    p.replayed = s.in_side_run;
+    p.in_table = !s.in_side_run;
+    p.units = 4;
+    p.depth = (p.attribute & 1) ? game::f_06018e54(work, p.attribute) : game::f_06018dec(work, p.attribute);
+    read_block(kCommandTable + 8u * p.command_number, p.commands.data(), kCommandBytes);
+    p.command_template = p.commands;
+    take_gouraud(p, p.commands);
+    fill_corners(p, work, area, p.attribute & 1);
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint8_t* xy = p.commands.data() + 12 + 4 * k;
+      p.points[k] = uint32_t(xy[0]) << 24 | uint32_t(xy[1]) << 16 | uint32_t(xy[2]) << 8 | xy[3];
+    }
+  } catch (...) {
+    list.pop_back();
+    throw;
   }
-  append(p);
+  place_last(list);
 }
 
 void CaptureHooks::capture_list_view(uint32_t matrix, uint32_t list, int32_t near_distance) {
@@ -248,6 +267,7 @@ void CaptureHooks::capture_section_list(uint32_t list, uint32_t facing, uint32_t
 void CaptureHooks::capture_frame_end(uint32_t views) {
   CaptureState& s = capture_state();
   if (!s.enabled) return;
+  s.hold_pending();
   ++s.counters.list_builds;
   if (s.selections[0].valid || s.selections[1].valid) ++s.counters.with_selection;
   // Host drawing draws the whole course at full draw distance; else the sides come from a replay.

@@ -5,6 +5,10 @@
 // command areas keep the guest's bytes as they stand.
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "gfx/host_polygon.h"
@@ -69,10 +73,47 @@ struct CapturePolygon {
   uint32_t anim_tag = 0;     // anim-check tag of the animated node being drawn; 0 when none
 };
 
+// Makes a fresh record at `p` with plain 16-byte stores: the value-initialisation a compiler makes of
+// the 428 bytes is a string instruction, slow to start for every polygon the capture records.
+inline void make_fresh_polygon(CapturePolygon* p) {
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(p);
+  size_t at = 0;
+  for (; at + 16 <= sizeof(CapturePolygon); at += 16) std::memset(bytes + at, 0, 16);
+  for (; at < sizeof(CapturePolygon); at += 4) std::memset(bytes + at, 0, 4);
+  p->units = 4;
+  p->pattern = kPlainPattern;
+  p->uncut_pattern = kPlainPattern;
+  p->list_index = -1;
+}
+static_assert(sizeof(CapturePolygon) % 4 == 0 && std::is_trivially_copyable_v<CapturePolygon>);
+
+// The allocator of a frame's polygon list: a record the list makes with no value given is made by
+// make_fresh_polygon, anything else as the standard allocator makes it.
+template <typename T>
+struct FreshPolygonAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = FreshPolygonAllocator<U>;
+  };
+  FreshPolygonAllocator() = default;
+  template <typename U>
+  FreshPolygonAllocator(const FreshPolygonAllocator<U>&) {}
+
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (std::is_same_v<U, CapturePolygon> && sizeof...(Args) == 0) {
+      make_fresh_polygon(p);
+    } else {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  }
+};
+using CapturePolygons = std::vector<CapturePolygon, FreshPolygonAllocator<CapturePolygon>>;
+
 // One closed game frame.
 struct FrameCapture {
   uint64_t serial = 0;  // given at the close: 1 for the first frame, one more for each after
-  std::vector<CapturePolygon> polygons;  // in emission order
+  CapturePolygons polygons;  // in emission order
   std::vector<HostPolygon> host_polygons;  // what host drawing added to the field
   std::vector<uint32_t> host_objects;    // capture model serials of the objects the host re-drew
 };

@@ -13,6 +13,22 @@ CaptureState g_capture;
 
 using detail::g_capture;
 
+namespace {
+
+void take_spare_list(CapturePolygons& list, std::vector<CapturePolygons>& spares) {
+  if (spares.empty()) return;
+  list = std::move(spares.back());
+  spares.pop_back();
+}
+
+void keep_spare_list(CapturePolygons& list, std::vector<CapturePolygons>& spares) {
+  if (list.capacity() == 0 || spares.size() > kCaptureRingFrames) return;
+  list.clear();
+  spares.push_back(std::move(list));
+}
+
+}  // namespace
+
 void CaptureState::close_frame() {
   frame.serial = next_frame_serial++;
   ring.insert(ring.begin(), std::move(frame));
@@ -27,9 +43,42 @@ void CaptureState::close_frame() {
     frame.host_polygons.clear();
     ring.pop_back();
   } else {
-    // Until the ring is full, room for as many polygons as the frame just closed, made at once.
+    // Until the ring is full, a list a switch left, with room for as many polygons as the frame
+    // just closed.
+    take_spare_list(frame.polygons, spare_lists);
     frame.polygons.reserve(ring.front().polygons.size());
   }
+}
+
+CapturePolygon& CaptureState::make_pending() {
+  has_pending = false;
+  if (pending_in_list) {
+    make_fresh_polygon(&frame.polygons.back());
+    return frame.polygons.back();
+  }
+  CapturePolygon& p = frame.polygons.emplace_back();
+  pending_in_list = true;
+  return p;
+}
+
+void CaptureState::hold_pending() {
+  if (!pending_in_list) return;
+  pending = frame.polygons.back();
+  frame.polygons.pop_back();
+  pending_in_list = false;
+}
+
+void CaptureState::drop_pending() {
+  if (pending_in_list) frame.polygons.pop_back();
+  pending_in_list = false;
+  has_pending = false;
+}
+
+CapturePolygon& CaptureState::commit_pending() {
+  has_pending = false;
+  if (!pending_in_list) frame.polygons.push_back(pending);
+  pending_in_list = false;
+  return frame.polygons.back();
 }
 
 void reset_capture_for_tests() { g_capture = CaptureState{}; }
@@ -37,9 +86,13 @@ void reset_capture_for_tests() { g_capture = CaptureState{}; }
 void set_capture(bool on) {
   CaptureState& s = g_capture;
   s.enabled = on;
+  for (FrameCapture& f : s.ring) keep_spare_list(f.polygons, s.spare_lists);
+  keep_spare_list(s.frame.polygons, s.spare_lists);
   s.frame = FrameCapture{};
+  take_spare_list(s.frame.polygons, s.spare_lists);
   s.ring.clear();
   s.has_pending = false;
+  s.pending_in_list = false;
   s.selections = {};
   // deviation: the table is zeroed on every switch on, also from on to on, so that a lookup never
   // gives a vertex written before the switch.

@@ -26,8 +26,13 @@ struct CaptureState {
   uint32_t model_serial = 0;  // counts model draws
   uint32_t model_address = 0;
 
-  CapturePolygon pending;     // the clipped polygon waiting for its emit
+  // The clipped polygon waiting for its commit. It is made where it will stand, as the last record
+  // of the current frame's list while `pending_in_list`, so that the commit copies nothing (the
+  // game reads nothing of the list between a begin and its commit); whatever else appends to the
+  // list or closes the frame first moves it out into `pending`.
+  CapturePolygon pending;
   bool has_pending = false;
+  bool pending_in_list = false;
 
   // The near-plane cut in progress.
   uint32_t cut_serial = 0;    // 0: none
@@ -40,12 +45,24 @@ struct CaptureState {
 
   FrameCapture frame;                // the frame being filled
   std::vector<FrameCapture> ring;    // newest first, at most kCaptureRingFrames
+  // Emptied polygon lists of the frames a capture switch dropped, kept with their storage so that
+  // the frames after the switch do not grow theirs from nothing.
+  std::vector<CapturePolygons> spare_lists;
   uint64_t next_frame_serial = 1;
   CaptureCounters counters;
 
   // Gives the current frame its serial, moves it to the front of the ring, dropping the oldest
   // beyond four, and starts an empty frame.
   void close_frame();
+
+  // A fresh pending polygon at the end of the frame's list, replacing the one pending there.
+  CapturePolygon& make_pending();
+  // Moves a pending polygon standing in the list out into `pending`.
+  void hold_pending();
+  // No polygon is pending any more; one standing in the list leaves it.
+  void drop_pending();
+  // Clears the pending flag and gives the pending polygon as the list's last record.
+  CapturePolygon& commit_pending();
 };
 
 namespace detail {
@@ -60,7 +77,8 @@ void reset_capture_for_tests();
 
 // Switches the capture on or off. Either way the current frame, the ring, the pending polygon, the
 // block selections and the vertex store are emptied (the vertex table holds zeros when on and is
-// freed when off) and no cut is in progress; then host drawing is reset.
+// freed when off; the frames' polygon lists keep their storage for the frames after) and no cut is
+// in progress; then host drawing is reset.
 void set_capture(bool on);
 inline bool capture_enabled() { return capture_state().enabled; }
 const std::vector<FrameCapture>& capture_ring();

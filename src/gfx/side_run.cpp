@@ -73,6 +73,7 @@ class RestoreAtExit {
   explicit RestoreAtExit(orv::Machine& m) : m_(m) {
     g_start.save.save(m);
     g_start.seed = m.read32(kSeed);
+    capture_state().hold_pending();
     g_start.polygons = capture_state().frame.polygons.size();
   }
   ~RestoreAtExit() {
@@ -96,7 +97,7 @@ class SideRunSwitches {
   SideRunSwitches() : in_side_run_(capture_state().in_side_run, true) { set_host_side_run(true); }
   ~SideRunSwitches() {
     set_host_side_run(false);
-    capture_state().has_pending = false;
+    capture_state().drop_pending();
   }
   SideRunSwitches(const SideRunSwitches&) = delete;
   SideRunSwitches& operator=(const SideRunSwitches&) = delete;

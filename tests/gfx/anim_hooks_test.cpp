@@ -59,7 +59,7 @@ class AnimHooksTest : public AnimDrawTest {
     game::RenderHooksScope scope(capture_hooks());
     game::f_0601c326(kView, E);
   }
-  static const std::vector<CapturePolygon>& game_polygons() { return capture_state().frame.polygons; }
+  static const CapturePolygons& game_polygons() { return capture_state().frame.polygons; }
   static std::array<uint64_t, kStep1CounterCount>& step1() { return step1_counters(); }
 };
 

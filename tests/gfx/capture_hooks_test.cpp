@@ -15,6 +15,7 @@
 #include "gfx/capture_views.h"
 #include "gfx/host_draw_state.h"
 #include "gfx/reclip.h"
+#include "machine/fatal.h"
 #include "support/guest_image.h"
 
 namespace kelvarn::gfx {
@@ -55,7 +56,7 @@ class CaptureHooksTest : public CaptureDrawTest {
 
 TEST_F(CaptureHooksTest, SceneIsCapturedAsTheRoutinesEmittedIt) {
   draw_captured();
-  const std::vector<CapturePolygon>& polys = state.frame.polygons;
+  const CapturePolygons& polys = state.frame.polygons;
   ASSERT_EQ(polys.size(), 4u);  // quad 0, quad 1 cut into two pieces, the triangle
   for (uint32_t i = 0; i < polys.size(); ++i) {
     const CapturePolygon& p = polys[i];
@@ -208,6 +209,80 @@ TEST_F(CaptureHooksTest, EdgeCases) {
   EXPECT_EQ(state.frame.polygons.back().pattern, kPlainPattern);
   EXPECT_EQ(state.frame.polygons.back().replayed, 1);
   EXPECT_EQ(state.frame.polygons.back().in_table, 0);
+}
+
+// How the clipped polygon waiting for its commit meets the other hooks: b begin, c commit, p plain
+// polygon, e frame end. Each list is the current frame's (or the ring's newest) polygons by their
+// command numbers, which the cases set before each hook.
+TEST_F(CaptureHooksTest, APendingPolygonJoinsTheListOnlyAtItsCommit) {
+  struct Case {
+    const char* hooks;
+    std::vector<uint16_t> frame, closed;
+  };
+  const Case cases[] = {
+      {"bc", {0}, {}},
+      {"bpc", {1, 0}, {}},        // the plain polygon comes first, the commit appends after it
+      {"bbc", {1}, {}},           // the second begin replaced the first
+      {"bpbc", {1, 2}, {}},
+      {"bec", {0}, {}},           // still pending across the frame's close: it joins the next frame
+      {"pbe", {}, {0}},           // never committed: not in the closed frame
+      {"bcpbcec", {}, {0, 2, 3}}, // the last commit has nothing pending
+      {"bpepc", {3, 0}, {1}},
+  };
+  constexpr uint32_t kWork = 0x06090000, kCommand = 0x06091000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hooks);
+    set_capture(true);
+    CaptureHooks& h = capture_hooks();
+    m.write32(kWork + game::kWorkArea, kMaster);
+    m.write32(kWork + 28, kCommand);
+    for (uint32_t k = 0; k < 4; ++k) m.write32(kWork + 40 + 4 * k, slot(k));
+    uint16_t number = 0;
+    for (const char* hook = c.hooks; *hook; ++hook) {
+      m.write16(kMaster + game::GeometryArea::kNextCommand, number++);
+      if (*hook == 'b') h.capture_command_begin(kWork, 0);
+      if (*hook == 'c') h.capture_command_commit(kWork, 1, 0);
+      if (*hook == 'p') h.capture_command(kWork);
+      if (*hook == 'e') h.capture_frame_end(0);
+    }
+    const auto numbers = [](const CapturePolygons& list) {
+      std::vector<uint16_t> out;
+      for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].index, i);
+        out.push_back(list[i].command_number);
+      }
+      return out;
+    };
+    EXPECT_EQ(numbers(state.frame.polygons), c.frame);
+    EXPECT_EQ(state.ring.empty() ? std::vector<uint16_t>{} : numbers(state.ring.front().polygons), c.closed);
+  }
+}
+
+// A hook whose guest reads raise (an unmapped address while fatal errors are thrown, as in a side
+// run) leaves no record behind, half made or pending.
+TEST_F(CaptureHooksTest, AHookThatRaisesLeavesNoRecord) {
+  constexpr uint32_t kWork = 0x06090000, kUnmapped = 0x05000000;
+  set_capture(true);
+  CaptureHooks& h = capture_hooks();
+  m.write32(kWork + game::kWorkArea, kMaster);
+  for (uint32_t k = 0; k < 4; ++k) m.write32(kWork + 40 + 4 * k, slot(k));
+  const bool saved = orv::throw_fatal_errors;
+  orv::throw_fatal_errors = true;
+  m.write32(kWork + 28, kUnmapped);  // the template's address
+  EXPECT_THROW(h.capture_command_begin(kWork, 0), orv::FatalError);
+  h.capture_command_commit(kWork, 1, 0);
+  EXPECT_TRUE(state.frame.polygons.empty());
+  EXPECT_FALSE(state.has_pending);
+
+  m.write32(kWork + 28, 0x06091000);
+  h.capture_command_begin(kWork, 0);
+  m.write32(kWork + game::kWorkArea, kUnmapped);  // the commit's units byte
+  EXPECT_THROW(h.capture_command_commit(kWork, 1, 0), orv::FatalError);
+  EXPECT_TRUE(state.frame.polygons.empty());
+  EXPECT_THROW(h.capture_command(kWork), orv::FatalError);
+  EXPECT_TRUE(state.frame.polygons.empty());
+  orv::throw_fatal_errors = saved;
+  m.unmapped.clear();
 }
 
 TEST_F(CaptureHooksTest, ModelHooksKeepTheModelWhileTheCaptureIsOff) {

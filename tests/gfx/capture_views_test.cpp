@@ -22,7 +22,7 @@ CapturePolygon projected_polygon() {
   return p;
 }
 
-FrameCapture frame_of(std::vector<CapturePolygon> polygons) {
+FrameCapture frame_of(CapturePolygons polygons) {
   FrameCapture f;
   f.polygons = std::move(polygons);
   return f;
@@ -47,7 +47,7 @@ TEST(CaptureViewsTest, PolygonsWithoutVerticesAreCountedAndNotLookedAt) {
 }
 
 TEST(CaptureViewsTest, CutsCountWhenTheSerialChangesFromTheLastNonzeroOne) {
-  std::vector<CapturePolygon> polygons;
+  CapturePolygons polygons;
   for (uint32_t serial : {5, 5, 6, 0, 6}) {
     polygons.push_back(projected_polygon());
     polygons.back().cut_serial = serial;

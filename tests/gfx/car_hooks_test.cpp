@@ -125,7 +125,7 @@ class CarHooksTest : public CaptureDrawTest {
     return s;
   }
   std::vector<HostPolygon>& host() { return host_draw_state().polygons; }
-  const std::vector<CapturePolygon>& captured() { return capture_state().frame.polygons; }
+  const CapturePolygons& captured() { return capture_state().frame.polygons; }
   uint64_t counter(size_t at) { return host_draw_counters().at[at]; }
 };
 

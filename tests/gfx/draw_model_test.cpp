@@ -245,7 +245,7 @@ TEST_F(DrawModelTest, TheSameModelAsTheGamesModelDrawWithTheCaptureOn) {
     game::RenderHooksScope scope(capture_hooks());
     game::f_06018908(kMatrix, kModel);
   }
-  const std::vector<CapturePolygon> captured = capture_state().frame.polygons;
+  const CapturePolygons captured = capture_state().frame.polygons;
   draw_model(context(), kModel, false);
   // All but the one facing away; three of them gouraud.
   ASSERT_EQ(captured.size(), 7u);
