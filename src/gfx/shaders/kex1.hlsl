@@ -58,7 +58,6 @@ struct Varyings {
   nointerpolation uint chunk : CHUNK;
 };
 
-uint vram8(uint a) { return RHI_LOAD_BE8(vram, a & 0x7FFFFu); }
 uint vram16(uint a) { return RHI_LOAD_BE16(vram, a & 0x7FFFEu); }
 
 // The minor offset of step j of a line with major length big and minor length small, (2 j small + big - 1)

@@ -59,7 +59,6 @@ static const uint kEmptyDepth = 0x7F61B1E6u;  // 3.0e38
 static const uint kNoFragment = 0xFFFFFFFFu;
 static const uint kBayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
 
-uint vram8(uint a) { return RHI_LOAD_BE8(vram, a & 0x7FFFFu); }
 uint vram16(uint a) { return RHI_LOAD_BE16(vram, a & 0x7FFFEu); }
 
 #include "kex1_texel.hlsli"
@@ -278,11 +277,12 @@ ColourRules colour_rules() {
 // A colour RAM entry as 8-bit channels with its top bit.
 float4 colour_ram(ColourRules rules, uint n) {
   const uint mode = rules.cram_mode;
-  if (mode >= 2u) {
-    const uint w = RHI_LOAD_BE32(cram, (4u * n) & 0xFFCu);
+  // One read for both entry sizes: a 16-bit entry lies in the 32-bit word at its address rounded down.
+  const uint address = mode >= 2u ? (4u * n) & 0xFFCu : (2u * (n & (mode * 1024u + 1023u))) & 0xFFEu;
+  const uint w = RHI_LOAD_BE32(cram, address & ~3u);
+  if (mode >= 2u)
     return float4(w & 0xFFu, (w >> 8) & 0xFFu, (w >> 16) & 0xFFu, (w & 0x80000000u) != 0u ? 1 : 0);
-  }
-  const uint v = RHI_LOAD_BE16(cram, (2u * (n & (mode * 1024u + 1023u))) & 0xFFEu);
+  const uint v = (w >> (16u - 8u * (address & 2u))) & 0xFFFFu;
   return float4(float3(v & 31u, (v >> 5) & 31u, (v >> 10) & 31u) * 8.0, (v & 0x8000u) != 0u ? 1 : 0);
 }
 
@@ -379,19 +379,24 @@ bool polygon_pixel(Poly p, float3 view, float2 st, uint2 pixel, out uint word, o
   const ColourRules rules = colour_rules();
   const float2 uv = st * float2(p.tex_w, p.tex_h);
   const float2 du = ddx(uv), dv = ddy(uv);
-  const Tap centre = bilinear_tap(p, shade, rules, uv);
-  const float cover_width = fwidth(centre.cover);
   const float major = max(length(du), length(dv)), minor = min(length(du), length(dv));
   uint taps = 1;
   if (frame.max_taps > 1u && frame.grow == 0u && major > 1.0)
     taps = min(frame.max_taps, uint(ceil(major / max(minor, 1.0))));
-  float4 sum = centre.colour;
-  if (taps > 1u) {
-    sum = float4(0, 0, 0, 0);
-    const float2 along = length(du) >= length(dv) ? du : dv;
-    for (uint i = 0; i < taps; ++i)
-      sum += bilinear_tap(p, shade, rules, uv + ((float(i) + 0.5) / float(taps) - 0.5) * along).colour;
+  // The centre tap first, then with more than one the taps along the major axis, all in one loop: a software
+  // device runs a loop's body at least once even where no pixel needs it, so a loop of its own would cost
+  // every pixel a tap more.
+  const float2 along = length(du) >= length(dv) ? du : dv;
+  Tap centre;
+  float4 sum = float4(0, 0, 0, 0);
+  for (uint i = 0; i < (taps > 1u ? taps + 1u : 1u); ++i) {
+    const float2 at = i == 0u ? uv : uv + ((float(i - 1u) + 0.5) / float(taps) - 0.5) * along;
+    const Tap tap = bilinear_tap(p, shade, rules, at);
+    if (i == 0u) centre = tap;
+    else sum += tap.colour;
   }
+  if (taps == 1u) sum = centre.colour;
+  const float cover_width = fwidth(centre.cover);
 #endif
   const int4 clip = p.clip;
   if (int(pixel.x) < clip.x || int(pixel.y) < clip.y || int(pixel.x) > clip.z || int(pixel.y) > clip.w) return false;
