@@ -108,7 +108,6 @@ struct Vector3 {
   static constexpr uint32_t kX = 0, kY = 4, kZ = 8;
 };
 
-inline bool running_slave() { return (orv::Machine::instance().read16(kBcr1) & kBcr1Slave) != 0; }
 inline uint32_t running_matrix_stack() { return running_slave() ? kSlaveMatrixStack : kMasterMatrixStack; }
 inline uint32_t running_geometry_area() { return running_slave() ? kSlaveGeometryArea : kMasterGeometryArea; }
 inline uint32_t running_light_vector() { return running_geometry_area() + GeometryArea::kLight; }

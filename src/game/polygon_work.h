@@ -18,6 +18,16 @@ inline GuestRecord work_record(uint32_t work) { return near_record(work, Polygon
 inline GuestRecord area_record(uint32_t area) { return near_record(area, kAreaRecordBytes); }
 inline GuestRecord command_record(uint32_t command) { return near_record(command, kCommandRecordBytes); }
 
+// A polygon's work record and its GeometryArea, resolved once for the steps of its emission (none
+// of them moves the work's area).
+struct PolygonRecords {
+  GuestRecord work, area;
+};
+inline PolygonRecords polygon_records(uint32_t work) {
+  const GuestRecord w = work_record(work);
+  return {w, area_record(w.read32(kWorkArea))};
+}
+
 inline uint32_t area_attribute(uint32_t area) {
   return orv::Machine::instance().read16(area + GeometryArea::kAttribute);
 }

@@ -16,11 +16,9 @@ uint32_t slave_transform_job(uint32_t, uint32_t, uint32_t, uint32_t) {
 
 }  // namespace
 
-void restore_bcr1(uint32_t saved) { orv::Machine::instance().write16(kBcr1, saved); }
+void restore_bcr1(uint32_t saved) { write_on_chip16(kBcr1, saved); }
 
-SlaveScope::SlaveScope() : saved_(orv::Machine::instance().read16(kBcr1)) {
-  orv::Machine::instance().write16(kBcr1, saved_ | kBcr1Slave);
-}
+SlaveScope::SlaveScope() : saved_(read_bcr1()) { write_on_chip16(kBcr1, saved_ | kBcr1Slave); }
 
 void run_slave_job(uint32_t job) {
   SlaveScope slave;

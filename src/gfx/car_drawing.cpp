@@ -7,6 +7,7 @@
 #include "game/fixed_point.h"
 #include "game/matrix_rotation.h"
 #include "game/port/page_06010000.h"
+#include "game/sh2_onchip.h"
 #include "gfx/car_models.h"
 #include "gfx/draw_model.h"
 #include "gfx/host_draw_state.h"
@@ -22,7 +23,6 @@ using game::CarRecord;
 
 constexpr uint32_t kNearSets = 0x06010874, kMiddleSets = 0x0601087C;  // 16-byte rows; +4 the second variant
 constexpr uint32_t kMasterArea = 0x060D1400, kSlaveArea = 0x060D1C00;
-constexpr uint32_t kBcr1 = 0xFFFFFFE2, kBcr1Slave = 0x8000;
 constexpr uint32_t kSlaveJob = 0x002A4000;  // the slave mailbox's job: 0 while the slave is idle
 constexpr uint32_t kTemplateNear = 0x06018440;
 constexpr uint32_t kMasterFocal = 0x060D148C, kMasterWindow = 0x060D1418;
@@ -53,7 +53,7 @@ enum class Form { near, middle, far };
 }  // namespace
 
 HostDrawContext car_draw_context(uint32_t routine) {
-  const bool slave = (orv::Machine::instance().read16(kBcr1) & kBcr1Slave) ||
+  const bool slave = game::running_slave() ||
                      (routine == game::kDrawOnSecondCpu && read_work32(kSlaveJob) == 0);
   HostDrawContext c = init_draw_context(slave ? kSlaveArea : kMasterArea);
   if (float_geometry_active()) {

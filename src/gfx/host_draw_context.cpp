@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/sh2_onchip.h"
 #include "gfx/host_draw_state.h"
 #include "gfx/host_readers.h"
 #include "machine/machine.h"
@@ -12,7 +13,6 @@ namespace {
 
 constexpr uint32_t kTemplateNear = 0x06018440;  // the master template's near distance
 constexpr uint32_t kMasterArea = 0x060D1400, kSlaveArea = 0x060D1C00;
-constexpr uint32_t kBcr1 = 0xFFFFFFE2, kBcr1Slave = 0x8000;
 
 using Matrix3 = double[3][3];
 
@@ -24,7 +24,7 @@ double determinant(const Matrix3& m) {
 }  // namespace
 
 uint32_t running_geometry_area() {
-  return (orv::Machine::instance().read16(kBcr1) & kBcr1Slave) ? kSlaveArea : kMasterArea;
+  return game::running_slave() ? kSlaveArea : kMasterArea;
 }
 
 HostDrawContext init_draw_context(uint32_t area) {

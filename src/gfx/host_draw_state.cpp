@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/sh2_onchip.h"
 #include "gfx/capture_state.h"
 #include "gfx/host_readers.h"
 #include "machine/machine.h"
@@ -12,7 +13,6 @@ namespace {
 HostDrawState g_host;
 
 constexpr double kMaxAspect = 8.0;  // the settings' bound; the aspect sizes the screen test
-constexpr uint32_t kBcr1 = 0xFFFFFFE2, kBcr1Slave = 0x8000;
 constexpr uint32_t kMasterArea = 0x060D1400, kSlaveArea = 0x060D1C00;
 
 }  // namespace
@@ -48,13 +48,12 @@ bool host_part_drawn() { return g_host.part_drawn; }
 
 void capture_list_view(uint32_t matrix_address, uint32_t list, int32_t near_distance) {
   if (!g_host.host_drawing || !capture_enabled()) return;
-  orv::Machine& m = orv::Machine::instance();
   HostView& v = g_host.views[list == kSecondViewList ? 1 : 0];
   v.valid = 1;
   v.matrix_address = matrix_address;
   for (uint32_t k = 0; k < 12; ++k) v.matrix[k] = int32_t(read_work32(matrix_address + 4 * k));
   v.near_distance = near_distance;
-  v.area = (m.read16(kBcr1) & kBcr1Slave) ? kSlaveArea : kMasterArea;
+  v.area = game::running_slave() ? kSlaveArea : kMasterArea;
   v.depth_limit = int32_t(read_work32(v.area + 4));
   v.focal = int16_t(read_work16(v.area + 0x8C));
   v.half_width = int16_t(read_work16(v.area + 0x18));

@@ -5,6 +5,7 @@
 #include "game/call_guest.h"
 #include "game/geometry_records.h"
 #include "game/port/page_06018000.h"
+#include "game/slave_jobs.h"
 #include "gfx/capture_state.h"
 #include "gfx/host_draw_state.h"
 #include "gfx/side_blocks.h"
@@ -17,7 +18,6 @@ namespace {
 
 using game::GeometryArea;
 
-constexpr uint32_t kBcr1 = 0xFFFFFFE2, kBcr1Slave = 0x8000;
 constexpr uint32_t kMasterArea = 0x060D1400, kSlaveArea = 0x060D1C00;
 constexpr uint32_t kViewMatrix[2] = {0x060D1000, 0x060D1800};
 constexpr uint32_t kBlockRecords = 0x06048000;
@@ -142,12 +142,7 @@ void draw_side_blocks(uint32_t view, uint32_t views, const std::vector<uint8_t>&
   capture_state().counters.blocks += blocks.size();
   if ((view & 1) == 0) return draw_blocks_and_objects(m, view, views, blocks);
   // View 1 is drawn as the slave CPU, with its geometry area.
-  struct SlaveBus {
-    orv::Machine& m;
-    uint32_t saved;
-    ~SlaveBus() { m.write16(kBcr1, saved); }
-  } bus{m, m.read16(kBcr1)};
-  m.write16(kBcr1, bus.saved | kBcr1Slave);
+  game::SlaveScope slave;
   draw_blocks_and_objects(m, view, views, blocks);
 }
 

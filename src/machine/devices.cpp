@@ -11,6 +11,7 @@ namespace kelvarn::orv {
 void attach_devices(Machine& m) {
   // The device regions hold plain pointers to the devices: drop them before the devices go.
   std::erase_if(m.regions, [](const MemoryRegion& r) { return r.device != nullptr; });
+  m.on_chip = nullptr;
   m.devices.clear();
 
   m.map_device(WenkDevice::kBase, std::make_unique<WenkDevice>(m));
@@ -23,6 +24,7 @@ void attach_devices(Machine& m) {
   m.map_device(kKex2RegsBase, std::make_unique<Device>("KEX2 regs", kKex2RegsSize));
   m.map_device(JovDevice::kBase, std::make_unique<JovDevice>(m));
   m.map_device(kOnChipBase, std::make_unique<Device>("SH-2 on-chip", 512));
+  m.on_chip = m.devices.back().get();
 }
 
 JovDevice* jov_device(Machine& m) { return dynamic_cast<JovDevice*>(m.device_at(JovDevice::kBase)); }

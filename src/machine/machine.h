@@ -127,6 +127,9 @@ class Machine {
   // then the device regions that map_device appends.
   std::vector<MemoryRegion> regions;
   std::vector<std::unique_ptr<Device>> devices;  // attach order
+  // The SH-2 on-chip block once attach_devices maps it, else null: the register the game reads
+  // at every model's start (BCR1) is taken from its bytes without the region walk.
+  Device* on_chip = nullptr;
   std::array<uint32_t, 128> vectors{};          // interrupt handler guest addresses
   uint32_t jov_mask = 0xFFFFFFFF;
   std::map<uint32_t, Handler> handlers;

@@ -214,6 +214,22 @@ TEST_F(CommandTableTest, DepthsPastTheTableAreDroppedWithoutWriting) {
   EXPECT_TRUE(counts_clear(kSlaveCounts));
 }
 
+// A lane whose lists end where work RAM high ends: the last bucket's entry goes where its count
+// byte says, a corrupt count up to the image's last two bytes, and one past the image is an
+// unmapped write.
+TEST_F(CommandTableTest, TheLastBucketOfALaneAtTheImageEnd) {
+  const uint32_t lists = 0x06100000 - 32 * 4096, count = m.read32(area(0, 1) + 36) + 2 * 4095;
+  m.write32(area(0, 1) + 32, lists);
+  for (const auto& [before, at] : {std::pair{0x0Eu, 0x060FFFEEu}, {0x1Eu, 0x060FFFFEu}}) {
+    m.write8(count, before);
+    EXPECT_TRUE(f_06018ebc(work(0, 1), 516, 0x7FF800));
+    EXPECT_EQ(m.read16(at), 516u) << before;
+    EXPECT_EQ(m.read8(count), before + 2);
+  }
+  m.write8(count, 0x7F);
+  EXPECT_EQ(fatal_text([&] { f_06018ebc(work(0, 1), 520, 0x7FF800); }), "unmapped write of 2 bytes at 0x0610005F");
+}
+
 TEST_F(CommandTableTest, OnwardInsertionNeverDropsInsideTheTable) {
   for (int i = 0; i < 24; ++i) EXPECT_TRUE(emit(1, 0, 0x7FE000, Spill::onward));  // buckets 4092 .. 4094
   for (int i = 0; i < 8; ++i) EXPECT_TRUE(emit(1, 0, 0xFFFFFFFF, Spill::onward));  // starts at 4095

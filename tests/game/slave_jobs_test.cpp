@@ -74,6 +74,29 @@ TEST_F(SlaveJobTest, NestedScopesRestoreInStackOrder) {
   EXPECT_EQ(m.read16(kBcr1), 0x0001u);
 }
 
+// BCR1 and CCR are read and written through the on-chip block's bytes: the values the bus gives,
+// through a re-attached block, and the bus's unmapped errors while no block is attached.
+TEST_F(SlaveJobTest, TheDirectOnChipAccessesFollowTheBus) {
+  for (uint32_t value : {0x0000u, 0x7FFFu, 0x8000u, 0x80F1u}) {
+    m.write16(kBcr1, value);
+    EXPECT_EQ(read_bcr1(), value);
+    EXPECT_EQ(running_slave(), (value & 0x8000) != 0);
+    write_on_chip16(kBcr1, value ^ 0x1234);
+    EXPECT_EQ(m.read16(kBcr1), value ^ 0x1234);
+  }
+  m.write16(kCacheControl - 1, 0);
+  purge_cache();
+  EXPECT_EQ(m.read16(kCacheControl - 1), kCachePurgeEnable);
+  orv::attach_devices(m);
+  EXPECT_EQ(read_bcr1(), 0u);
+  m.write16(kBcr1, 0x8000);
+  EXPECT_TRUE(running_slave());
+  orv::Machine::reset_for_tests();
+  EXPECT_EQ(fatal_text([] { read_bcr1(); }), "unmapped read of 2 bytes at 0xFFFFFFE2");
+  EXPECT_EQ(fatal_text([] { restore_bcr1(0); }), "unmapped write of 2 bytes at 0xFFFFFFE2");
+  EXPECT_EQ(fatal_text([] { purge_cache(); }), "unmapped write of 1 bytes at 0xFFFFFE92");
+}
+
 TEST_F(SlaveJobTest, TheTransformJobCopiesTheBlockAndRunsThroughTheMailbox) {
   register_slave_job(m);
   EXPECT_STREQ(m.handlers.at(kSlaveJobHandler).name, "slave job 0x0601db62");

@@ -27,30 +27,40 @@
 namespace kelvarn::game {
 namespace {
 
-// The depth buckets of the work record's GeometryArea, bucket by bucket of its lane.
+// The depth buckets of a GeometryArea, bucket by bucket of its lane: the count bytes and the lists
+// through their host bytes when all of the lane's lie in one RAM image, else through the bus.
 class AreaBuckets {
  public:
-  explicit AreaBuckets(uint32_t work)
-      : m_(orv::Machine::instance()),
-        area_(area_record(work_record(work).read32(kWorkArea))),
-        lists_(area_.read32(GeometryArea::kListBase)),
-        counts_(area_.read32(GeometryArea::kCountBase)) {}
+  explicit AreaBuckets(const GuestRecord& area)
+      : area_(area),
+        lists_(area.read32(GeometryArea::kListBase)),
+        counts_(area.read32(GeometryArea::kCountBase)),
+        list_bytes_(near_host_bytes(lists_, 32 * kBucketsPerLane)),
+        count_bytes_(near_host_bytes(counts_, 2 * kBucketsPerLane)) {}
 
   // The bucket's count byte: twice its entries.
-  uint32_t count(uint32_t bucket) const { return m_.read8(counts_ + 2 * bucket); }
+  uint32_t count(uint32_t bucket) const { return count_record(bucket).read8(0); }
   static bool full(uint32_t count) { return orv::sext8(count) == 2 * kBucketEntries; }
 
   // Appends the command number to the bucket's list, whose count byte is given, and counts it in the area.
   void insert(uint32_t bucket, uint32_t count, uint32_t number) {
-    m_.write16(lists_ + 32 * bucket + count, number);
-    m_.write8(counts_ + 2 * bucket, count + 2);
+    // A count byte past the list's 16 bytes (a corrupt count) reaches past the lane through the bus.
+    const uint32_t at = 32 * bucket + count;
+    const bool held = list_bytes_ && at + 2 <= 32 * kBucketsPerLane;
+    GuestRecord(held ? list_bytes_ + at : nullptr, lists_ + at).write16(0, number);
+    count_record(bucket).write8(0, count + 2);
     area_.write16(GeometryArea::kInserted, area_.read16(GeometryArea::kInserted) + 1);
   }
 
  private:
-  orv::Machine& m_;
+  GuestRecord count_record(uint32_t bucket) const {
+    return {count_bytes_ ? count_bytes_ + 2 * bucket : nullptr, counts_ + 2 * bucket};
+  }
+
   GuestRecord area_;
   uint32_t lists_, counts_;
+  uint8_t* list_bytes_;
+  uint8_t* count_bytes_;
 };
 
 
@@ -106,25 +116,74 @@ void copy_texture_entry(uint32_t command, uint32_t entry) {
   m.write32(command + kCommandSource, m.read32(entry + 4));
 }
 
-void fill_flat(uint32_t command, uint32_t area, uint16_t draw_mode) {
-  const GuestRecord a = area_record(area), c = command_record(command);
+void fill_flat(const GuestRecord& c, const GuestRecord& a, uint16_t draw_mode) {
   c.write16(kCommandColour, a.read16(GeometryArea::kColour));
   c.write16(Kex1Command::kControl, a.read16(GeometryArea::kFlatControl));
   c.write16(kCommandDrawMode, draw_mode);
 }
 
-void fill_textured(uint32_t command, uint32_t area) {
+void fill_textured(const GuestRecord& c, const GuestRecord& a) {
+  const uint32_t colour = a.read16(GeometryArea::kColour);
+  copy_texture_entry(c.address(), a.read32(GeometryArea::kTextures) + uint32_t(orv::sext16(colour)));
+  const uint32_t flip = (a.read16(GeometryArea::kAttribute) >> 8) & 0x30;
+  c.write16(Kex1Command::kControl, kControlDistorted + flip);
+}
+
+// The area's command entered into the bucket of its depth, or the next farther one when that is
+// full; false when both are full.
+bool insert_by_depth(const GuestRecord& area, uint32_t number, uint32_t depth) {
+  AreaBuckets buckets(area);
+  uint32_t bucket = depth >> 11;
+  // deviation: the guest indexes past its 4096 buckets for depths of 0x800000 and more (a negative
+  // depth lands in the second CPU's counts); such a bucket, and a spill past the last, count as full.
+  if (bucket >= kBucketsPerLane) return false;
+  uint32_t count = buckets.count(bucket);
+  if (AreaBuckets::full(count)) {
+    if (++bucket >= kBucketsPerLane || AreaBuckets::full(count = buckets.count(bucket))) return false;
+  }
+  buckets.insert(bucket, count, number);
+  return true;
+}
+
+// The command of the number filled by the area's polygon kind; its address goes to the work.
+void fill_command(const PolygonRecords& r, uint32_t number) {
   orv::Machine& m = orv::Machine::instance();
-  const uint32_t colour = m.read16(area + GeometryArea::kColour);
-  copy_texture_entry(command, m.read32(area + GeometryArea::kTextures) + uint32_t(orv::sext16(colour)));
-  const uint32_t flip = (area_attribute(area) >> 8) & 0x30;
-  m.write16(command + Kex1Command::kControl, kControlDistorted + flip);
+  const uint32_t area = r.area.address();
+  const uint32_t command = command_address(number);
+  r.work.write32(PolygonWork::kCommand, command);
+  const GuestRecord c = command_record(command);
+  const uint32_t attribute = r.area.read16(GeometryArea::kAttribute);
+  const auto face_light = [&] {
+    const int32_t level = int32_t(f_060190b4(area, r.area.read32(GeometryArea::kMatrix)));
+    c.write16(kCommandGouraud, kGreyGouraudTables + uint32_t(level));
+  };
+  switch (orv::sext16(m.read16(kPolygonKinds + 2 * ((attribute >> 5) & 0xF)))) {
+    case 62: fill_flat(c, r.area, kDrawFlat); break;
+    case 78: fill_flat(c, r.area, kDrawMesh); break;
+    case 94:
+      face_light();
+      fill_flat(c, r.area, kDrawGouraud);
+      break;
+    case 122: fill_textured(c, r.area); break;
+    case 150:
+      face_light();
+      fill_textured(c, r.area);
+      break;
+    case 166:
+      fill_flat(c, r.area, kDrawGouraud);
+      f_0601903a(r.work.address());
+      break;
+    case 182:
+      f_0601903a(r.work.address());
+      fill_textured(c, r.area);
+      break;
+    default: orv::raise_fatal("0x06018f34: polygon kind outside its table");
+  }
 }
 
 // The polygon's vertex addresses from the stream (a triangle's D repeats C), then its normal when
 // the area's attribute asks for it; returns the addresses.
-std::array<uint32_t, 4> take_vertices(uint32_t work, uint32_t buffer, uint32_t corners, uint32_t attribute) {
-  const GuestRecord w = work_record(work);
+std::array<uint32_t, 4> take_vertices(const GuestRecord& w, uint32_t buffer, uint32_t corners, uint32_t attribute) {
   const uint32_t stream = w.read32(PolygonWork::kStream);
   const GuestRecord indices = near_record(stream, 2 * corners);
   std::array<uint32_t, 4> slot;
@@ -133,7 +192,7 @@ std::array<uint32_t, 4> take_vertices(uint32_t work, uint32_t buffer, uint32_t c
     w.write32(PolygonWork::vertex(k), slot[k]);
   }
   w.write32(PolygonWork::kStream, stream + 2 * corners);
-  if (attribute & kFaceNormal) f_06018be0(work);
+  if (attribute & kFaceNormal) f_06018be0(w.address());
   return slot;
 }
 
@@ -149,16 +208,17 @@ uint32_t farthest(const std::array<uint32_t, N>& z) {
 
 // The plain emitters' first steps: the vertices, the near drop (tallied) and the facing test,
 // then the command at the next number filled by kind. False when the polygon is dropped.
-bool start_plain_polygon(uint32_t work, PolygonCorners& c) {
-  const GuestRecord area = area_record(work_area(work));
-  const uint32_t buffer = area.read32(GeometryArea::kVertexBuffer), attribute = area.read16(GeometryArea::kAttribute);
-  c = corners_at(take_vertices(work, buffer, c.n, attribute), c.n);
+bool start_plain_polygon(const PolygonRecords& r, PolygonCorners& c) {
+  const uint32_t work = r.work.address();
+  const uint32_t buffer = r.area.read32(GeometryArea::kVertexBuffer);
+  const uint32_t attribute = r.area.read16(GeometryArea::kAttribute);
+  c = corners_at(take_vertices(r.work, buffer, c.n, attribute), c.n);
   if (has_near_vertex(c)) {
     render_hooks().tally_near_cull(work);
     return false;
   }
   if ((attribute & kFacingTest) && faces_away(work, c)) return false;
-  f_06018f34(work, area.read16(GeometryArea::kNextCommand));
+  fill_command(r, r.area.read16(GeometryArea::kNextCommand));
   return true;
 }
 
@@ -218,22 +278,23 @@ class BegunCommand {
 
 // The emitters with 2D clipping: facing test, depth (a depth at the far distance is dropped),
 // the command by kind, then the clip decision and the insertion.
-void emit_clipped(uint32_t work, const PolygonCorners& c) {
-  const GuestRecord area = area_record(work_area(work));
+void emit_clipped(const PolygonRecords& r, const PolygonCorners& c) {
+  const uint32_t work = r.work.address();
+  const GuestRecord& area = r.area;
   const uint32_t attribute = area.read16(GeometryArea::kAttribute);
   if ((attribute & kFacingTest) && faces_away(work, c)) return;
   const uint32_t depth = polygon_depth(c, attribute);
   if (int32_t(depth) >= int32_t(area.read32(GeometryArea::kFar))) return;
   area.write32(GeometryArea::kClipDepth, depth);
   const uint32_t number = area.read16(GeometryArea::kNextCommand);
-  f_06018f34(work, number);
+  fill_command(r, number);
   BegunCommand command(work, c.n == 4 ? 0 : 1);
-  const bool made = clip_decision(work, c, attribute);
+  const bool made = clip_decision(r, c, attribute);
   if (!made) {
     command.commit(0, 1);
     return;
   }
-  const bool inserted = f_06018ebc(work, number, depth);
+  const bool inserted = insert_by_depth(area, number, depth);
   command.commit(inserted, 0);
   if (inserted) advance_command(area, area.read8(GeometryArea::kCommandUnits));
 }
@@ -597,9 +658,9 @@ void f_06018a10(uint32_t matrix, uint32_t model) {
     w.write32(PolygonWork::kStream, stream + 4);
     const bool triangle = attribute & kTriangle;
     const uint32_t n = triangle ? 3 : 4;
-    const PolygonCorners corners = corners_at(take_vertices(work, buffer, n, attribute), n);
+    const PolygonCorners corners = corners_at(take_vertices(w, buffer, n, attribute), n);
     const uint32_t code = near_plane_code(corners);
-    if (code == 0) emit_clipped(work, corners);
+    if (code == 0) emit_clipped({w, a}, corners);
     else if (code != kNearWideCode && triangle) f_06018c88(work, code);
     else if (code != kNearWideCode) f_06018c5c(work, code);
     stream = w.read32(PolygonWork::kStream);
@@ -635,15 +696,16 @@ void f_06018ae8(uint32_t source, uint32_t destination) { convert_matrix(source, 
 
 // Emits a quadrilateral that lies on the screen.
 void f_06018b16(uint32_t work) {
+  const PolygonRecords r = polygon_records(work);
   PolygonCorners c{4, {}, {}, {}};
-  if (!start_plain_polygon(work, c)) return;
-  const GuestRecord w = work_record(work), area = area_record(w.read32(kWorkArea));
+  if (!start_plain_polygon(r, c)) return;
+  const GuestRecord &w = r.work, &area = r.area;
   const uint32_t attribute = area.read16(GeometryArea::kAttribute);
   const uint32_t number = area.read16(GeometryArea::kNextCommand);
   const GuestRecord command = command_record(w.read32(PolygonWork::kCommand));
   for (uint32_t k = 0; k < 4; ++k) command.write32(Kex1Command::kPointA + 4 * k, c.point[k]);
   const uint32_t depth = polygon_depth(c, attribute);
-  if (int32_t(depth) <= int32_t(area.read32(GeometryArea::kFar)) && f_06018ebc(work, number, depth)) {
+  if (int32_t(depth) <= int32_t(area.read32(GeometryArea::kFar)) && insert_by_depth(area, number, depth)) {
     render_hooks().capture_command(work);
     advance_command(area, 4);
   }
@@ -653,7 +715,7 @@ void f_06018b16(uint32_t work) {
 void f_06018b66(uint32_t work) {
   orv::Machine& m = orv::Machine::instance();
   PolygonCorners c{3, {}, {}, {}};
-  if (!start_plain_polygon(work, c)) return;
+  if (!start_plain_polygon(polygon_records(work), c)) return;
   const uint32_t area = work_area(work), attribute = area_attribute(area);
   const uint32_t number = m.read16(area + GeometryArea::kNextCommand);
   write_pattern_points(work, c, attribute >> 8);
@@ -667,10 +729,14 @@ void f_06018b66(uint32_t work) {
 }
 
 // Takes a quadrilateral's four vertex addresses from the stream, and its face normal.
-void f_06018bac(uint32_t work, uint32_t buffer) { take_vertices(work, buffer, 4, area_attribute(work_area(work))); }
+void f_06018bac(uint32_t work, uint32_t buffer) {
+  take_vertices(work_record(work), buffer, 4, area_attribute(work_area(work)));
+}
 
 // Takes a triangle's three vertex addresses (D repeats C), and its face normal.
-void f_06018bc8(uint32_t work, uint32_t buffer) { take_vertices(work, buffer, 3, area_attribute(work_area(work))); }
+void f_06018bc8(uint32_t work, uint32_t buffer) {
+  take_vertices(work_record(work), buffer, 3, area_attribute(work_area(work)));
+}
 
 // Reads a face normal (three 2.14 values) from the stream into the area as 16.16.
 void f_06018be0(uint32_t work) {
@@ -701,10 +767,10 @@ void f_06018c88(uint32_t work, uint32_t code) {
 }
 
 // Emits a quadrilateral through the 2D clip.
-void f_06018cac(uint32_t work) { emit_clipped(work, polygon_corners(work, 4)); }
+void f_06018cac(uint32_t work) { emit_clipped(polygon_records(work), polygon_corners(work, 4)); }
 
 // Emits a triangle through the 2D clip.
-void f_06018ce8(uint32_t work) { emit_clipped(work, polygon_corners(work, 3)); }
+void f_06018ce8(uint32_t work) { emit_clipped(polygon_records(work), polygon_corners(work, 3)); }
 
 // Writes a triangle's points into the command by the attribute's point pattern.
 void f_06018d24(uint32_t work, uint32_t attribute_high) {
@@ -732,22 +798,12 @@ uint32_t f_06018e54(uint32_t work, uint32_t attribute) { return polygon_depth(po
 // Enters a command into the bucket of its depth (2048 depth units a bucket), or the next farther
 // one when that is full; 0 when both are full.
 bool f_06018ebc(uint32_t work, uint32_t number, uint32_t depth) {
-  AreaBuckets buckets(work);
-  uint32_t bucket = depth >> 11;
-  // deviation: the guest indexes past its 4096 buckets for depths of 0x800000 and more (a negative
-  // depth lands in the second CPU's counts); such a bucket, and a spill past the last, count as full.
-  if (bucket >= kBucketsPerLane) return false;
-  uint32_t count = buckets.count(bucket);
-  if (AreaBuckets::full(count)) {
-    if (++bucket >= kBucketsPerLane || AreaBuckets::full(count = buckets.count(bucket))) return false;
-  }
-  buckets.insert(bucket, count, number);
-  return true;
+  return insert_by_depth(area_record(work_area(work)), number, depth);
 }
 
 // Enters a command into the first bucket with room at or beyond its depth's.
 void f_06018ef8(uint32_t work, uint32_t number, uint32_t depth) {
-  AreaBuckets buckets(work);
+  AreaBuckets buckets(area_record(work_area(work)));
   // deviation: the guest search has no end; it starts at the last bucket at most and drops the
   // command when every bucket from there to the last is full.
   uint32_t bucket = std::min<uint32_t>(depth >> 11, kBucketsPerLane - 1);
@@ -759,40 +815,7 @@ void f_06018ef8(uint32_t work, uint32_t number, uint32_t depth) {
 
 // Fills the command's fields by the attribute's polygon kind; the command's address goes to the
 // work record.
-void f_06018f34(uint32_t work, uint32_t number) {
-  orv::Machine& m = orv::Machine::instance();
-  const GuestRecord w = work_record(work);
-  const uint32_t area = w.read32(kWorkArea);
-  const uint32_t command = command_address(number);
-  w.write32(PolygonWork::kCommand, command);
-  const uint32_t attribute = area_attribute(area);
-  const auto face_light = [&] {
-    const int32_t level = int32_t(f_060190b4(area, m.read32(area + GeometryArea::kMatrix)));
-    m.write16(command + kCommandGouraud, kGreyGouraudTables + uint32_t(level));
-  };
-  switch (orv::sext16(m.read16(kPolygonKinds + 2 * ((attribute >> 5) & 0xF)))) {
-    case 62: fill_flat(command, area, kDrawFlat); break;
-    case 78: fill_flat(command, area, kDrawMesh); break;
-    case 94:
-      face_light();
-      fill_flat(command, area, kDrawGouraud);
-      break;
-    case 122: fill_textured(command, area); break;
-    case 150:
-      face_light();
-      fill_textured(command, area);
-      break;
-    case 166:
-      fill_flat(command, area, kDrawGouraud);
-      f_0601903a(work);
-      break;
-    case 182:
-      f_0601903a(work);
-      fill_textured(command, area);
-      break;
-    default: orv::raise_fatal("0x06018f34: polygon kind outside its table");
-  }
-}
+void f_06018f34(uint32_t work, uint32_t number) { fill_command(polygon_records(work), number); }
 
 // ----- the emitters' steps on a polygon's held corners -----
 

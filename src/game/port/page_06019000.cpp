@@ -338,7 +338,7 @@ struct Box {
 };
 
 // The corners' screen box, written into the work.
-Box write_screen_box(uint32_t work, const PolygonCorners& c) {
+Box write_screen_box(const GuestRecord& w, const PolygonCorners& c) {
   Box b{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
   for (uint32_t k = 0; k < c.n; ++k) {
     b.min_x = std::min(b.min_x, point_x(c.point[k]));
@@ -346,7 +346,6 @@ Box write_screen_box(uint32_t work, const PolygonCorners& c) {
     b.min_y = std::min(b.min_y, point_y(c.point[k]));
     b.max_y = std::max(b.max_y, point_y(c.point[k]));
   }
-  const GuestRecord w = work_record(work);
   w.write32(kBoxMinX, uint32_t(b.min_x));
   w.write32(kBoxMaxX, uint32_t(b.max_x));
   w.write32(kBoxMinY, uint32_t(b.min_y));
@@ -355,7 +354,7 @@ Box write_screen_box(uint32_t work, const PolygonCorners& c) {
 }
 
 // The first n slots' screen box into the work.
-void polygon_screen_box(uint32_t work, uint32_t n) { write_screen_box(work, polygon_corners(work, n)); }
+void polygon_screen_box(uint32_t work, uint32_t n) { write_screen_box(work_record(work), polygon_corners(work, n)); }
 
 Box screen_box(uint32_t work) {
   return {s32(work + kBoxMinX), s32(work + kBoxMaxX), s32(work + kBoxMinY), s32(work + kBoxMaxY)};
@@ -374,8 +373,7 @@ bool box_not_inside(const Box& b, uint32_t extents) {
 }
 
 // Whether the box reaches the area's outer window; its bounds count as reached.
-bool box_reaches_outer_window(const Box& b, uint32_t area) {
-  const GuestRecord a = area_record(area);
+bool box_reaches_outer_window(const Box& b, const GuestRecord& a) {
   const int32_t x = int32_t(a.read32(GeometryArea::kOuterHalfWidth));
   const int32_t y = int32_t(a.read32(GeometryArea::kOuterHalfHeight));
   return b.max_x >= x || b.min_x <= wrap_neg(x) || b.max_y >= y || b.min_y <= wrap_neg(y);
@@ -391,15 +389,15 @@ uint32_t polygon_outcodes(const PolygonCorners& c, int32_t bound_x, int32_t boun
   return codes;
 }
 
-uint32_t screen_extents(uint32_t area) { return mem().read32(area + GeometryArea::kHalfWidth); }
+uint32_t screen_extents(const GuestRecord& area) { return area.read32(GeometryArea::kHalfWidth); }
 
 // Marks the command as wholly on the screen: draw-mode bits 9 and 10 cleared, bit 11 set.
-void set_inside_draw_mode(uint32_t work) {
-  const GuestRecord command = command_record(work_record(work).read32(PolygonWork::kCommand));
+void set_inside_draw_mode(const GuestRecord& work) {
+  const GuestRecord command = command_record(work.read32(PolygonWork::kCommand));
   command.write8(4, (command.read8(4) & 0xF9u) | 0x08u);
 }
 
-void set_one_command(uint32_t area) { mem().write8(area + GeometryArea::kCommandUnits, 4); }
+void set_one_command(const GuestRecord& area) { area.write8(GeometryArea::kCommandUnits, 4); }
 
 // Rewrites four words in the order table's order for the chosen first one; returns its flip byte.
 uint32_t reorder_words(uint32_t at, uint32_t stride_words, uint32_t chosen) {
@@ -415,21 +413,21 @@ void flip_command(uint32_t work, uint32_t flip) {
 }
 
 // The screen-mode clip of a quad (4) or a triangle (3).
-bool clip_on_screen(uint32_t work, const PolygonCorners& corners) {
-  orv::Machine& m = mem();
-  const uint32_t area = work_area(work), n = corners.n;
-  const Box box = write_screen_box(work, corners);
+bool clip_on_screen(const PolygonRecords& r, const PolygonCorners& corners) {
+  const GuestRecord &w = r.work, &area = r.area;
+  const uint32_t work = w.address(), n = corners.n;
+  const Box box = write_screen_box(w, corners);
   const uint32_t extents = screen_extents(area);
   if (box_not_inside(box, extents)) {
     if (box_outside(box, extents)) return false;
-    m.write32(work + kWorkOutcodes, polygon_outcodes(corners, s16(area + GeometryArea::kHalfWidth),
-                                                      s16(area + GeometryArea::kHalfHeight)));
-    if (n == 3) m.write32(work + PolygonWork::vertex(3), slot_address(work, 2));
+    w.write32(kWorkOutcodes, polygon_outcodes(corners, orv::sext16(area.read16(GeometryArea::kHalfWidth)),
+                                              orv::sext16(area.read16(GeometryArea::kHalfHeight))));
+    if (n == 3) w.write32(PolygonWork::vertex(3), w.read32(PolygonWork::vertex(2)));
     return f_06019ee0(work);
   }
-  set_inside_draw_mode(work);
+  set_inside_draw_mode(w);
   set_one_command(area);
-  write_pattern_points(work, corners, area_attribute(area) >> 8);
+  write_pattern_points(work, corners, area.read16(GeometryArea::kAttribute) >> 8);
   return true;
 }
 
@@ -440,27 +438,27 @@ void write_corner_points(uint32_t at, const PolygonCorners& c) {
 }
 
 // The outer-window clip of a quad (4) or a triangle (3).
-bool clip_in_outer_window(uint32_t work, const PolygonCorners& corners) {
-  orv::Machine& m = mem();
-  const uint32_t area = work_area(work), n = corners.n;
-  const Box box = write_screen_box(work, corners);
+bool clip_in_outer_window(const PolygonRecords& r, const PolygonCorners& corners) {
+  const GuestRecord &w = r.work, &area = r.area;
+  const uint32_t work = w.address(), n = corners.n;
+  const Box box = write_screen_box(w, corners);
   const uint32_t extents = screen_extents(area);
   if (!box_not_inside(box, extents)) {
-    set_inside_draw_mode(work);
+    set_inside_draw_mode(w);
     set_one_command(area);
-    if (n == 3) write_pattern_points(work, corners, area_attribute(area) >> 8);
-    else write_corner_points(m.read32(work + PolygonWork::kCommand) + Kex1Command::kPointA, corners);
+    if (n == 3) write_pattern_points(work, corners, area.read16(GeometryArea::kAttribute) >> 8);
+    else write_corner_points(w.read32(PolygonWork::kCommand) + Kex1Command::kPointA, corners);
     return true;
   }
   if (box_outside(box, extents)) return false;
   if (box_reaches_outer_window(box, area)) {
-    m.write32(work + kWorkOutcodes, polygon_outcodes(corners, s32(area + GeometryArea::kOuterHalfWidth),
-                                                      s32(area + GeometryArea::kOuterHalfHeight)));
-    if (n == 3) m.write32(work + PolygonWork::vertex(3), slot_address(work, 2));
+    w.write32(kWorkOutcodes, polygon_outcodes(corners, int32_t(area.read32(GeometryArea::kOuterHalfWidth)),
+                                              int32_t(area.read32(GeometryArea::kOuterHalfHeight))));
+    if (n == 3) w.write32(PolygonWork::vertex(3), w.read32(PolygonWork::vertex(2)));
     return f_06019e8a(work, n);
   }
   set_one_command(area);
-  if (n == 3) f_0601a5c4(work, area_attribute(area) >> 8);
+  if (n == 3) f_0601a5c4(work, area.read16(GeometryArea::kAttribute) >> 8);
   else write_corner_points(work + kBoxMinX, corners);
   f_0601a604(work);
   return true;
@@ -681,16 +679,20 @@ void f_0601947c(uint32_t area, uint32_t front, uint32_t behind, uint32_t out) {
 }
 
 // The 2D clip decision of a quad: the attribute's bit 6 chooses the outer window.
-bool f_06019a08(uint32_t work, uint32_t attribute) { return clip_decision(work, polygon_corners(work, 4), attribute); }
+bool f_06019a08(uint32_t work, uint32_t attribute) {
+  return clip_decision(polygon_records(work), polygon_corners(work, 4), attribute);
+}
 
 // The 2D clip decision of a triangle.
-bool f_06019a9c(uint32_t work, uint32_t attribute) { return clip_decision(work, polygon_corners(work, 3), attribute); }
+bool f_06019a9c(uint32_t work, uint32_t attribute) {
+  return clip_decision(polygon_records(work), polygon_corners(work, 3), attribute);
+}
 
 // The screen-mode clip decision of a quad.
-bool f_06019b0c(uint32_t work) { return clip_on_screen(work, polygon_corners(work, 4)); }
+bool f_06019b0c(uint32_t work) { return clip_on_screen(polygon_records(work), polygon_corners(work, 4)); }
 
 // The screen-mode clip decision of a triangle.
-bool f_06019b64(uint32_t work) { return clip_on_screen(work, polygon_corners(work, 3)); }
+bool f_06019b64(uint32_t work) { return clip_on_screen(polygon_records(work), polygon_corners(work, 3)); }
 
 // The outcode of one screen point against half extents.
 uint32_t f_06019bb8(uint32_t point, uint32_t bound_x, uint32_t bound_y) {
@@ -710,7 +712,7 @@ bool f_06019c50(uint32_t work, uint32_t extents) { return box_outside(screen_box
 bool f_06019c70(uint32_t work, uint32_t extents) { return box_not_inside(screen_box(work), extents); }
 
 // Whether the screen box reaches the outer window; its bounds count as reached.
-bool f_06019c90(uint32_t work) { return box_reaches_outer_window(screen_box(work), work_area(work)); }
+bool f_06019c90(uint32_t work) { return box_reaches_outer_window(screen_box(work), area_record(work_area(work))); }
 
 // Moves the command's best point to the first place: the first on the screen, else the nearest
 // the centre.
@@ -866,8 +868,8 @@ void f_06019994(uint32_t area, uint32_t model, uint32_t scale) { transform_point
 
 // The 2D clip decision on the polygon's held corners: the attribute's bit 6 chooses the outer
 // window.
-bool clip_decision(uint32_t work, const PolygonCorners& c, uint32_t attribute) {
-  return attribute & kOuterWindowMode ? clip_in_outer_window(work, c) : clip_on_screen(work, c);
+bool clip_decision(const PolygonRecords& r, const PolygonCorners& c, uint32_t attribute) {
+  return attribute & kOuterWindowMode ? clip_in_outer_window(r, c) : clip_on_screen(r, c);
 }
 
 }  // namespace kelvarn::game
