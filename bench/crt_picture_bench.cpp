@@ -1,9 +1,12 @@
 // The CRT pass with the beam on, off screen on the GPU (lavapipe here): a 320 x 224 picture and the one before it
 // into a 1440 x 1080 window, as a ratio to a memcpy of one KEX1 frame buffer (0x40000 bytes) in the same run:
-//   crt_ratio  read_crt_picture (held to 6,000, the 16.7 ms field).
+//   crt_ratio  read_crt_picture (held to 6,000, the 16.7 ms field);
+//   cpu_ms     the process's CPU time a picture, lavapipe's threads with it: steadier than the wall time on a loaded
+//              machine.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "bench_timing.h"
@@ -29,12 +32,16 @@ void BM_CrtPictureRatio(benchmark::State& state) {
   kelvarn::gfx::RgbPicture out;
   bool drawn = true;
   std::vector<uint8_t> from(0x40000, 1), to(0x40000);
-  double gpu = 0, copy = 0;
+  double gpu = 0, copy = 0, cpu = 0;
   for (auto _ : state) {
+    timespec before, after;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
     gpu += seconds_each(5, [&] {
       drawn &= renderer->read_crt_picture(current, &previous, 320, 224, 1440, 1080, {0, 0, 1440, 1080}, beam, timing,
                                           out, error);
     });
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    cpu += double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) * 1e-9;
     copy += seconds_each(200, [&] {
       std::memcpy(to.data(), from.data(), from.size());
       benchmark::ClobberMemory();
@@ -43,6 +50,7 @@ void BM_CrtPictureRatio(benchmark::State& state) {
   if (!drawn) state.SkipWithError(error.c_str());
   state.counters["crt_ms"] = gpu / double(state.iterations()) * 1e3;
   state.counters["crt_ratio"] = gpu / copy;
+  state.counters["cpu_ms"] = cpu / double(state.iterations() * 5) * 1e3;
 }
 BENCHMARK(BM_CrtPictureRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 

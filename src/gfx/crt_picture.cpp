@@ -1,11 +1,13 @@
 // The CRT pass: its constants from the display settings and the beam position; a light pass of two compute
-// dispatches that works out once what many output pixels read of both pictures (the native pixels' linear light,
-// each output column's line colours, the glow's interpolations across) into a buffer, where the pixel pass reads
-// it without the heap's switch; and the CRT version of two caller's pictures drawn off screen and read back.
+// dispatches that works out once what many output pixels read of both pictures (the native pixels' linear light and
+// the texels, then each output column's line colours and the glow's interpolations across) into textures, which
+// each next dispatch and the pixel pass read by fixed register; and the CRT version of two caller's pictures drawn
+// off screen and read back.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "gfx/vulkan_renderer.h"
 #include "rhi/rhi_error.h"
@@ -18,37 +20,43 @@ namespace rhi = tovrel::rhi;
 namespace {
 
 constexpr uint32_t kCrtWords = 17;
-constexpr uint32_t kLightWords = kCrtWords + 2;
+constexpr uint32_t kLightWords = kCrtWords + 1;
 constexpr uint32_t kLightGroup = 8;  // the light pass's threads a group, across and down
 
 const rhi::Layout kCrtLayout = [] {
   rhi::Layout l;
   l.name = "crt";
   l.graphics = true;
-  l.count = 2;
+  l.count = 3;
   l.entries[0] = {rhi::EntryKind::RootConstants, 0, kCrtWords, rhi::Visibility::Pixel};
-  l.entries[1] = {rhi::EntryKind::ReadOnlyBuffer, 0, 0, rhi::Visibility::Pixel};
+  l.entries[1] = {rhi::EntryKind::Texture, 0, 0, rhi::Visibility::Pixel};
+  l.entries[2] = {rhi::EntryKind::Texture, 1, 0, rhi::Visibility::Pixel};
   return l;
 }();
 
 const rhi::Layout kCrtLightLayout = [] {
   rhi::Layout l;
   l.name = "crt light";
-  l.count = 2;
+  l.count = 3;
   l.entries[0] = {rhi::EntryKind::RootConstants, 0, kLightWords, rhi::Visibility::All};
-  l.entries[1] = {rhi::EntryKind::StorageBuffer, 0, 0, rhi::Visibility::All};
+  l.entries[1] = {rhi::EntryKind::StorageTexture, 0, 0, rhi::Visibility::All};
+  l.entries[2] = {rhi::EntryKind::StorageTexture, 1, 0, rhi::Visibility::All};
+  return l;
+}();
+
+const rhi::Layout kCrtLinesLayout = [] {
+  rhi::Layout l;
+  l.name = "crt lines";
+  l.count = 5;
+  l.entries[0] = {rhi::EntryKind::RootConstants, 0, kLightWords, rhi::Visibility::All};
+  l.entries[1] = {rhi::EntryKind::Texture, 0, 0, rhi::Visibility::All};
+  l.entries[2] = {rhi::EntryKind::Texture, 1, 0, rhi::Visibility::All};
+  l.entries[3] = {rhi::EntryKind::StorageTexture, 2, 0, rhi::Visibility::All};
+  l.entries[4] = {rhi::EntryKind::StorageTexture, 3, 0, rhi::Visibility::All};
   return l;
 }();
 
 std::string size_text(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
-
-// A picture's part of the light pass's buffer (crt.hlsli): a 16-byte header, 16 bytes of light a native pixel, 4 a
-// texel, 16 a line colour of an output column and a native line and 12 for the glow's three interpolations of an
-// output column and a texel row; rounded up to 256, so that the next picture's part starts aligned.
-uint64_t crt_part_bytes(uint64_t width, uint64_t height, uint64_t dots, uint64_t lines, uint64_t columns) {
-  const uint64_t bytes = 16 + 16 * dots * lines + 4 * width * height + 16 * columns * lines + 12 * columns * height;
-  return (bytes + 255) & ~uint64_t(255);
-}
 
 // The output columns the pass draws: those whose centres lie left of the rectangle's right edge.
 int32_t crt_columns(const ViewRect& view, int32_t out_width) {
@@ -61,52 +69,66 @@ uint32_t groups(int32_t a, int32_t b) { return (uint32_t(std::max(a, b)) + kLigh
 
 void VulkanRenderer::make_crt_pipelines() {
   crt_ = screen_pipeline(*device_, kCrtLayout, "blit vs", "crt ps", rhi::Format::RGBA8Unorm);
-  for (auto [pipeline, name] : {std::pair{&crt_light_, "crt light cs"}, std::pair{&crt_lines_, "crt lines cs"}}) {
+  for (auto [pipeline, layout, name] : {std::tuple{&crt_light_, &kCrtLightLayout, "crt light cs"},
+                                        std::tuple{&crt_lines_, &kCrtLinesLayout, "crt lines cs"}}) {
     const rhi::ShaderCode code = rhi::shader_code(name);
-    *pipeline = device_->computePipeline(kCrtLightLayout, {name, code.entry, code.words, code.size});
+    *pipeline = device_->computePipeline(*layout, {name, code.entry, code.words, code.size});
   }
 }
 
-uint64_t VulkanRenderer::fitting_crt_part(int32_t width, int32_t height, const ViewRect& view, int32_t out_width,
-                                            int32_t native_width, int32_t native_height) const {
-  const uint64_t part = crt_part_bytes(uint64_t(width), uint64_t(height), uint64_t(native_width),
-                                       uint64_t(native_height), uint64_t(crt_columns(view, out_width)));
-  // The shaders address the buffer with 32-bit offsets.
-  return 2 * part <= std::min<uint64_t>(device_->caps().maxStorageBufferRange, 0xFFFFFFFFu) ? part : 0;
+bool VulkanRenderer::crt_fits(int32_t height, int32_t native_height) {
+  return valid_image_side(2 * std::max(height, native_height));
+}
+
+void VulkanRenderer::ensure_crt_texture(std::shared_ptr<rhi::Texture>& texture, rhi::Format format, int32_t width,
+                                        int32_t height, const char* name) {
+  if (texture && texture->desc().width == uint32_t(width) && texture->desc().height == uint32_t(height)) return;
+  if (texture) device_->retire(std::move(texture), device_->signal());
+  rhi::TextureDesc desc;
+  desc.format = format;
+  desc.width = uint32_t(width);
+  desc.height = uint32_t(height);
+  desc.uses = rhi::UseStorage | rhi::UseSampled;
+  desc.name = name;
+  texture = device_->createTexture(desc);
 }
 
 void VulkanRenderer::prepare_crt(rhi::CommandList& list, uint32_t current, uint32_t previous, int32_t width,
                                  int32_t height, const ViewRect& view, int32_t out_width, int32_t native_width,
                                  int32_t native_height) {
   const int32_t columns = crt_columns(view, out_width);
-  const uint64_t part = fitting_crt_part(width, height, view, out_width, native_width, native_height);
-  if (part == 0) {
+  if (!crt_fits(height, native_height)) {
     rhi::throwRule("crt pass: pictures of " + size_text(width, height) + " texels and " +
-                   size_text(native_width, native_height) + " dots are more than one buffer holds");
+                   size_text(native_width, native_height) + " dots are more than the light pass holds");
   }
-  if (!crt_pictures_ || crt_pictures_bytes_ < 2 * part) {
-    if (crt_pictures_) device_->retire(std::move(crt_pictures_), device_->signal());
-    crt_pictures_ = device_->createBuffer(
-        {2 * part, rhi::Memory::MemoryDevice, rhi::UseSampled | rhi::UseStorage, 0, rhi::UseStorage, "crt pictures"},
-        nullptr, 0);
-    crt_pictures_bytes_ = 2 * part;
-  }
+  ensure_crt_texture(crt_native_light_, rhi::Format::RGBA32Float, native_width, 2 * native_height, "crt light");
+  ensure_crt_texture(crt_texels_, rhi::Format::R32Uint, width, 2 * height, "crt texels");
+  ensure_crt_texture(crt_line_colours_, rhi::Format::RGBA32Float, columns, 2 * native_height, "crt lines");
+  ensure_crt_texture(crt_glow_rows_, rhi::Format::RGBA32Uint, columns, 2 * height, "crt glow");
   uint32_t words[kLightWords] = {descriptors_->heapIndex() + current, descriptors_->heapIndex() + previous};
   const float floats[6] = {view.x, view.y, view.width, view.height, float(native_height), float(native_width)};
   std::memcpy(&words[2], floats, sizeof floats);
   words[kCrtWords] = uint32_t(columns);
-  words[kCrtWords + 1] = uint32_t(part);
-  list.use(*crt_pictures_, rhi::UseStorage);
+  list.use(*crt_native_light_, rhi::UseStorage, -1);
+  list.use(*crt_texels_, rhi::UseStorage, -1);
   list.setPipeline(*crt_light_);
   list.setConstants(0, words, kLightWords, 0);
-  list.setBuffer(0, crt_pictures_.get(), 0, true);
+  list.setTexture(0, *crt_native_light_, true);
+  list.setTexture(1, *crt_texels_, true);
   list.dispatch(groups(width, native_width), groups(height, native_height), 2);
-  list.uavBarrier(crt_pictures_.get());
+  list.use(*crt_native_light_, rhi::UseComputeRead, -1);
+  list.use(*crt_texels_, rhi::UseComputeRead, -1);
+  list.use(*crt_line_colours_, rhi::UseStorage, -1);
+  list.use(*crt_glow_rows_, rhi::UseStorage, -1);
   list.setPipeline(*crt_lines_);
   list.setConstants(0, words, kLightWords, 0);
-  list.setBuffer(0, crt_pictures_.get(), 0, true);
+  list.setTexture(0, *crt_native_light_, false);
+  list.setTexture(1, *crt_texels_, false);
+  list.setTexture(2, *crt_line_colours_, true);
+  list.setTexture(3, *crt_glow_rows_, true);
   list.dispatch(groups(columns, 0), groups(height, native_height), 2);
-  list.use(*crt_pictures_, rhi::UseSampled);
+  list.use(*crt_line_colours_, rhi::UseSampled, -1);
+  list.use(*crt_glow_rows_, rhi::UseSampled, -1);
 }
 
 void VulkanRenderer::draw_crt(rhi::CommandList& list, const ViewRect& view, int32_t native_width,
@@ -126,7 +148,7 @@ void VulkanRenderer::draw_crt(rhi::CommandList& list, const ViewRect& view, int3
                             std::clamp(params.beam_brightness, 0.0f, 1.0f),
                             0,
                             0};
-  // The heap entries are the light pass's: this pass reads its buffer.
+  // The heap entries are the light pass's: this pass reads its textures.
   uint32_t words[kCrtWords] = {};
   std::memcpy(&words[2], floats, sizeof floats);
   words[8] = uint32_t(std::clamp(params.crt_mask, 0, 3));
@@ -134,7 +156,8 @@ void VulkanRenderer::draw_crt(rhi::CommandList& list, const ViewRect& view, int3
   words[16] = timing.restart ? 1u : 0u;
   list.setPipeline(*crt_);
   list.setConstants(0, words, kCrtWords, 0);
-  list.setBuffer(0, crt_pictures_.get(), 0, false);
+  list.setTexture(0, *crt_line_colours_, false);
+  list.setTexture(1, *crt_glow_rows_, false);
   list.draw(3, 0, 1, 0);
 }
 
@@ -154,8 +177,12 @@ bool VulkanRenderer::read_crt_picture(const RgbPicture& current, const RgbPictur
     error = "read_crt_picture: the picture is not " + size_text(current.width, current.height) + " RGB";
     return false;
   }
-  if (fitting_crt_part(current.width, current.height, view, out_width, native_width, native_height) == 0) {
+  if (!crt_fits(1, native_height)) {
     error = "read_crt_picture: native size " + size_text(native_width, native_height) + " is too large";
+    return false;
+  }
+  if (!crt_fits(current.height, 1)) {
+    error = "read_crt_picture: a picture of " + size_text(current.width, current.height) + " texels is too large";
     return false;
   }
   // A previous picture of another size is not used; one of the right size must hold all its bytes.

@@ -184,7 +184,10 @@ VulkanRenderer::~VulkanRenderer() {
   kex1_vram_upload_.reset();
   kex1_vram_.reset();
   crt_target_ = {};
-  crt_pictures_.reset();
+  crt_glow_rows_.reset();
+  crt_line_colours_.reset();
+  crt_texels_.reset();
+  crt_native_light_.reset();
   crt_previous_ = {};
   crt_current_ = {};
   box_target_ = {};

@@ -160,12 +160,14 @@ class VulkanRenderer final : public Renderer {
   void draw_box(tovrel::rhi::CommandList& list, uint32_t entry, const ViewRect& view);
   // The crt pass's pipelines: the light pass over the pictures and the pixel pass.
   void make_crt_pipelines();
+  // Whether the light pass's textures hold both pictures' rows: texel rows or native lines.
+  static bool crt_fits(int32_t height, int32_t native_height);
+  // Makes one of the light pass's textures when missing or of another size.
+  void ensure_crt_texture(std::shared_ptr<tovrel::rhi::Texture>& texture, tovrel::rhi::Format format, int32_t width,
+                          int32_t height, const char* name);
   // The light pass of descriptor entries `current` and `previous` (pictures of width x height texels) for the
   // window rectangle `view` of a target `out_width` pixels wide, outside a pass; then `draw_crt` draws from its
-  // buffer into that rectangle, on the open pass.
-  // The bytes of a picture's part of the light pass's buffer, 0 when the buffer cannot hold both parts.
-  uint64_t fitting_crt_part(int32_t width, int32_t height, const ViewRect& view, int32_t out_width,
-                              int32_t native_width, int32_t native_height) const;
+  // textures into that rectangle, on the open pass.
   void prepare_crt(tovrel::rhi::CommandList& list, uint32_t current, uint32_t previous, int32_t width,
                    int32_t height, const ViewRect& view, int32_t out_width, int32_t native_width,
                    int32_t native_height);
@@ -247,8 +249,8 @@ class VulkanRenderer final : public Renderer {
   DisplayTarget box_target_;
   SourcePicture crt_current_, crt_previous_;
   DisplayTarget crt_target_;
-  std::shared_ptr<tovrel::rhi::Buffer> crt_pictures_;  // the light pass's output, both pictures
-  uint64_t crt_pictures_bytes_ = 0;
+  // The light pass's textures (crt.hlsli, crt_light.hlsl), both pictures in each.
+  std::shared_ptr<tovrel::rhi::Texture> crt_native_light_, crt_texels_, crt_line_colours_, crt_glow_rows_;
   std::shared_ptr<tovrel::rhi::Buffer> kex1_vram_, kex1_vram_upload_;
   std::shared_ptr<tovrel::rhi::Texture> kex1_framebuffer_;
   tovrel::rhi::CopyLayout kex1_framebuffer_layout_;

@@ -14,8 +14,10 @@ FormatInfo formatInfo(Format format) {
     case Format::BC1: return {71, 8, 4, false};
     case Format::BC4: return {80, 8, 4, false};
     case Format::BC7: return {98, 16, 4, false};
-    case Format::R16Uint: return {57, 2, 1, false};
-    case Format::R32Uint: return {42, 4, 1, false};
+    case Format::R16Uint: return {57, 2, 1, false, true};
+    case Format::R32Uint: return {42, 4, 1, false, true};
+    case Format::RGBA32Float: return {2, 16, 1, false};
+    case Format::RGBA32Uint: return {3, 16, 1, false, true};
     default: return {0, 0, 1, false};
   }
 }

@@ -11,6 +11,7 @@ struct FormatInfo {
   uint32_t blockBytes;   // bytes of one texel, or of one 4 x 4 block when compressed
   uint32_t blockSide;    // 1, or 4 for the block-compressed formats
   bool depth;
+  bool integer = false;  // read as integers (uint) by shaders and cleared with integer values
 };
 
 FormatInfo formatInfo(Format format);

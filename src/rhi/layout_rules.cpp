@@ -19,13 +19,14 @@ void validateLayout(const Layout& layout) {
   uint32_t used[3] = {};  // registers taken per class: b, t, u
   for (uint32_t i = 0; valid && i < layout.count; ++i) {
     const LayoutEntry& e = layout.entries[i];
-    uint32_t kind = uint32_t(e.kind);
-    if (kind > 2 || uint32_t(e.visibility) > 2 || e.reg >= 32 || (used[kind] >> e.reg & 1)) {
+    const uint32_t kind = uint32_t(e.kind);
+    const uint32_t type = kind > 2 ? kind - 2 : kind;
+    if (kind > 4 || uint32_t(e.visibility) > 2 || e.reg >= 32 || (used[type] >> e.reg & 1)) {
       valid = false;
       break;
     }
-    used[kind] |= 1u << e.reg;
-    slots += e.kind == EntryKind::RootConstants ? e.count : 2;
+    used[type] |= 1u << e.reg;
+    slots += e.kind == EntryKind::RootConstants ? e.count : kind > 2 ? 1 : 2;
   }
   if (!valid || slots > 64)
     throwRule(std::string("layout '") + (layout.name ? layout.name : "?") +

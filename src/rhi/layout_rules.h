@@ -12,8 +12,10 @@ namespace tovrel::rhi {
 // Same `graphics`, same `count` and the first `count` entries equal byte for byte; the name does not count.
 bool sameLayout(const Layout& a, const Layout& b);
 
-// At most 16 entries of kind and visibility 0 to 2, registers below 32 used once per class, and at most 64 slots:
-// 2 for the heap, each constants entry's count, 2 per buffer entry. Else "layout '%s' is not valid (...)".
+// At most 16 entries of kind 0 to 4 and visibility 0 to 2, registers below 32 used once per class (b; t for
+// read-only buffers and textures; u for storage buffers and storage textures), and at most 64 slots: 2 for the heap,
+// each constants entry's count, 2 per buffer entry, 1 per texture entry (a table of one). Else "layout '%s' is not
+// valid (...)".
 void validateLayout(const Layout& layout);
 
 // What each distinct layout was made into, kept for the device's life; a layout that fails is not kept.

@@ -17,6 +17,9 @@ class CommandList {
   virtual void setPipeline(Pipeline& pipeline) = 0;
   virtual void setConstants(uint8_t reg, const uint32_t* values, uint32_t count, uint32_t offset) = 0;
   virtual void setBuffer(uint8_t reg, Buffer* buffer, uint64_t offset, bool storage) = 0;
+  // A texture entry of the bound layout: sampled at tN (every mip), or storage at uN (mip 0). The list's `use` of
+  // the texture must match.
+  virtual void setTexture(uint8_t reg, Texture& texture, bool storage) = 0;
   virtual void beginPass(const Attachment colors[4], const DepthAttachment& depth) = 0;
   virtual void endPass() = 0;
   virtual void clearColor(Texture& texture, const float color[4]) = 0;

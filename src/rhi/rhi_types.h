@@ -22,6 +22,8 @@ enum class Format : uint8_t {
   BC7 = 10,
   R16Uint = 11,
   R32Uint = 12,
+  RGBA32Float = 13,
+  RGBA32Uint = 14,
 };
 
 enum class Memory : uint8_t { MemoryDevice = 0, MemoryUpload = 1, MemoryReadback = 2 };
@@ -36,7 +38,9 @@ enum class CompareOp : uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqua
 enum class StencilOp : uint8_t { Keep, Zero, Replace, IncrementSaturate, DecrementSaturate, Invert };
 enum class CullMode : uint8_t { None, Back, Front };
 enum class AttributeFormat : uint8_t { Float1, Float2, Float3, Float4, Unorm8x4 };
-enum class EntryKind : uint8_t { RootConstants = 0, ReadOnlyBuffer = 1, StorageBuffer = 2 };
+// Texture entries bind one texture by a register of their own: a sampled texture at tN (read with Load or through
+// the heap's samplers, every mip), a storage texture at uN (mip 0), sharing the registers of the buffers.
+enum class EntryKind : uint8_t { RootConstants = 0, ReadOnlyBuffer = 1, StorageBuffer = 2, Texture = 3, StorageTexture = 4 };
 enum class Visibility : uint8_t { All = 0, Vertex = 1, Pixel = 2 };
 enum class Upscaler : uint8_t { Fsr2 = 0, Dlss = 1 };
 enum class ColorSpace : uint8_t { Unknown = 0, Standard = 1, Hdr10 = 2 };

@@ -141,6 +141,7 @@ TEST_F(CrtPass, APreviousPictureOfAnotherSizeIsNotUsed) {
 TEST_F(CrtPass, RefusesBadSizesAndShortPictures) {
   const RgbPicture good{4, 4, std::vector<uint8_t>(48)};
   const RgbPicture short_one{4, 4, std::vector<uint8_t>(47)};
+  const RgbPicture tall{1, 8193, std::vector<uint8_t>(8193 * 3)};
   struct Case { const RgbPicture* current; const RgbPicture* previous; int32_t nw, nh, w, h; const char* error; };
   for (const Case& c : {
            Case{&good, nullptr, 4, 4, 0, 10, "read_crt_picture: size 0x10 is not valid"},
@@ -149,6 +150,9 @@ TEST_F(CrtPass, RefusesBadSizesAndShortPictures) {
            Case{&short_one, nullptr, 4, 4, 10, 10, "read_crt_picture: the picture is not 4x4 RGB"},
            Case{&good, &short_one, 4, 4, 10, 10, "read_crt_picture: the previous picture is not 4x4 RGB"},
            Case{&good, nullptr, 16384, 16384, 10, 10, "read_crt_picture: native size 16384x16384 is too large"},
+           // The light pass keeps both pictures' lines and texel rows in one texture.
+           Case{&good, nullptr, 4, 8193, 10, 10, "read_crt_picture: native size 4x8193 is too large"},
+           Case{&tall, nullptr, 4, 4, 10, 10, "read_crt_picture: a picture of 1x8193 texels is too large"},
        }) {
     RgbPicture out;
     std::string error;

@@ -37,7 +37,7 @@ TEST(LayoutRules, Validity) {
   EXPECT_FALSE(valid(twice));
   twice.entries[1].kind = EntryKind::ReadOnlyBuffer;  // b0 and t0
   EXPECT_TRUE(valid(twice));
-  twice.entries[1].kind = EntryKind(3);
+  twice.entries[1].kind = EntryKind(5);
   EXPECT_FALSE(valid(twice));
   twice.entries[1] = {EntryKind::StorageBuffer, 31, 0, Visibility(3)};
   EXPECT_FALSE(valid(twice));
@@ -45,6 +45,26 @@ TEST(LayoutRules, Validity) {
   EXPECT_TRUE(valid(twice));
   twice.entries[1].reg = 32;
   EXPECT_FALSE(valid(twice));
+  // Textures take the buffers' registers: t0 and t0, u0 and u0 collide; a texture and a storage texture do not.
+  Layout textures = constants(3, 1);
+  textures.entries[1] = {EntryKind::ReadOnlyBuffer, 0, 0, Visibility::All};
+  textures.entries[2] = {EntryKind::Texture, 0, 0, Visibility::All};
+  EXPECT_FALSE(valid(textures));
+  textures.entries[1].kind = EntryKind::StorageBuffer;
+  EXPECT_TRUE(valid(textures));
+  textures.entries[2].kind = EntryKind::StorageTexture;
+  EXPECT_FALSE(valid(textures));
+  textures.entries[1].kind = EntryKind::Texture;
+  EXPECT_TRUE(valid(textures));
+  // A texture entry takes one slot, a buffer entry two: 62 slots of constants and the heap leave room for two
+  // textures, not for a texture and a buffer.
+  Layout full = constants(16, 4);
+  full.entries[0].count = 8;
+  full.entries[14] = {EntryKind::Texture, 0, 0, Visibility::All};
+  full.entries[15] = {EntryKind::StorageTexture, 0, 0, Visibility::All};
+  EXPECT_TRUE(valid(full));
+  full.entries[15].kind = EntryKind::StorageBuffer;
+  EXPECT_FALSE(valid(full));
   Layout many = constants(16, 1);
   many.count = 17;
   EXPECT_FALSE(valid(many));

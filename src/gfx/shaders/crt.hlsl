@@ -8,19 +8,10 @@ struct Crt {
 };
 RHI_CONSTANTS(Crt, crt);
 
-// Both pictures as the light pass left them: the current one from byte 0, the previous one after it.
-RHI_T(0) ByteAddressBuffer pictures;
-
-CrtPart part_of(uint base) {
-  CrtPart p;
-  p.base = base;
-  const uint4 header = pictures.Load4(base);
-  p.size = header.xy;
-  p.columns = header.w;
-  p.dots = uint(crt.dots);
-  p.lines = uint(crt.lines);
-  return p;
-}
+// Both pictures as the light pass left them (crt.hlsli), read by fixed register: lavapipe fetches texels for all
+// of a draw's lanes at once, where it reads a storage buffer lane by lane.
+RHI_T(0) Texture2D<float4> line_colours;
+RHI_T(1) Texture2D<uint4> glow_rows;
 
 float erf_approx(float z) {
   const float zz = z * z;
@@ -62,11 +53,13 @@ Mask mask_at(float2 position) {
   return m;
 }
 
-// Steps 1 to 6 for the picture whose part of the buffer starts at `base`: the linear light of output pixel
+// Steps 1 to 6 for picture `picture` (0 the current one, 1 the previous one): the linear light of output pixel
 // (X, Y) before the beam.
-float3 crt_light(uint base, float2 position, Mask mask) {
-  const CrtPart p = part_of(base);
-  const uint column = uint(position.x);
+float3 crt_light(uint picture, float2 position, Mask mask) {
+  uint columns, rows;
+  glow_rows.GetDimensions(columns, rows);
+  const int texel_rows = int(rows / 2u), lines = int(crt.lines);
+  const int column = int(position.x);
   const float xl = native_x(position.x, crt.view_x, crt.view_w, crt.dots);
   const float yl = native_x(position.y, crt.view_y, crt.view_h, crt.lines);
   const float s = crt.view_h / crt.lines;
@@ -76,8 +69,8 @@ float3 crt_light(uint base, float2 position, Mask mask) {
   float3 scan = float3(0, 0, 0);
   const int j0 = int(floor(yl));
   for (int j = j0 - 1; j <= j0 + 1; ++j) {
-    if (j < 0 || j > int(p.lines) - 1) continue;
-    const float3 line_colour = asfloat(pictures.Load3(line_at(p, column, j)));
+    if (j < 0 || j > lines - 1) continue;
+    const float3 line_colour = line_colours.Load(int3(column, int(picture) * lines + j, 0)).rgb;
     const float3 sigma = lerp(0.5 - 0.33 * k, 0.55 - 0.13 * k, clamp(line_colour, 0.0, 1.0));
     const float3 q = 0.70710677 / sigma;
     const float top = yl + h - float(j) - 0.5, bottom = yl - h - float(j) - 0.5;
@@ -89,13 +82,13 @@ float3 crt_light(uint base, float2 position, Mask mask) {
   // The glow's samples, each the light pass's interpolations across on two texel rows, interpolated down.
   float3 glow = float3(0, 0, 0);
   for (int dy = -1; dy <= 1; ++dy) {
-    const float at = (yl + 1.5 * float(dy)) / crt.lines * float(p.size.y) - 0.5, cell = floor(at), f = at - cell;
-    const int last = int(p.size.y) - 1, above = clamp(int(cell), 0, last), below = clamp(int(cell) + 1, 0, last);
+    const float at = (yl + 1.5 * float(dy)) / crt.lines * float(texel_rows) - 0.5, cell = floor(at), f = at - cell;
+    const int last = texel_rows - 1, first = int(picture) * texel_rows;
+    const uint4 above = glow_rows.Load(int3(column, first + clamp(int(cell), 0, last), 0));
+    const uint4 below = glow_rows.Load(int3(column, first + clamp(int(cell) + 1, 0, last), 0));
     for (int dx = -1; dx <= 1; ++dx) {
       const float w = float((2 - abs(dx)) * (2 - abs(dy)));
-      const float3 v = lerp(unpack_glow(pictures.Load(glow_at(p, column, dx, above))),
-                            unpack_glow(pictures.Load(glow_at(p, column, dx, below))), f);
-      glow += w * lin(v);
+      glow += w * lin(lerp(unpack_glow(above[dx + 1]), unpack_glow(below[dx + 1]), f));
     }
   }
   float3 colour = scan + 0.07 * (glow / 16.0 - scan);
@@ -130,7 +123,7 @@ float4 ps_main(float4 position : SV_Position) : SV_Target0 {
   const float3 current = crt_light(0, position.xy, mask);
   if (crt.subframes == 0.0) return float4(pow(clamp(current, 0.0, 1.0), 1.0 / 2.2), 1);
 
-  const float3 q = clamp(crt_light(pictures.Load(8), position.xy, mask), 0.0, 1.0);
+  const float3 q = clamp(crt_light(1, position.xy, mask), 0.0, 1.0);
   const float3 u = clamp(current, 0.0, 1.0);
   const float S = crt.subframes;
   const float T = S * (position.y - crt.view_y) / crt.view_h;

@@ -1,5 +1,5 @@
-// What the CRT pass's shaders share: the pass's constants, and the layout of the buffer in which the light pass
-// leaves each picture for the pixel pass.
+// What the CRT pass's shaders share: the pass's constants, and the textures in which the light pass leaves the
+// line colours and the glow's interpolations across for the pixel pass.
 #ifndef CRT_HLSLI
 #define CRT_HLSLI
 #include "rhi.hlsli"
@@ -33,34 +33,10 @@ float round_half_even(float v) {
 
 float3 lin(float3 v) { return pow(max(v, 0.0), 2.2); }
 
-// A picture's part of the buffer, from its first byte: the header (texels across and down, the part's bytes,
-// output columns), the linear light of each native pixel (four floats, line by line), each texel as a word of
-// three 8-bit channels (row by row), the line colour of each output column on each native line (four floats, line
-// by line), and the glow's horizontal interpolation of each texel row at each output column for each of its
-// three column offsets (10 bits a channel, by row, then offset, then column).
-struct CrtPart {
-  uint base;
-  uint2 size;
-  uint columns;
-  uint dots;
-  uint lines;
-};
-
-uint light_at(CrtPart p, int i, int j) { return p.base + 16u + 16u * (uint(j) * p.dots + uint(i)); }
-
-uint texel_at(CrtPart p, int x, int y) {
-  return p.base + 16u + 16u * p.dots * p.lines + 4u * (uint(y) * p.size.x + uint(x));
-}
-
-uint line_at(CrtPart p, uint column, int j) {
-  return p.base + 16u + 16u * p.dots * p.lines + 4u * p.size.x * p.size.y + 16u * (uint(j) * p.columns + column);
-}
-
-uint glow_at(CrtPart p, uint column, int offset, int row) {
-  return p.base + 16u + 16u * p.dots * p.lines + 4u * p.size.x * p.size.y + 16u * p.columns * p.lines +
-         4u * ((uint(row) * 3u + uint(offset + 1)) * p.columns + column);
-}
-
+// The textures the light pass leaves, the current picture's rows above the previous picture's: "crt lines" holds
+// the line colour of each output column (x) on each native line (y), "crt glow" the glow's horizontal
+// interpolation of each texel row (y) at each output column (x) for the three column offsets (x, y, z), 10 bits
+// a channel.
 uint pack_glow(float3 v) {
   const uint3 q = uint3(round(saturate(v) * 1023.0));
   return q.r | (q.g << 10) | (q.b << 20);

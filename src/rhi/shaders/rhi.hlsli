@@ -1,6 +1,7 @@
 // What every shader shares with the rendering interface's Vulkan back end.
 //
-// A layout's buffer entries are push descriptors of set 0: register tN at binding N, uN at binding 32 + N. Its
+// A layout's buffer and texture entries are push descriptors of set 0: register tN at binding N, uN at binding
+// 32 + N (a texture entry as Texture2D at tN, RWTexture2D at uN, each by its fixed register). Its
 // constants entries are one push-constant record: the entries' values in entry order, 32-bit scalars only (uint,
 // int, float), so that each entry starts at the running offset the layout gives it. A stage's record holds only
 // the entries visible to it: one that follows another stage's entry places its first value with [[vk::offset(n)]].

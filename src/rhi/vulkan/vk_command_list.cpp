@@ -77,7 +77,7 @@ VkRenderingInfo wholeTarget(const TextureImpl& target) {
 VkClearColorValue clearValue(Format format, const float color[4]) {
   VkClearColorValue value{};
   for (int i = 0; i < 4; ++i) {
-    if (format == Format::R16Uint || format == Format::R32Uint)
+    if (formatInfo(format).integer)
       value.uint32[i] = color[i] > 0 ? uint32_t(color[i]) : 0;
     else
       value.float32[i] = color[i];
@@ -244,7 +244,8 @@ void CommandListImpl::setConstants(uint8_t reg, const uint32_t* values, uint32_t
 
 void CommandListImpl::setBuffer(uint8_t reg, Buffer* buffer, uint64_t offset, bool storage) {
   uint32_t binding = storage ? 32u + reg : reg;
-  if (!current_ || reg >= 32 || !current_->buffers[binding]) notInLayout("setBuffer", reg, current_);
+  if (!current_ || reg >= 32 || current_->types[binding] != VK_DESCRIPTOR_TYPE_STORAGE_BUFFER)
+    notInLayout("setBuffer", reg, current_);
   uint64_t alignment = context_.properties.limits.minStorageBufferOffsetAlignment;
   if (offset % alignment)
     throwRule("setBuffer: offset " + std::to_string(offset) + " is not a multiple of the device's " +
@@ -259,6 +260,24 @@ void CommandListImpl::setBuffer(uint8_t reg, Buffer* buffer, uint64_t offset, bo
   write.descriptorCount = 1;
   write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
   write.pBufferInfo = &info;
+  pushDescriptors_(buffer_, bindPoint_, current_->handle, 0, 1, &write);
+}
+
+void CommandListImpl::setTexture(uint8_t reg, Texture& texture, bool storage) {
+  const uint32_t binding = storage ? 32u + reg : reg;
+  const VkDescriptorType type = storage ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+  if (!current_ || reg >= 32 || current_->types[binding] != type) notInLayout("setTexture", reg, current_);
+  auto& image = static_cast<TextureImpl&>(texture);
+  if (storage && !(image.desc().uses & UseStorage))
+    throwRule("setTexture: texture '" + std::string(image.desc().name ? image.desc().name : "?") +
+              "' was not made for storage");
+  // Sampled and storage uses both keep an image in the general layout (vulkanUse).
+  VkDescriptorImageInfo info{VK_NULL_HANDLE, image.view(-1, storage), VK_IMAGE_LAYOUT_GENERAL};
+  VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  write.dstBinding = binding;
+  write.descriptorCount = 1;
+  write.descriptorType = type;
+  write.pImageInfo = &info;
   pushDescriptors_(buffer_, bindPoint_, current_->handle, 0, 1, &write);
 }
 

@@ -43,6 +43,7 @@ class CommandListImpl final : public CommandList {
   void setPipeline(Pipeline& pipeline) override;
   void setConstants(uint8_t reg, const uint32_t* values, uint32_t count, uint32_t offset) override;
   void setBuffer(uint8_t reg, Buffer* buffer, uint64_t offset, bool storage) override;
+  void setTexture(uint8_t reg, Texture& texture, bool storage) override;
   void beginPass(const Attachment colors[4], const DepthAttachment& depth) override;
   void endPass() override;
   void clearColor(Texture& texture, const float color[4]) override;

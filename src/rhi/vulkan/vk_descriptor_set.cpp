@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "rhi/format_table.h"
 #include "rhi/rhi_error.h"
 #include "rhi/vulkan/vk_resources.h"
 
@@ -24,8 +25,7 @@ void DescriptorSetImpl::set(uint32_t index, Texture* texture, TextureView view, 
   if (texture) {
     VkImageView made = static_cast<TextureImpl*>(texture)->view(view.mip, storage);
     (storage ? entry.storage : entry.sampled) = made;
-    Format format = texture->desc().format;
-    entry.integer = format == Format::R16Uint || format == Format::R32Uint;
+    entry.integer = formatInfo(texture->desc().format).integer;
   }
   heap_.write(first_ + index, entry);
 }

@@ -16,6 +16,8 @@ VkFormat vulkanFormat(Format format) {
     case Format::BC7: return VK_FORMAT_BC7_UNORM_BLOCK;
     case Format::R16Uint: return VK_FORMAT_R16_UINT;
     case Format::R32Uint: return VK_FORMAT_R32_UINT;
+    case Format::RGBA32Float: return VK_FORMAT_R32G32B32A32_SFLOAT;
+    case Format::RGBA32Uint: return VK_FORMAT_R32G32B32A32_UINT;
     default: return VK_FORMAT_UNDEFINED;
   }
 }

@@ -32,9 +32,13 @@ PipelineLayout::PipelineLayout(VulkanContext& context, const Layout& from, VkDes
       offset += e.count * 4u;
       continue;
     }
-    uint32_t binding = e.kind == EntryKind::StorageBuffer ? 32u + e.reg : e.reg;
-    buffers[binding] = true;
-    bindings.push_back({binding, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, stages, nullptr});
+    const bool storage = e.kind == EntryKind::StorageBuffer || e.kind == EntryKind::StorageTexture;
+    const uint32_t binding = storage ? 32u + e.reg : e.reg;
+    const VkDescriptorType type = e.kind == EntryKind::Texture          ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE
+                                  : e.kind == EntryKind::StorageTexture ? VK_DESCRIPTOR_TYPE_STORAGE_IMAGE
+                                                                        : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    types[binding] = type;
+    bindings.push_back({binding, type, 1, stages, nullptr});
   }
   uint32_t limit = context.properties.limits.maxPushConstantsSize;
   if (offset > limit)

@@ -12,8 +12,9 @@
 
 namespace tovrel::rhi::vulkan {
 
-// Set 0 holds push descriptors, a storage buffer per buffer entry (register tN at binding N, uN at 32 + N); set 1 is
-// the heap; constants entries are push-constant ranges at running offsets in entry order.
+// Set 0 holds push descriptors, a storage buffer per buffer entry and a sampled or storage image per texture entry
+// (register tN at binding N, uN at 32 + N); set 1 is the heap; constants entries are push-constant ranges at running
+// offsets in entry order.
 struct PipelineLayout {
   PipelineLayout(VulkanContext& context, const Layout& layout, VkDescriptorSetLayout heap);
   ~PipelineLayout();
@@ -32,7 +33,12 @@ struct PipelineLayout {
   VkDescriptorSetLayout pushSet = VK_NULL_HANDLE;
   VkPipelineLayout handle = VK_NULL_HANDLE;
   std::array<Constants, 32> constants{};  // by b-register
-  std::array<bool, 64> buffers{};         // by binding
+  // The descriptor type of each binding of set 0; VK_DESCRIPTOR_TYPE_MAX_ENUM where the layout has none.
+  std::array<VkDescriptorType, 64> types = [] {
+    std::array<VkDescriptorType, 64> none;
+    none.fill(VK_DESCRIPTOR_TYPE_MAX_ENUM);
+    return none;
+  }();
 };
 
 // The device's layouts: one pipeline layout per distinct layout, checked against the device's limits too.

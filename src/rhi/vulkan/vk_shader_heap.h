@@ -19,7 +19,7 @@
 namespace tovrel::rhi::vulkan {
 
 // The heap fits the 128 resources a stage may reach on a device without descriptor indexing (lavapipe): 3 x 32 images
-// and 12 buffers, which leaves 16 root buffers and 4 colour attachments. Of the 32 storage buffers a stage may reach,
+// and 12 buffers, which leaves 16 root buffers or textures and 4 colour attachments. Of the 32 storage buffers a stage may reach,
 // 16 are then the root buffers'.
 inline constexpr uint32_t kHeapEntries = 32;
 inline constexpr uint32_t kHeapBuffers = 12;
