@@ -142,11 +142,11 @@ int32_t engine_slip(int32_t r, int32_t b) {
 // every record above player car 1 (the other cars, objects) gets 0; player car 1 stops the run.
 uint32_t walk_ground_list(uint32_t car, uint32_t x, uint32_t z, uint32_t list) {
   orv::Machine& m = orv::Machine::instance();
-  const uint32_t count = list == 0 ? 0 : m.read16(list);
+  const uint32_t count = list == 0 ? 0 : near_record(list, 2).read16(0);
   const GuestRecord numbers = near_record(list + 2, 2 * count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t polygon = kGroundPolygons + GroundPolygon::kSize * numbers.read16(2 * i);
-    const bool triangle = (m.read16(polygon + GroundPolygon::kFlags) & GroundPolygon::kTriangle) != 0;
+    const bool triangle = (near_record(polygon + GroundPolygon::kFlags, 2).read16(0) & GroundPolygon::kTriangle) != 0;
     switch (point_side(polygon + GroundPolygon::kVertices, x, z, triangle)) {
       case PolygonSide::inside: return polygon;
       case PolygonSide::reversed: return 0;
@@ -159,7 +159,7 @@ uint32_t walk_ground_list(uint32_t car, uint32_t x, uint32_t z, uint32_t list) {
 }
 
 uint32_t cell_list(uint32_t cell_word) {
-  return cell_word == 0 ? 0 : orv::Machine::instance().read32(cell_word);
+  return cell_word == 0 ? 0 : near_record(cell_word, 4).read32(0);
 }
 
 // The polygon's normal to out +0..+8.
@@ -357,17 +357,19 @@ void f_06008360(uint32_t car, uint32_t position) {
 
 // The ground under a CPU car's point (car units): out +16 the kind; ground: out +12 the height
 // above the point in ground units and out +0..+8 the normal; wall: out +12 the wall depth.
-void f_060083b4(uint32_t car, uint32_t position, uint32_t out) {
-  orv::Machine& m = orv::Machine::instance();
-  const uint32_t x = m.read32(position) << 4, y = m.read32(position + 4) << 4, z = m.read32(position + 8) << 4;
+void f_060083b4(uint32_t car, uint32_t position, uint32_t out) { ground_sample(car, read_vec3(position), out); }
+
+void ground_sample(uint32_t car, Vec3 p, uint32_t out) {
+  const uint32_t x = uint32_t(p.x) << 4, y = uint32_t(p.y) << 4, z = uint32_t(p.z) << 4;
   const uint32_t polygon = f_06008008(car, x, z);
   // deviation: the game reads the kind of polygon 0 at guest address 0 and faults there; stop
   // with a message that says why.
   if (polygon == 0) raise_port_fatal(0x060083b4, "no ground polygon under the point");
-  const uint32_t kind = m.read16(polygon + GroundPolygon::kKind);
-  m.write16(out + WheelContact::kKind, kind);
-  if (kind != 0) m.write32(out + WheelContact::kDepth, f_0600802c(x, z, polygon, out) - y);
-  else m.write32(out + WheelContact::kDepth, f_06008060(x, z, polygon, out));
+  const uint32_t kind = near_record(polygon + GroundPolygon::kKind, 2).read16(0);
+  const GuestRecord contact = near_record(out, WheelContact::kSize);
+  contact.write16(WheelContact::kKind, kind);
+  if (kind != 0) contact.write32(WheelContact::kDepth, f_0600802c(x, z, polygon, out) - y);
+  else contact.write32(WheelContact::kDepth, f_06008060(x, z, polygon, out));
 }
 
 // The ground under a course object's x, z (car units, object +24 and +32), against its y (+28).

@@ -2,6 +2,8 @@
 // page_06008000: routines at 0x06008000-0x06008fff.
 #include <cstdint>
 
+#include "game/guest_vector.h"
+
 namespace kelvarn::game {
 
 // The guest word the ground walk stores at player car 1's +0xEC before its fatal.
@@ -36,6 +38,8 @@ void f_060082e4(uint32_t car);
 uint32_t f_060082fc(uint32_t car, uint32_t models, uint32_t sections);
 void f_06008360(uint32_t car, uint32_t position);
 void f_060083b4(uint32_t car, uint32_t position, uint32_t out);
+// f_060083b4 of a point held in host variables.
+void ground_sample(uint32_t car, Vec3 p, uint32_t out);
 ObjectGround f_060083ec(uint32_t object);
 void f_060084d0();  // two-player places
 void f_06008568(uint32_t car);

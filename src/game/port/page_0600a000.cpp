@@ -9,6 +9,7 @@
 #include "game/geometry_records.h"
 #include "game/half_step.h"
 #include "game/half_step_scale.h"
+#include "game/host_matrix.h"
 #include "game/port/page_06008000.h"
 #include "game/port/page_0600b000.h"
 #include "game/port/page_0600c000.h"
@@ -73,30 +74,26 @@ RoutePlace advance_route(uint32_t car, uint32_t route) {
   return {i, q};
 }
 
-// The unit vector of (x, 0, z), normalised from the guest vector at `at`.
-Vec3 flat_unit(uint32_t at, int32_t x, int32_t z) {
-  write_vec3(at, {x, 0, z});
-  return normalise_on_stack(at);
-}
+// The unit vector of (x, 0, z).
+Vec3 flat_unit(int32_t x, int32_t z) { return unit_vector({x, 0, z}); }
 
 // Brings the speed toward the chosen one and turns the flat velocity toward the heading h, at
-// once from a quarter turn away; `flat` is a guest vector to work in.
-void approach_and_turn(uint32_t car, Vec3 h, uint32_t flat) {
+// once from a quarter turn away.
+void approach_and_turn(uint32_t car, Vec3 h) {
   orv::Machine& m = orv::Machine::instance();
   const int32_t vx = int32_t(m.read32(car + CarRecord::kVx)), vz = int32_t(m.read32(car + CarRecord::kVz));
   const int32_t chosen = orv::fx_mul(int32_t(m.read32(car + CpuCarRecord::kChosenSpeed)), 606);
   const uint32_t rate = int32_t(m.read32(car + CpuCarRecord::kSpeed)) < chosen ? CpuCarRecord::kApproachBelow
                                                                                : CpuCarRecord::kApproachAbove;
-  write_vec3(flat, {vx, 0, vz});
-  const int32_t now = int32_t(f_0600bcbc(flat));
+  const int32_t now = int32_t(vector_length({vx, 0, vz}));
   const int32_t speed = wrap_sub(chosen, half_step_scale(int32_t(m.read32(car + rate)), wrap_sub(chosen, now)));
   m.write32(car + CpuCarRecord::kSpeed, uint32_t(speed));
 
-  Vec3 u = flat_unit(flat, vx, vz);
+  Vec3 u = flat_unit(vx, vz);
   const int32_t r = std::min(0x10000, wrap_sub(0x10000, fx_sum2(u.z, h.z, u.x, h.x)));
   u.x = wrap_add(u.x, half_step_decay(r, wrap_sub(h.x, u.x)));
   u.z = wrap_add(u.z, half_step_decay(r, wrap_sub(h.z, u.z)));
-  u = flat_unit(flat, u.x, u.z);
+  u = flat_unit(u.x, u.z);
   m.write32(car + CarRecord::kVx, uint32_t(orv::fx_mul(u.x, speed)));
   m.write32(car + CarRecord::kVz, uint32_t(orv::fx_mul(u.z, speed)));
 }
@@ -114,16 +111,15 @@ void apply_half_push(uint32_t car) {
   write_vec3(car + CarRecord::kPush, {});
 }
 
-// The velocity along the car's yaw, through `matrix` turned by it: the forward speed, and this
+// The velocity along the car's yaw, through the matrix turned by it: the forward speed, and this
 // field's share of it into the distance run.
-void measure_forward_speed(uint32_t car, uint32_t matrix) {
+void measure_forward_speed(uint32_t car) {
   orv::Machine& m = orv::Machine::instance();
-  f_06017d24(matrix);
-  f_06017fbc(matrix, orv::neg32(m.read32(car + CarRecord::kYaw)));
-  const FramePair velocity = f_0600c08c(m.read32(car + CarRecord::kVx), 0, m.read32(car + CarRecord::kVz), matrix);
-  m.write32(car + CpuCarRecord::kForwardSpeed, uint32_t(velocity.along));
+  const HostMatrix unyaw = unyaw_matrix(int32_t(m.read32(car + CarRecord::kYaw)));
+  const int32_t along = unyaw.row(2, {int32_t(m.read32(car + CarRecord::kVx)), 0, int32_t(m.read32(car + CarRecord::kVz))});
+  m.write32(car + CpuCarRecord::kForwardSpeed, uint32_t(along));
   m.write32(car + CpuCarRecord::kDistanceRun,
-            m.read32(car + CpuCarRecord::kDistanceRun) + uint32_t(half_step(velocity.along)));
+            m.read32(car + CpuCarRecord::kDistanceRun) + uint32_t(half_step(along)));
 }
 
 // The ground under a point: the sample, with the kind's low nibble put in all four wheels' kinds.
@@ -182,8 +178,7 @@ constexpr uint32_t kGravity = 0x060AA100;
 constexpr uint32_t kDampingScale = 0x060AA16C;
 constexpr int32_t kFullCompression = 0x33333;
 constexpr uint32_t kLowestCornerSpeed = 0x0600D200;
-constexpr uint32_t kSteerLateral = 0x060AA02C;
-constexpr uint32_t kSpeedChoiceFrame = 136;  // the speed choice's working vectors  // u16: 0 leaves the lateral offset alone on the ground
+constexpr uint32_t kSteerLateral = 0x060AA02C;  // u16: 0 leaves the lateral offset alone on the ground
 
 // The spring and damper force of the light step's contact at height term g above the sample.
 int32_t spring_force(uint32_t car, uint32_t handling, int32_t depth, int32_t gravity) {
@@ -242,18 +237,17 @@ void f_0600a3f0(uint32_t car, uint32_t matrix) {
   const int32_t px = spline_at(e, e2, a.x, b.x, c.x), pz = spline_at(e, e2, a.z, b.z, c.z);
   const Vec3 direction = {spline_slope(e, a.x, b.x, c.x), 0, spline_slope(e, a.z, b.z, c.z)};
 
-  const PortStackFrame frame(Matrix34::kSize + Vector3::kSize);
-  const uint32_t beside = frame.address(), along = beside + Matrix34::kSize;
-  write_vec3(along, direction);
-  f_06017d24(matrix);
-  f_0600bd0c(matrix, along);
-  f_06017dbc(matrix, orv::neg32(uint32_t(px)), 0, orv::neg32(uint32_t(pz)));
-  f_06017d24(beside);
-  f_06017dbc(beside, uint32_t(px), 0, uint32_t(pz));
-  f_0600bcf0(beside, along);
-  const FramePair target = f_0600c08c(m.read32(car + CpuCarRecord::kLateralOffset), 0, 0, beside);
-  m.write32(car + CpuCarRecord::kTargetX, uint32_t(target.across));
-  m.write32(car + CpuCarRecord::kTargetZ, uint32_t(target.along));
+  // Both frames are made in host variables; the route frame is written once for the speed choice.
+  HostMatrix into = HostMatrix::identity();
+  turn_into(into, direction);
+  into.translate(wrap_neg(px), 0, wrap_neg(pz));
+  into.store(matrix);
+  HostMatrix beside = HostMatrix::identity();
+  beside.translate(px, 0, pz);
+  turn_out_of(beside, direction);
+  const Vec3 offset = {int32_t(m.read32(car + CpuCarRecord::kLateralOffset)), 0, 0};
+  m.write32(car + CpuCarRecord::kTargetX, uint32_t(beside.row(0, offset)));
+  m.write32(car + CpuCarRecord::kTargetZ, uint32_t(beside.row(2, offset)));
   write_vec3(car + CpuCarRecord::kRouteDirection, direction);
 }
 
@@ -261,8 +255,7 @@ void f_0600a3f0(uint32_t car, uint32_t matrix) {
 // velocity in the frame turned by the yaw gives the forward speed.
 void f_0600a374(uint32_t car) {
   orv::Machine& m = orv::Machine::instance();
-  const PortStackFrame frame(Matrix34::kSize);
-  measure_forward_speed(car, frame.address());
+  measure_forward_speed(car);
   const int32_t drift = int32_t(m.read32(car + CpuCarRecord::kDrift));
   const bool drifting = (drift > 2285 || drift < -2285) && int32_t(m.read32(car + CpuCarRecord::kSpeed)) > 48545;
   const int32_t damping = drifting ? mac_shift(0 - mac_term(0xCCCC, drift), 16) : 0;
@@ -306,19 +299,13 @@ void f_0600aeb4(uint32_t car) {
   if (wrap_add(int32_t(m.read32(car + CpuCarRecord::kCompression)),
                int32_t(m.read32(car + CpuCarRecord::kCompression + 4))) <= 0)
     return;
-  const PortStackFrame frame(Matrix34::kSize + Vector3::kSize);
-  const uint32_t body = frame.address(), flat = body + Matrix34::kSize;
-  f_06017d24(body);
-  f_06017dbc(body, m.read32(car + CarRecord::kX), m.read32(car + CarRecord::kY), m.read32(car + CarRecord::kZ));
-  f_06017fbc(body, m.read32(car + CarRecord::kYaw));
-  f_06017f70(body, m.read32(car + CarRecord::kPitch));
-  f_0601800c(body, m.read32(car + CarRecord::kRoll));
-  const Vec3 nose = f_0600c038(0, uint32_t(-0x6667), 0x14000, body);
-  const Vec3 h = flat_unit(flat, wrap_sub(int32_t(m.read32(car + CpuCarRecord::kTargetX)), nose.x),
+  const Vec3 position = read_vec3(car + CarRecord::kX);
+  const Vec3 nose = posed_matrix(&position, read_vec3(car + CarRecord::kPitch)).apply({0, -0x6667, 0x14000});
+  const Vec3 h = flat_unit(wrap_sub(int32_t(m.read32(car + CpuCarRecord::kTargetX)), nose.x),
                            wrap_sub(int32_t(m.read32(car + CpuCarRecord::kTargetZ)), nose.z));
   write_vec3(car + CpuCarRecord::kHeading, h);
 
-  approach_and_turn(car, h, flat);
+  approach_and_turn(car, h);
 }
 
 // The kinematic step's mover: moves the car on by its velocity onto the ground under it, or along a
@@ -453,18 +440,17 @@ void cpu_kinematic_step(uint32_t car) {
   orv::Machine& m = orv::Machine::instance();
   auto word = [&](uint32_t field) { return int32_t(m.read32(car + field)); };
   {
-    const PortStackFrame frame(Vector3::kSize + Matrix34::kSize);
-    const uint32_t flat = frame.address(), matrix = flat + Vector3::kSize;
-    f_0600a3f0(car, matrix);
-    measure_forward_speed(car, matrix);
+    const PortStackFrame frame(Matrix34::kSize);
+    f_0600a3f0(car, frame.address());
+    measure_forward_speed(car);
     m.write32(car + CpuCarRecord::kChosenSpeed, m.read32(car + CpuCarRecord::kLapTargetSpeed));
     apply_half_push(car);
     m.write32(car + CpuCarRecord::kPushedVelocity, m.read32(car + CarRecord::kVx));
     m.write32(car + CpuCarRecord::kPushedVelocity + 8, m.read32(car + CarRecord::kVz));
-    const Vec3 h = flat_unit(flat, wrap_sub(word(CpuCarRecord::kTargetX), word(CarRecord::kX)),
+    const Vec3 h = flat_unit(wrap_sub(word(CpuCarRecord::kTargetX), word(CarRecord::kX)),
                              wrap_sub(word(CpuCarRecord::kTargetZ), word(CarRecord::kZ)));
     write_vec3(car + CpuCarRecord::kHeading, h);
-    approach_and_turn(car, h, flat);
+    approach_and_turn(car, h);
   }
   f_0600a5f4(car);
 }
@@ -488,10 +474,8 @@ void cpu_route_step(uint32_t car) {
   const int32_t f = q + 0x8000 - int32_t(on) * 0x10000;
   auto between = [f](int32_t p0, int32_t p1) { return mac_shift(mac_term(f, p1) + mac_term(0x10000 - f, p0), 16); };
   const Vec3 p = read_vec3(car + CarRecord::kX);
-  const PortStackFrame frame(Vector3::kSize);
-  write_vec3(frame.address(), {wrap_sub(between(a.x, b.x), p.x), wrap_sub(between(a.y, b.y), p.y),
-                               wrap_sub(between(a.z, b.z), p.z)});
-  const Vec3 h = normalise_on_stack(frame.address());
+  const Vec3 h = unit_vector({wrap_sub(between(a.x, b.x), p.x), wrap_sub(between(a.y, b.y), p.y),
+                              wrap_sub(between(a.z, b.z), p.z)});
   write_vec3(car + CpuCarRecord::kHeading, h);
 
   const int32_t speed = orv::fx_mul(word(CpuCarRecord::kChosenSpeed), 606);
@@ -515,22 +499,20 @@ void f_0600ab60(uint32_t car, uint32_t matrix) {
   orv::Machine& m = orv::Machine::instance();
   auto word = [&](uint32_t field) { return int32_t(m.read32(car + field)); };
   auto put = [&](uint32_t field, int32_t value) { m.write32(car + field, uint32_t(value)); };
-  const int32_t across = f_0600c0a0(matrix, car + CarRecord::kX).across;
-  const int32_t ahead_across = f_0600c0a0(matrix, m.read32(car + CpuCarRecord::kCarAhead) + CarRecord::kX).across;
+  const HostMatrix frame = HostMatrix::load(matrix);
+  const int32_t across = frame.row(0, read_vec3(car + CarRecord::kX));
+  const int32_t ahead_across = frame.row(0, read_vec3(m.read32(car + CpuCarRecord::kCarAhead) + CarRecord::kX));
 
-  const PortStackFrame frame(kSpeedChoiceFrame);
-  const uint32_t u = frame.address(), s0 = u + Vector3::kSize, s2 = s0 + Vector3::kSize;
+  // The choice's unit vectors are its own: they stay in host variables.
   const uint32_t route = m.read32(car + CpuCarRecord::kRouteBase);
   const uint32_t i = route_index(car);
-  auto flat_unit_at = [](uint32_t at, int32_t x, int32_t z) { write_vec3(at, flat_unit(at, x, z)); };
-  auto segment = [&](uint32_t at, uint32_t k) {
+  auto segment = [&](uint32_t k) {
     const Vec3 p0 = route_point(route, k), p1 = route_point(route, k + 1);
-    flat_unit_at(at, wrap_sub(p1.x, p0.x), wrap_sub(p1.z, p0.z));
+    return flat_unit(wrap_sub(p1.x, p0.x), wrap_sub(p1.z, p0.z));
   };
-  flat_unit_at(u, word(CarRecord::kVx), word(CarRecord::kVz));
-  segment(s0, i);
-  segment(s2, i + 2);
-  const int32_t bend = wrap_add(int32_t(f_0600bc68(u, s0)), int32_t(f_0600bc68(s0, s2))) >> 1;
+  const Vec3 u = flat_unit(word(CarRecord::kVx), word(CarRecord::kVz));
+  const Vec3 s0 = segment(i), s2 = segment(i + 2);
+  const int32_t bend = wrap_add(flat_cross(u, s0), flat_cross(s0, s2)) >> 1;
   const int32_t c = bend < 0 ? wrap_neg(bend) : bend;
 
   int32_t speed = word(CpuCarRecord::kLapTargetSpeed);
@@ -539,11 +521,11 @@ void f_0600ab60(uint32_t car, uint32_t matrix) {
   const int32_t dx = wrap_sub(word(CarRecord::kX), int32_t(m.read32(behind + CarRecord::kX)));
   const int32_t dz = wrap_sub(word(CarRecord::kZ), int32_t(m.read32(behind + CarRecord::kZ)));
   if ((mac_term(dz, dz) >> 32) + (mac_term(dx, dx) >> 32) <= 30) {
-    flat_unit_at(s0, dx, dz);
-    flat_unit_at(s2, wrap_sub(int32_t(m.read32(behind + CarRecord::kVx)), word(CarRecord::kVx)),
-                 wrap_sub(int32_t(m.read32(behind + CarRecord::kVz)), word(CarRecord::kVz)));
-    if (int32_t(f_0601b910(s0, s2)) > 0) {
-      const int32_t side = int32_t(f_0600bc68(s0, s2));
+    const Vec3 apart = flat_unit(dx, dz);
+    const Vec3 closing = flat_unit(wrap_sub(int32_t(m.read32(behind + CarRecord::kVx)), word(CarRecord::kVx)),
+                                   wrap_sub(int32_t(m.read32(behind + CarRecord::kVz)), word(CarRecord::kVz)));
+    if (fx_sum3(apart.x, closing.x, apart.y, closing.y, apart.z, closing.z) > 0) {
+      const int32_t side = flat_cross(apart, closing);
       const int32_t k = side < 0 ? wrap_neg(side) : side;
       if (k > 11403) {
         lateral = k;

@@ -9,6 +9,7 @@
 #include "game/guest_span.h"
 #include "game/half_step.h"
 #include "game/half_step_scale.h"
+#include "game/host_matrix.h"
 #include "game/matrix_rotation.h"
 #include "game/port/page_06008000.h"
 #include "game/port/page_0600a000.h"
@@ -23,7 +24,7 @@
 namespace kelvarn::game {
 namespace {
 
-int32_t word_at(uint32_t at) { return int32_t(orv::Machine::instance().read32(at)); }
+int32_t word_at(uint32_t at) { return int32_t(near_record(at, 4).read32(0)); }
 uint64_t square(int32_t v) { return mac_term(v, v); }
 int32_t magnitude(int32_t v) { return v < 0 ? wrap_neg(v) : v; }
 
@@ -49,9 +50,7 @@ struct StepFrame {
   static constexpr uint32_t kGaps = 56;         // s32 x 4: wheel above the ground (height term >> 4)
   static constexpr uint32_t kWheelPoints = 72;  // 12 x 4, at the predicted pose
   static constexpr uint32_t kWheelForces = 120; // 12 x 4
-  static constexpr uint32_t kRearMoves = 168;   // 12 x 2: wheels 2 and 3, current to predicted
   static constexpr uint32_t kMask = 192;
-  static constexpr uint32_t kMatrix = 196;
   static constexpr uint32_t kWheel = 244;       // WheelBlock of the wheel being sampled
   static constexpr uint32_t kSamples = 272;     // WheelContact x 4
 };
@@ -62,21 +61,6 @@ struct WheelBlock {
   static constexpr uint32_t kForce = 16, kGap = 20, kKinds = 24;
   static constexpr uint32_t kSize = 28;
 };
-
-// A matrix at a position (when given), turned by yaw, pitch and roll in that order.
-void pose_matrix(uint32_t matrix, const Vec3* position, Vec3 angles) {
-  f_06017d24(matrix);
-  if (position) f_06017dbc(matrix, uint32_t(position->x), uint32_t(position->y), uint32_t(position->z));
-  f_06017fbc(matrix, uint32_t(angles.y));
-  f_06017f70(matrix, uint32_t(angles.x));
-  f_0601800c(matrix, uint32_t(angles.z));
-}
-
-// The matrix that turns world vectors into the car's yaw frame.
-void unyaw_matrix(uint32_t matrix, int32_t yaw) {
-  f_06017d24(matrix);
-  f_06017fbc(matrix, orv::neg32(uint32_t(yaw)));
-}
 
 Vec3 half_step_on(Vec3 p, Vec3 v) {
   return {wrap_add(p.x, half_step(v.x)), wrap_add(p.y, half_step(v.y)), wrap_add(p.z, half_step(v.z))};
@@ -114,18 +98,30 @@ struct DirectionLengths {
   Vec3 d;
   int32_t g, l;
 };
-DirectionLengths direction_lengths(uint32_t direction) {
-  const Vec3 d = read_vec3(direction);
+DirectionLengths direction_lengths(Vec3 d) {
   const uint64_t across = square(d.z) + square(d.x);
   return {d, int32_t(wide_sqrt(across)), int32_t(wide_sqrt(across + square(d.y)))};
 }
 
-void write_pair(uint32_t output, int32_t s0, int32_t c0, int32_t s1, int32_t c1) {
+void write_pair(uint32_t output, TurnPairs p) {
   orv::Machine& m = orv::Machine::instance();
-  m.write32(output, uint32_t(s0));
-  m.write32(output + 4, uint32_t(c0));
-  m.write32(output + 8, uint32_t(s1));
-  m.write32(output + 12, uint32_t(c1));
+  m.write32(output, uint32_t(p.s0));
+  m.write32(output + 4, uint32_t(p.c0));
+  m.write32(output + 8, uint32_t(p.s1));
+  m.write32(output + 12, uint32_t(p.c1));
+}
+
+// The matrix at `matrix` turned in host variables by the direction at `direction`, written back.
+template <typename Turn>
+void turn_guest_matrix(uint32_t matrix, uint32_t direction, Turn turn) {
+  HostMatrix turned = HostMatrix::load(matrix);
+  turn(turned, read_vec3(direction));
+  turned.store(matrix);
+}
+
+TurnPairs read_pair(uint32_t pair) {
+  const GuestRecord p = near_record(pair, 16);
+  return {int32_t(p.read32(0)), int32_t(p.read32(4)), int32_t(p.read32(8)), int32_t(p.read32(12))};
 }
 
 }  // namespace
@@ -163,18 +159,20 @@ void f_0600b028(uint32_t car, uint32_t route) {
   frame.write32(StepFrame::kPenetration,
                 f_0600b9b8(car, f + StepFrame::kPosition, f + StepFrame::kAngles, f + StepFrame::kSamples));
 
-  const uint32_t matrix = f + StepFrame::kMatrix;
+  // The step's matrices and the rear wheels' moves are the step's own: they stay in host variables.
   const Vec3 predicted = read_vec3(f + StepFrame::kPosition);
-  pose_matrix(matrix, &predicted, read_vec3(f + StepFrame::kAngles));
-  for (uint32_t k = 0; k < 4; ++k)
-    f_0600bff0(matrix, kWheelOffsets + 12 * k, f + StepFrame::kWheelPoints + 12 * k);
-  pose_matrix(matrix, &position, angles);
+  const HostMatrix then_pose = posed_matrix(&predicted, read_vec3(f + StepFrame::kAngles));
+  Vec3 points[4];
+  for (uint32_t k = 0; k < 4; ++k) {
+    points[k] = then_pose.apply(read_vec3(kWheelOffsets + 12 * k));
+    write_vec3(f + StepFrame::kWheelPoints + 12 * k, points[k]);
+  }
+  const HostMatrix now_pose = posed_matrix(&position, angles);
+  Vec3 rear_moves[2];
   for (uint32_t k = 2; k < 4; ++k) {
-    const Vec3 now = f_0600c04c(matrix, kWheelOffsets + 12 * k);
-    const Vec3 then = read_vec3(f + StepFrame::kWheelPoints + 12 * k);
-    write_vec3(f + StepFrame::kRearMoves + 12 * (k - 2),
-               {doubled_at_60hz(wrap_sub(then.x, now.x)), doubled_at_60hz(wrap_sub(then.y, now.y)),
-                doubled_at_60hz(wrap_sub(then.z, now.z))});
+    const Vec3 now = now_pose.apply(read_vec3(kWheelOffsets + 12 * k)), then = points[k];
+    rear_moves[k - 2] = {doubled_at_60hz(wrap_sub(then.x, now.x)), doubled_at_60hz(wrap_sub(then.y, now.y)),
+                         doubled_at_60hz(wrap_sub(then.z, now.z))};
   }
 
   record.write16(CpuCarRecord::kWheelKinds, 0);
@@ -193,16 +191,15 @@ void f_0600b028(uint32_t car, uint32_t route) {
   frame.write32(StepFrame::kMask, mask);
   m.write8(car + CpuCarRecord::kContactMask, mask);
 
-  f_06017d24(matrix);
-  f_06017fbc(matrix, uint32_t(angles.y));
-  const Vec3 forward = f_0600c038(0, 0, 0x10000, matrix);
+  HostMatrix yawed = HostMatrix::identity();
+  yawed.rotate_radians(angles.y, Axis::y);
+  const Vec3 forward = yawed.apply({0, 0, 0x10000});
   int32_t moved = 0, across = 0;
-  for (uint32_t k = 0; k < 2; ++k) {
-    const uint32_t move = f + StepFrame::kRearMoves + 12 * k;
-    const int32_t length = int32_t(f_0600bcbc(move));
+  for (const Vec3& move : rear_moves) {
+    const int32_t length = int32_t(vector_length(move));
     moved = wrap_add(moved, length);
     if (length > 0) {
-      const Vec3 u = normalise_on_stack(move);
+      const Vec3 u = unit_vector(move);
       across = wrap_add(across, wrap_sub(orv::fx_mul(u.x, forward.z), orv::fx_mul(u.z, forward.x)));
     }
   }
@@ -220,36 +217,33 @@ void f_0600b028(uint32_t car, uint32_t route) {
   Vec3 torque = {0, drift_torque(car, route, across, moved), 0};
 
   {
-    const PortStackFrame scratch(Vector3::kSize);
-    const uint32_t dv = scratch.address();
     const Vec3 pushed = read_vec3(car + CpuCarRecord::kPushedVelocity);
-    write_vec3(dv, {doubled_at_60hz(wrap_sub(word(CarRecord::kVx), pushed.x)), 0,
-                    doubled_at_60hz(wrap_sub(word(CarRecord::kVz), pushed.z))});
-    const int32_t reaction = orv::fx_mul(mass, int32_t(f_0600bcbc(dv)) >> 1);
-    const Vec3 u = normalise_on_stack(dv);
-    unyaw_matrix(matrix, angles.y);
-    const FramePair change = f_0600c0a0(matrix, dv);
-    write_vec3(dv, {orv::fx_mul(u.x, reaction), orv::fx_mul(u.y, reaction), orv::fx_mul(u.z, reaction)});
-    const int32_t lateral = f_0600c0a0(matrix, dv).across;
+    const Vec3 dv = {doubled_at_60hz(wrap_sub(word(CarRecord::kVx), pushed.x)), 0,
+                     doubled_at_60hz(wrap_sub(word(CarRecord::kVz), pushed.z))};
+    const int32_t reaction = orv::fx_mul(mass, int32_t(vector_length(dv)) >> 1);
+    const Vec3 u = unit_vector(dv);
+    const HostMatrix unyaw = unyaw_matrix(angles.y);
+    const int32_t change_across = unyaw.row(0, dv), change_along = unyaw.row(2, dv);
+    const Vec3 pull = {orv::fx_mul(u.x, reaction), orv::fx_mul(u.y, reaction), orv::fx_mul(u.z, reaction)};
+    const int32_t lateral = unyaw.row(0, pull);
     torque.y = wrap_sub(torque.y, int32_t(orv::mul32(5, uint32_t(lateral))) >> 2);
     const int32_t k = orv::fx_mul(mass, 0x3333);
-    torque.x = wrap_add(torque.x, orv::fx_mul(k, change.along));
-    torque.z = wrap_sub(torque.z, orv::fx_mul(k, change.across));
+    torque.x = wrap_add(torque.x, orv::fx_mul(k, change_along));
+    torque.z = wrap_sub(torque.z, orv::fx_mul(k, change_across));
   }
   const int32_t lean = orv::fx_mul(h(HandlingRecord::kFrontSpring), orv::dmuls_hi(gravity, 0x7D0000));
   const int32_t c0 = word(CpuCarRecord::kCompression), c1 = word(CpuCarRecord::kCompression + 4);
   if (c0 == 0 && c1 > 0) torque.z = wrap_add(torque.z, orv::fx_mul(int32_t(frame.read32(StepFrame::kGaps)), lean));
   if (c1 == 0 && c0 > 0) torque.z = wrap_sub(torque.z, orv::fx_mul(int32_t(frame.read32(StepFrame::kGaps + 4)), lean));
 
-  f_06017d24(matrix);
-  f_0601800c(matrix, orv::neg32(uint32_t(angles.z)));
-  f_06017f70(matrix, orv::neg32(uint32_t(angles.x)));
-  f_06017fbc(matrix, orv::neg32(uint32_t(angles.y)));
+  HostMatrix unposed = HostMatrix::identity();
+  unposed.rotate_radians(wrap_neg(angles.z), Axis::z);
+  unposed.rotate_radians(wrap_neg(angles.x), Axis::x);
+  unposed.rotate_radians(wrap_neg(angles.y), Axis::y);
   Vec3 b[4], force{};
   for (uint32_t k = 0; k < 4; ++k) {
-    const uint32_t at = f + StepFrame::kWheelForces + 12 * k;
-    b[k] = f_0600c04c(matrix, at);
-    const Vec3 w = read_vec3(at);
+    const Vec3 w = read_vec3(f + StepFrame::kWheelForces + 12 * k);
+    b[k] = unposed.apply(w);
     force = {wrap_add(force.x, w.x), wrap_add(force.y, w.y), wrap_add(force.z, w.z)};
   }
   auto sum = [](int32_t a, int32_t c, int32_t d, int32_t e) { return wrap_add(wrap_add(a, c), wrap_add(d, e)); };
@@ -296,35 +290,35 @@ void f_0600b028(uint32_t car, uint32_t route) {
 // surface), its gap, height and kind, and on a surface it presses into the spring and damper force
 // along the ground normal. Returns 1 when it presses on a surface.
 uint32_t f_0600b874(uint32_t car, uint32_t block, uint32_t i, uint32_t sample) {
-  orv::Machine& m = orv::Machine::instance();
   const GuestRecord slots = near_record(block, WheelBlock::kSize);
-  auto slot = [&](uint32_t k) { return slots.read32(k); };
-  const uint32_t point = slot(WheelBlock::kPoint), compression_at = slot(WheelBlock::kCompression);
-  const uint32_t force_at = slot(WheelBlock::kForce), kinds_at = slot(WheelBlock::kKinds);
-  if (m.read16(sample + WheelContact::kKind) == 0) f_060083b4(car, point, sample);
-  const int32_t depth = word_at(sample + WheelContact::kDepth);
-  const uint32_t kind = m.read16(sample + WheelContact::kKind);
-  m.write32(slot(WheelBlock::kGap), uint32_t(depth >> 4));
-  m.write32(slot(WheelBlock::kHeight), uint32_t(wrap_add(depth >> 4, word_at(point + 4))));
-  m.write16(kinds_at, m.read16(kinds_at) | (kind & 0xF) << (4 * i));
+  auto slot = [&](uint32_t k) { return near_record(slots.read32(k), 4); };
+  const GuestRecord compression_at = slot(WheelBlock::kCompression), kinds_at = near_record(slots.read32(WheelBlock::kKinds), 2);
+  const uint32_t point = slots.read32(WheelBlock::kPoint), force_at = slots.read32(WheelBlock::kForce);
+  const GuestRecord contact = near_record(sample, WheelContact::kSize);
+  if (contact.read16(WheelContact::kKind) == 0) f_060083b4(car, point, sample);
+  const int32_t depth = int32_t(contact.read32(WheelContact::kDepth));
+  const uint32_t kind = contact.read16(WheelContact::kKind);
+  slot(WheelBlock::kGap).write32(0, uint32_t(depth >> 4));
+  slot(WheelBlock::kHeight).write32(0, uint32_t(wrap_add(depth >> 4, int32_t(near_record(point + 4, 4).read32(0)))));
+  kinds_at.write16(0, kinds_at.read16(0) | (kind & 0xF) << (4 * i));
   if (kind == 0 || depth < 0) {
-    m.write32(compression_at, 0);
+    compression_at.write32(0, 0);
     write_vec3(force_at, {});
     return 0;
   }
-  const uint32_t handling = m.read32(car + CarRecord::kHandling);
+  const GuestRecord handling = near_record(near_record(car + CarRecord::kHandling, 4).read32(0), HandlingRecord::kSize);
   const bool front = i < 2;
-  const int32_t spring = word_at(handling + (front ? HandlingRecord::kFrontSpring : HandlingRecord::kRearSpring));
-  const int32_t damper = word_at(handling + (front ? HandlingRecord::kFrontDamper : HandlingRecord::kRearDamper));
+  const int32_t spring = int32_t(handling.read32(front ? HandlingRecord::kFrontSpring : HandlingRecord::kRearSpring));
+  const int32_t damper = int32_t(handling.read32(front ? HandlingRecord::kFrontDamper : HandlingRecord::kRearDamper));
   const int32_t gravity = word_at(kGravity);
-  const int32_t compression = word_at(compression_at);
+  const int32_t compression = int32_t(compression_at.read32(0));
   const int32_t e = half_stepping() ? std::max(0, wrap_sub(wrap_add(depth, depth), compression)) : depth;
   int32_t f = int32_t(orv::mul32(uint32_t(orv::dmuls_hi(gravity, orv::fx_mul(spring, e))), 100));
   if (e > kFullCompression)
-    f = wrap_add(f, orv::fx_mul(int32_t(slot(WheelBlock::kQuarterMass)), wrap_sub(e, kFullCompression)));
+    f = wrap_add(f, orv::fx_mul(int32_t(slots.read32(WheelBlock::kQuarterMass)), wrap_sub(e, kFullCompression)));
   const int32_t held = std::min(depth, kFullCompression);
   const int32_t change = doubled_at_60hz(wrap_sub(compression, held));
-  m.write32(compression_at, uint32_t(held));
+  compression_at.write32(0, uint32_t(held));
   f = wrap_sub(f, orv::fx_mul(word_at(kDampingScale), orv::dmuls_hi(gravity, orv::fx_mul(damper, change))));
   const int32_t k = std::max(f, 0) >> 4;
   const Vec3 n = read_vec3(sample + WheelContact::kNormal);
@@ -340,23 +334,25 @@ uint32_t f_0600b9b8(uint32_t car, uint32_t position, uint32_t angles, uint32_t s
   orv::Machine& m = orv::Machine::instance();
   const GuestRecord record = near_record(car, kCpuCarSize);
   auto word = [&](uint32_t field) { return int32_t(record.read32(field)); };
-  const PortStackFrame frame(272);
-  const uint32_t matrix = frame.address(), arms = matrix + Matrix34::kSize, impulses = arms + 4 * Vector3::kSize;
-  const uint32_t corner = impulses + 4 * Vector3::kSize, normal = corner + Vector3::kSize;
-  const uint32_t lever = normal + Vector3::kSize, out = lever + Vector3::kSize;
-  pose_matrix(matrix, nullptr, read_vec3(angles));
+  // The matrix, the corners' arms and their impulses stay in host variables; a corner in a wall
+  // takes a frame for the cross products' vectors.
+  const HostMatrix pose = posed_matrix(nullptr, read_vec3(angles));
   const Vec3 p = read_vec3(position);
   const int32_t mass = word(CarRecord::kMass), inertia = word(CarRecord::kYawInertia);
   int32_t deepest = 0;
+  Vec3 arms[4], impulses[4];
   for (uint32_t k = 0; k < 4; ++k) {
-    const uint32_t arm = arms + 12 * k, sample = samples + WheelContact::kSize * k;
-    const Vec3 r = f_0600bff0(matrix, kCornerOffsets + 12 * k, arm);
-    write_vec3(corner, {wrap_add(p.x, r.x), wrap_add(p.y, r.y), wrap_add(p.z, r.z)});
-    f_060083b4(car, corner, sample);
+    const uint32_t sample = samples + WheelContact::kSize * k;
+    const Vec3 r = arms[k] = pose.apply(read_vec3(kCornerOffsets + 12 * k));
+    ground_sample(car, {wrap_add(p.x, r.x), wrap_add(p.y, r.y), wrap_add(p.z, r.z)}, sample);
     int32_t depth = word_at(sample + WheelContact::kDepth);
     if (m.read16(sample + WheelContact::kKind) != 0 || depth < 1) continue;
+    const PortStackFrame frame(4 * Vector3::kSize);
+    const uint32_t arm = frame.address(), normal = arm + Vector3::kSize;
+    const uint32_t lever = normal + Vector3::kSize, out = lever + Vector3::kSize;
     const Vec3 wall = read_vec3(sample + WheelContact::kNormal);
     const Vec3 n = {wall.x >> 8, wall.y >> 8, wall.z >> 8};
+    write_vec3(arm, r);
     write_vec3(normal, n);
     f_0601b924(normal, arm, lever);
     f_0601b924(lever, normal, out);
@@ -370,12 +366,12 @@ uint32_t f_0600b9b8(uint32_t car, uint32_t position, uint32_t angles, uint32_t s
       if (q > 0) depth = fx_div(apply_half_step_factor(wrap_add(depth, depth), half_step_decay_factor(q)), q);
     }
     const int32_t j = orv::fx_mul(l, depth);
-    write_vec3(impulses + 12 * k, {orv::fx_mul(j, n.x), orv::fx_mul(j, n.y), orv::fx_mul(j, n.z)});
+    impulses[k] = {orv::fx_mul(j, n.x), orv::fx_mul(j, n.y), orv::fx_mul(j, n.z)};
   }
   if (deepest == 0) return 0;
   int32_t turn = 0, sx = 0, sz = 0;
   for (uint32_t k = 0; k < 4; ++k) {
-    const Vec3 r = read_vec3(arms + 12 * k), j = read_vec3(impulses + 12 * k);
+    const Vec3 r = arms[k], j = impulses[k];
     turn = wrap_sub(turn, mac_shift(mac_term(r.z, j.x) - mac_term(r.x, j.z), 16));
     sx = wrap_add(sx, j.x);
     sz = wrap_add(sz, j.z);
@@ -407,10 +403,9 @@ uint32_t wide_sqrt(uint64_t sum) {
 }
 
 // The cross product of two vectors in the x-z plane: (a.z b.x - a.x b.z) >> 16.
-uint32_t f_0600bc68(uint32_t a, uint32_t b) {
-  const Vec3 u = read_vec3(a), v = read_vec3(b);
-  return uint32_t(mac_shift(mac_term(u.z, v.x) - mac_term(u.x, v.z), 16));
-}
+uint32_t f_0600bc68(uint32_t a, uint32_t b) { return uint32_t(flat_cross(read_vec3(a), read_vec3(b))); }
+
+int32_t flat_cross(Vec3 u, Vec3 v) { return mac_shift(mac_term(u.z, v.x) - mac_term(u.x, v.z), 16); }
 
 // The distance between two points.
 uint32_t f_0600bc7c(uint32_t a, uint32_t b) {
@@ -424,52 +419,61 @@ uint32_t vector_length(Vec3 u) { return wide_sqrt(square(u.x) + square(u.y) + sq
 uint32_t f_0600bcbc(uint32_t v) { return vector_length(read_vec3(v)); }
 
 // Turns a matrix so that it takes the frame whose z axis is the direction back to the world.
-void f_0600bcf0(uint32_t matrix, uint32_t direction) {
-  const PortStackFrame pair(16);
-  f_0600bd24(direction, pair.address());
-  f_0600bea8(matrix, pair.address());
-  f_0600bf00(matrix, pair.address());
+void f_0600bcf0(uint32_t matrix, uint32_t direction) { turn_guest_matrix(matrix, direction, turn_out_of); }
+
+void turn_out_of(HostMatrix& matrix, Vec3 direction) {
+  const TurnPairs p = toward_pairs(direction);
+  turn_columns_02(matrix, p);
+  turn_columns_12(matrix, p);
 }
 
 // Turns a matrix so that it takes world vectors into the frame whose z axis is the direction.
-void f_0600bd0c(uint32_t matrix, uint32_t direction) {
-  const PortStackFrame pair(16);
-  f_0600bde4(direction, pair.address());
-  f_0600bf00(matrix, pair.address());
-  f_0600bea8(matrix, pair.address());
+void f_0600bd0c(uint32_t matrix, uint32_t direction) { turn_guest_matrix(matrix, direction, turn_into); }
+
+void turn_into(HostMatrix& matrix, Vec3 direction) {
+  const TurnPairs p = inverse_pairs(direction);
+  turn_columns_12(matrix, p);
+  turn_columns_02(matrix, p);
 }
 
 // The sine-cosine pairs that turn the z axis toward a direction: about y by (x/g, z/g), then
 // about x by (y/l, g/l).
-void f_0600bd24(uint32_t direction, uint32_t output) {
+void f_0600bd24(uint32_t direction, uint32_t output) { write_pair(output, toward_pairs(read_vec3(direction))); }
+
+TurnPairs toward_pairs(Vec3 direction) {
   const DirectionLengths t = direction_lengths(direction);
   // deviation: the first pair is (x/g, z/g), the inverse of f_0600bde4's (-x/g, z/g); with the
   // z/g, x/g order a direction off the diagonal came back with x and z swapped.
-  write_pair(output, fx_div(t.d.x, t.g), fx_div(t.d.z, t.g), fx_div(t.d.y, t.l), fx_div(t.g, t.l));
+  return {fx_div(t.d.x, t.g), fx_div(t.d.z, t.g), fx_div(t.d.y, t.l), fx_div(t.g, t.l)};
 }
 
 // The inverse pairs: about y by (-x/g, z/g), then about x by (-y/l, g/l). A negated quotient
 // that saturated high becomes 0x80000001.
-void f_0600bde4(uint32_t direction, uint32_t output) {
+void f_0600bde4(uint32_t direction, uint32_t output) { write_pair(output, inverse_pairs(read_vec3(direction))); }
+
+TurnPairs inverse_pairs(Vec3 direction) {
   const DirectionLengths t = direction_lengths(direction);
-  write_pair(output, wrap_neg(fx_div(t.d.x, t.g)), fx_div(t.d.z, t.g), wrap_neg(fx_div(t.d.y, t.l)),
-             fx_div(t.g, t.l));
+  return {wrap_neg(fx_div(t.d.x, t.g)), fx_div(t.d.z, t.g), wrap_neg(fx_div(t.d.y, t.l)), fx_div(t.g, t.l)};
 }
 
 // Rotates columns 0 and 2 of a matrix by the pair's first sine and cosine:
 // c0' = (c c0 - s c2) >> 16, c2' = (c c2 + s c0) >> 16.
 void f_0600bea8(uint32_t matrix, uint32_t pair) {
-  orv::Machine& m = orv::Machine::instance();
+  const TurnPairs p = read_pair(pair);
   // The shared rotation about y takes these columns the other way round, so it gets the negated
   // sine. deviation: a sine of 0x80000000 has no negation and turns the other way.
-  rotate_matrix_columns(matrix, wrap_neg(int32_t(m.read32(pair))), int32_t(m.read32(pair + 4)), Axis::y);
+  rotate_matrix_columns(matrix, wrap_neg(p.s0), p.c0, Axis::y);
 }
+
+void turn_columns_02(HostMatrix& matrix, TurnPairs p) { matrix.rotate(wrap_neg(p.s0), p.c0, Axis::y); }
 
 // Rotates columns 1 and 2 of a matrix by the pair's second sine and cosine.
 void f_0600bf00(uint32_t matrix, uint32_t pair) {
-  orv::Machine& m = orv::Machine::instance();
-  rotate_matrix_columns(matrix, int32_t(m.read32(pair + 8)), int32_t(m.read32(pair + 12)), Axis::x);
+  const TurnPairs p = read_pair(pair);
+  rotate_matrix_columns(matrix, p.s1, p.c1, Axis::x);
 }
+
+void turn_columns_12(HostMatrix& matrix, TurnPairs p) { matrix.rotate(p.s1, p.c1, Axis::x); }
 
 // Wraps an angle of up to two turns into (-pi, pi).
 uint32_t f_0600bf58(uint32_t angle) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/guest_vector.h"
+#include "game/host_matrix.h"
 
 namespace kelvarn::game {
 
@@ -24,6 +25,21 @@ uint64_t dot3_wide(uint32_t a, uint32_t b);
 uint32_t wide_sqrt(uint64_t sum);
 // f_0600bcbc's length of a vector held by the caller.
 uint32_t vector_length(Vec3 v);
+// f_0600bc68's cross product of two vectors held by the caller.
+int32_t flat_cross(Vec3 u, Vec3 v);
+
+// The two sine-cosine pairs of f_0600bd24 and f_0600bde4: about y (s0, c0), then about x (s1, c1).
+struct TurnPairs {
+  int32_t s0, c0, s1, c1;
+};
+TurnPairs toward_pairs(Vec3 direction);
+TurnPairs inverse_pairs(Vec3 direction);
+// f_0600bea8 and f_0600bf00 of a matrix held by the caller.
+void turn_columns_02(HostMatrix& matrix, TurnPairs p);
+void turn_columns_12(HostMatrix& matrix, TurnPairs p);
+// f_0600bcf0 and f_0600bd0c of a matrix and direction held by the caller.
+void turn_out_of(HostMatrix& matrix, Vec3 direction);
+void turn_into(HostMatrix& matrix, Vec3 direction);
 
 void f_0600b028(uint32_t car, uint32_t route);
 uint32_t f_0600b874(uint32_t car, uint32_t block, uint32_t i, uint32_t sample);

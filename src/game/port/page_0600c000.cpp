@@ -10,6 +10,7 @@
 #include "game/geometry_records.h"
 #include "game/guest_span.h"
 #include "game/half_step.h"
+#include "game/host_matrix.h"
 #include "game/menu_work.h"
 #include "game/port/page_06008000.h"
 #include "game/port/page_06009000.h"
@@ -48,9 +49,8 @@ void write_pair(uint32_t output, FramePair p) {
 // product with it >> 16, plus the offset.
 int32_t row_dot(const GuestRecord& matrix, uint32_t r, Vec3 v) {
   const uint32_t at = 16 * r;
-  const uint64_t sum = mac_term(int32_t(matrix.read32(at)), v.x) + mac_term(int32_t(matrix.read32(at + 4)), v.y) +
-                       mac_term(int32_t(matrix.read32(at + 8)), v.z);
-  return wrap_add(mac_shift(sum, 16), int32_t(matrix.read32(at + 12)));
+  return row_applied(int32_t(matrix.read32(at)), int32_t(matrix.read32(at + 4)), int32_t(matrix.read32(at + 8)),
+                     int32_t(matrix.read32(at + 12)), v);
 }
 
 }  // namespace

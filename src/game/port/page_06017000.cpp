@@ -10,6 +10,7 @@
 #include "game/matrix_rotation.h"
 #include "game/frame_words.h"
 #include "game/half_step.h"
+#include "game/host_matrix.h"
 #include "game/peripheral_library.h"
 #include "game/port/page_0600f000.h"
 #include "game/port/page_06016000.h"
@@ -579,11 +580,10 @@ void f_06017d88(uint32_t source, uint32_t destination) {
 void f_06017dbc(uint32_t m, uint32_t x, uint32_t y, uint32_t z) {
   const GuestRecord matrix = near_record(m, Matrix34::kSize);
   for (uint32_t row = 0; row < 3; ++row) {
-    const uint32_t r = Matrix34::element(row, 0);
-    const int32_t moved = fx_sum3(int32_t(matrix.read32(r)), int32_t(x), int32_t(matrix.read32(r + 4)), int32_t(y),
-                                  int32_t(matrix.read32(r + 8)), int32_t(z));
-    const uint32_t t = Matrix34::translation(row);
-    matrix.write32(t, matrix.read32(t) + uint32_t(moved));
+    const uint32_t r = Matrix34::element(row, 0), t = Matrix34::translation(row);
+    matrix.write32(t, uint32_t(translated_row(int32_t(matrix.read32(r)), int32_t(matrix.read32(r + 4)),
+                                              int32_t(matrix.read32(r + 8)), int32_t(matrix.read32(t)), int32_t(x),
+                                              int32_t(y), int32_t(z))));
   }
 }
 
