@@ -15,9 +15,10 @@ constexpr std::size_t kNoLine = std::size_t(-1);
 
 // The index of the last key line of the section with the key, or kNoLine.
 std::size_t find_key_line(const IniDocument& doc, std::string_view section, std::string_view key) {
-  for (auto at = doc.key_lines.rbegin(); at != doc.key_lines.rend(); ++at) {
-    const IniLine& line = doc.lines[*at];
-    if (equal_ignoring_case(line.key, key) && in_section(line, section)) return *at;
+  const std::size_t* key_lines = doc.key_lines.data();
+  for (std::size_t k = doc.key_lines.size(); k-- > 0;) {
+    const IniLine& line = doc.lines[key_lines[k]];
+    if (equal_ignoring_case(line.key, key) && in_section(line, section)) return key_lines[k];
   }
   return kNoLine;
 }
@@ -61,10 +62,16 @@ void classify(IniLine& line, std::string_view& section, int number, std::vector<
 }  // namespace
 
 std::string_view trim_blanks(std::string_view text) {
-  std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  std::size_t end = text.find_last_not_of(" \t\r");
-  return text.substr(begin, end + 1 - begin);
+  // Plain loops: a line has a blank or two at either end, and this runs on every line and key.
+  const char* t = text.data();
+  const std::size_t size = text.size();
+  std::size_t begin = 0;
+  while (begin < size && (t[begin] == ' ' || t[begin] == '\t')) ++begin;
+  if (begin == size) return {};
+  std::size_t end = size;  // one past the last character that is not a blank or a carriage return
+  while (end > 0 && (t[end - 1] == ' ' || t[end - 1] == '\t' || t[end - 1] == '\r')) --end;
+  // Only carriage returns from `begin` on: the text from there, or none when it starts with one.
+  return {t + begin, std::min(end - begin, size - begin)};
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -82,6 +89,7 @@ IniDocument parse_ini(std::string_view text, std::vector<IniError>& errors) {
   std::size_t line_ends = 0;
   for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1)) ++line_ends;
   doc.lines.reserve(line_ends + 1);
+  doc.key_lines.reserve(line_ends + 1);
   std::string& copy = doc.texts.emplace_front(text);
   std::string_view section;
   int number = 0;

@@ -185,11 +185,7 @@ void emit_kex1_line(Kex1Lists& lists, const Prim& prim, Kex1Point a, Kex1Point b
   if (budget < lists.chunks.size() + n / 8 + 1) return;
   const auto index = uint32_t(lists.lines.size());
   lists.lines.push_back({a.x, a.y, b.x, b.y, uint32_t(lists.primitives.size() - 1), row, g0, g1});
-  // The line's chunks are added in one step, not one append each.
-  const std::size_t added = lists.chunks.size();
-  lists.chunks.resize(added + (uint64_t(n) + 7) / 8);
-  Chunk* chunk = lists.chunks.data() + added;
-  for (uint32_t first = 0; first < n; first += 8) *chunk++ = {index, first};
+  append_kex1_chunks(lists.chunks, index, n);
 }
 
 void kex1_native_lines(Kex1Lists& lists, const Prim& prim, uint32_t command, const Kex1Point (&v)[4],

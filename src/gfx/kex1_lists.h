@@ -112,6 +112,9 @@ void kex1_quad_lines(Kex1Lists& lists, const Prim& prim, const Kex1Point (&v)[4]
 void emit_kex1_line(Kex1Lists& lists, const Prim& prim, Kex1Point a, Kex1Point b, uint32_t row, uint32_t g0,
                     uint32_t g1, int32_t x_limit, int32_t y_limit, uint64_t budget);
 
+// Appends the chunks of a line of `pixels` pixels: one for every 8, in order.
+void append_kex1_chunks(std::vector<Chunk>& chunks, uint32_t line_index, uint32_t pixels);
+
 // The point at `step` along the line from s to e, stepping its major axis.
 Kex1Point kex1_edge_point(Kex1Point s, Kex1Point e, int32_t step);
 

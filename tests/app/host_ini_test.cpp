@@ -63,6 +63,18 @@ TEST(Ini, LineEndStyle) {
   }
 }
 
+TEST(Ini, TrimBlanksTakesSpacesAndTabsOffBothEndsAndCarriageReturnsOffTheEnd) {
+  struct Case {
+    const char* text;
+    const char* trimmed;
+  };
+  const Case cases[] = {
+      {"", ""},           {" \t ", ""},          {"a", "a"},         {"\t key = v \t", "key = v"},
+      {"v \r\r", "v"},    {"v \r x\r", "v \r x"}, {"\rv", "\rv"},     {" a  b ", "a  b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trim_blanks(c.text), c.trimmed) << '"' << c.text << '"';
+}
+
 TEST(Ini, GetMatchesNamesIgnoringCaseAndTakesTheLastLine) {
   IniDocument doc = parse(
       "crt_mask = none\n"

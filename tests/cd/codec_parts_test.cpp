@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "cd/bit_reader.h"
 #include "cd/cd_sector.h"
@@ -17,6 +18,30 @@ TEST(Crc16, CheckValue) {
   const std::string text = "123456789";
   EXPECT_EQ(crc16({reinterpret_cast<const uint8_t*>(text.data()), text.size()}), 0x29B1);
   EXPECT_EQ(crc16({}), 0xFFFF);
+}
+
+// Long runs are folded sixteen bytes a step and their last bytes taken one by one: every length
+// around the steps, at every alignment, gives the CRC of the plain bit-by-bit division.
+TEST(Crc16, EveryLengthAndAlignmentMatchesTheBitByBitCrc) {
+  auto bit_by_bit = [](std::span<const uint8_t> bytes) {
+    unsigned crc = 0xFFFF;
+    for (uint8_t b : bytes) {
+      crc ^= unsigned(b) << 8;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? (crc << 1 ^ 0x1021) & 0xFFFF : crc << 1 & 0xFFFF;
+    }
+    return uint16_t(crc);
+  };
+  std::vector<uint8_t> bytes(19584 + 16);
+  uint32_t seed = 12345;
+  for (uint8_t& b : bytes) b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+  for (size_t offset = 0; offset < 16; ++offset) {
+    for (size_t length : {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 100, 2352, 19584}) {
+      const std::span<const uint8_t> run(bytes.data() + offset, length);
+      EXPECT_EQ(crc16(run), bit_by_bit(run)) << "offset " << offset << ", length " << length;
+    }
+  }
+  const std::vector<uint8_t> ones(19584, 0xFF);
+  EXPECT_EQ(crc16(ones), bit_by_bit(ones));
 }
 
 TEST(BitReader, ReadsMostSignificantBitFirstAcrossBytesAndZerosPastTheEnd) {

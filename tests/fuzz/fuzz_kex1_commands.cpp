@@ -5,14 +5,15 @@
 // slots hold end commands, so that a walk leaving the input stops there instead of drawing the
 // same filler command thousands of times.
 //
-// The walk runs with the native sink at a hundredth of the command limit and a sixty-fourth of the
-// chunk budget (65,536 chunks, four native frames filled): a few commands that loop to the full limit
-// of 20,000, drawing, took seconds under the coverage hooks, a few huge quads looping to 2,000 still
+// The walk runs with the native sink at a hundredth of the command limit and a 256th of the chunk
+// budget (16,384 chunks, one native frame filled): a few commands that loop to the full limit of
+// 20,000, drawing, took seconds under the coverage hooks, a few huge quads looping to 2,000 still
 // took 2 s at nice 10 on the loaded machine (the seed "looping_quads_of_unclipped_rows"), since each
-// of the thousands of rows that reach the clip box is looked at, and filling chunks took most of the
-// rest. An input of 4 KB holds 128 commands, so a walk of 200 visits them all and only repeats them
-// beyond, and the limit and every path of the budget (a row that does not fit, a full budget) are met
-// sooner. The walker's own tests cover the full limits.
+// of the thousands of rows that reach the clip box is looked at. Most inputs fill the budget, so the
+// chunks (making and checking them) took most of a run at four frames. An input of 4 KB holds 128
+// commands, so a walk of 200 visits them all and only repeats them beyond, and the limit and every
+// path of the budget (a row that does not fit, a full budget) are met sooner. The walker's own tests
+// cover the full limits.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,7 @@ using namespace kelvarn::gfx;
 namespace {
 
 constexpr int32_t kLimit = kKex1CommandLimit / 100;
-constexpr uint64_t kBudget = kKex1ChunkBudget / 64;
+constexpr uint64_t kBudget = kKex1ChunkBudget / 256;
 
 std::vector<uint8_t> filled_dump() {
   std::vector<uint8_t> vram(kKex1VramBytes);
@@ -60,6 +61,19 @@ void empty(Kex1Lists& lists) {
   lists = std::move(emptied);
 }
 
+// Whether every line names a primitive and every chunk a line of the lists. Without coverage hooks:
+// the loops run the same way over every record, and over a full budget of chunks their hooks cost
+// more than the walk that made them. Plain pointers: the fuzz build does not inline the vector's own
+// iterators.
+__attribute__((no_sanitize("coverage"))) bool lists_hold_together(const Kex1Lists& lists) {
+  const size_t primitives = lists.primitives.size(), lines = lists.lines.size();
+  for (const Line *line = lists.lines.data(), *end = line + lines; line != end; ++line)
+    if (line->prim >= primitives) return false;
+  for (const Chunk *chunk = lists.chunks.data(), *end = chunk + lists.chunks.size(); chunk != end; ++chunk)
+    if (chunk->line_index >= lines) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,10 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        kex1_native_lines(l, prim, command, v, gouraud, kKex1XLimit, kKex1YLimit, kBudget);
                      });
   std::copy_n(filler.begin(), size, vram.begin());
-  if (lists.commands > kLimit || lists.chunks.size() > kBudget) std::abort();
-  for (const Line& line : lists.lines)
-    if (line.prim >= lists.primitives.size()) std::abort();
-  for (const Chunk& chunk : lists.chunks)
-    if (chunk.line_index >= lists.lines.size()) std::abort();
+  if (lists.commands > kLimit || lists.chunks.size() > kBudget || !lists_hold_together(lists)) std::abort();
   return 0;
 }
