@@ -24,12 +24,14 @@ void report_ratio(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * kFieldSeconds, benchmark::Counter::kIsRate);
 }
 
-// A field as the sound system makes it: in runs that end at each driver and sequencer tick.
-void BM_YoltField(benchmark::State& state) {
+// A field as the sound system makes it: in runs that end at each driver and sequencer tick; with
+// the hot loops' AVX2 forms where the CPU has them, or the plain forms.
+void field(benchmark::State& state, bool avx2) {
   std::vector<uint8_t> ram(0x80000);
   YoltChip chip(ram.data());
   kelvarn::test::fill_sound_ram(ram);
   kelvarn::test::make_busy(chip);
+  chip.avx2 = chip.avx2 && avx2;
   StereoSample run[SoundSystem::kDriverTickFrames];
   constexpr uint32_t kDriver = SoundSystem::kDriverTickFrames, kSequencer = SoundSystem::kSequencerTickFrames;
   uint32_t driver = 0, sequencer = 0, sum = 0;
@@ -46,7 +48,12 @@ void BM_YoltField(benchmark::State& state) {
   }
   report_ratio(state);
 }
+
+void BM_YoltField(benchmark::State& state) { field(state, true); }
 BENCHMARK(BM_YoltField);
+
+void BM_YoltFieldPlain(benchmark::State& state) { field(state, false); }
+BENCHMARK(BM_YoltFieldPlain);
 
 // The same field made by 735 calls of one sample each.
 void BM_YoltFieldBySample(benchmark::State& state) {

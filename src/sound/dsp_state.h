@@ -32,8 +32,9 @@ class DspState {
   // Back to no program; resets the delay memory and filters.
   void reset_dsp();
   // count effect steps (the registers unchanged between them): each takes 16 inputs of 24-bit
-  // range to 16 outputs of 16-bit range; in and out hold count x 16 values, step by step.
-  void yolt_dsp(const uint8_t* regs, const int32_t* in, int32_t* out, uint32_t count = 1);
+  // range to 16 outputs of 16-bit range; in and out hold count x 16 values, step by step. With
+  // avx2 (only on CPUs with AVX2) the stages take their AVX2 forms, which give the same outputs.
+  void yolt_dsp(const uint8_t* regs, const int32_t* in, int32_t* out, uint32_t count = 1, bool avx2 = false);
 
   uint8_t kind = 0;  // 0 none, 1-4 the recognised programs, 5 unknown
   std::vector<int32_t> work;

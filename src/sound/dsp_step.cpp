@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "sound/dsp_state.h"
+#include "sound/effect_stages_avx2.h"
 
 namespace kelvarn::sound {
 
@@ -22,11 +23,12 @@ using Lane = int32_t[kRun];  // one value of each step of the run
 int32_t clip(int64_t x) { return int32_t(std::clamp(x, kMin, kMax)); }
 
 // The registers and the delay memory as a run of count steps (at most kRun) sees them; in and out
-// hold the run's inputs and outputs, 16 a step.
+// hold the run's inputs and outputs, 16 a step. With avx2 the stages that keep nothing from one
+// step to the next take their AVX2 forms.
 class Program {
  public:
   // Decodes the coefficients (the registers' top 13 bits, signed) and the addresses.
-  Program(DspState& dsp, const uint8_t* regs) : dsp_(dsp) {
+  Program(DspState& dsp, const uint8_t* regs, bool avx2) : dsp_(dsp), avx2_(avx2) {
     for (uint32_t k = 0; k < 64; ++k) {
       const uint8_t* p = regs + DspState::kCoefficients + 2 * k;
       coefficients_[k] = int16_t(uint16_t(p[0] << 8 | p[1])) >> 3;
@@ -81,8 +83,24 @@ class Program {
     }
   }
 
+  // Every step's sum of the inputs x through the gains k, saturated.
+  template <uint32_t kTerms>
+  void weighted_sum(const uint32_t (&k)[kTerms], const int32_t* const (&x)[kTerms], Lane& out) const {
+    if (avx2_) {
+      int32_t gains[kTerms];
+      for (uint32_t t = 0; t < kTerms; ++t) gains[t] = coefficients_[k[t]];
+      return weighted_sum_avx2(gains, x, kTerms, out, count_);
+    }
+    for (uint32_t n = 0; n < count_; ++n) {
+      int64_t sum = 0;
+      for (uint32_t t = 0; t < kTerms; ++t) sum += mul(k[t], x[t][n]);
+      out[n] = clip(sum);
+    }
+  }
+
   // Eleven doublings through gain g, then the output gain h.
   void overdrive(uint32_t g, uint32_t h, const Lane& x, Lane& out) const {
+    if (avx2_) return overdrive_avx2(coefficients_[g], coefficients_[h], x, out, count_);
     const int64_t gain = c(g);
     for (uint32_t n = 0; n < count_; ++n) {
       int32_t y = x[n];
@@ -108,6 +126,7 @@ class Program {
   void echo_overdrive();
 
   DspState& dsp_;
+  bool avx2_;
   int32_t coefficients_[64];
   uint32_t addresses_[32];
   const int32_t* in_ = nullptr;
@@ -151,25 +170,21 @@ void Program::race_outputs(uint32_t b, const Lane (&x)[6], const Lane& first, co
 void Program::race_matrix() {
   Lane x[6], m[4];
   for (uint32_t k = 0; k < 6; ++k) input(5 + k, k, x[k]);
-  for (uint32_t n = 0; n < count_; ++n)
-#pragma GCC unroll 4
-    for (uint32_t j = 0; j < 4; ++j)
-      m[j][n] = clip(mul(11 + j, x[0][n]) + mul(15 + j, x[1][n]) + mul(19 + j, x[2][n]) + mul(23 + j, x[3][n]));
-  Lane p, q;
+  for (uint32_t j = 0; j < 4; ++j) weighted_sum({11 + j, 15 + j, 19 + j, 23 + j}, {x[0], x[1], x[2], x[3]}, m[j]);
+  Lane left, right, p, q;
   for (uint32_t n = 0; n < count_; ++n) {
-    const int32_t left = filter(2, 33, filter(1, 30, filter(0, 27, m[0][n])));
-    const int32_t right = filter(5, 42, filter(4, 39, filter(3, 36, m[3][n])));
-    p[n] = clip(mul(0, m[1][n]) + mul(0, left));
-    q[n] = clip(mul(0, m[2][n]) + mul(0, right));
+    left[n] = filter(2, 33, filter(1, 30, filter(0, 27, m[0][n])));
+    right[n] = filter(5, 42, filter(4, 39, filter(3, 36, m[3][n])));
   }
+  weighted_sum({0, 0}, {m[1], left}, p);
+  weighted_sum({0, 0}, {m[2], right}, q);
   race_outputs(45, x, p, q);
 }
 
 void Program::race_mix() {
   Lane x[6], m;
   for (uint32_t k = 0; k < 6; ++k) input(5 + k, k, x[k]);
-  for (uint32_t n = 0; n < count_; ++n)
-    m[n] = clip(mul(11, x[0][n]) + mul(12, x[1][n]) + mul(13, x[2][n]) + mul(14, x[3][n]));
+  weighted_sum({11, 12, 13, 14}, {x[0], x[1], x[2], x[3]}, m);
   race_outputs(15, x, m, m);
 }
 
@@ -186,12 +201,12 @@ void Program::echo_overdrive() {
 
 }  // namespace
 
-void DspState::yolt_dsp(const uint8_t* regs, const int32_t* in, int32_t* out, uint32_t count) {
+void DspState::yolt_dsp(const uint8_t* regs, const int32_t* in, int32_t* out, uint32_t count, bool avx2) {
   std::fill(out, out + count * kChannels, 0);
   if (kind < 1 || kind > 4) return;
   const uint32_t r = (regs[0x402] & 1u) << 1 | regs[0x403] >> 7;
   mask = (0x2000u << r) - 1;
-  Program program(*this, regs);
+  Program program(*this, regs, avx2);
   while (count > 0) {
     const uint32_t k = std::min(count, kRun);
     program.run(kind, in, out, k);

@@ -14,6 +14,7 @@ struct YoltBlock {
 
   uint32_t count = 0;
   bool effects = true;  // effect sends reach the effect inputs
+  bool avx2 = false;    // the hot loops take their AVX2 forms
   uint8_t noise_byte[kMaxSamples];     // the LFO's noise byte of sample n
   int32_t noise_sample[kMaxSamples];   // the noise source's sample of sample n
   int32_t left[kMaxSamples], right[kMaxSamples];

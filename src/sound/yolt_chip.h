@@ -71,6 +71,9 @@ class YoltChip {
   DspState dsp;
   bool program_changed = false;
   bool effects_on = true;
+  // The hot loops run their AVX2 forms, which give the same bits as the plain ones: on where the
+  // CPU has AVX2; the tests clear it to check the plain forms against them.
+  bool avx2 = __builtin_cpu_supports("avx2");
   // Every slot's register fields, decoded at each write.
   std::array<SlotParams, kSlots> params{};
 

@@ -36,6 +36,7 @@ void YoltChip::run_block(StereoSample* out, uint32_t count) {
   YoltBlock b;
   b.count = count;
   b.effects = effects_on;
+  b.avx2 = avx2;
   for (uint32_t n = 0; n < count; ++n) {
     noise = (noise >> 1 & ~0x10000u) | ((noise ^ noise >> 5) & 1) << 16;
     b.noise_byte[n] = uint8_t(noise >> 3);
@@ -77,7 +78,7 @@ void YoltChip::run_effects(YoltBlock& b) {
   for (uint32_t n = 0; n < b.count; ++n)
     for (uint32_t k = 0; k < kChannels; ++k)
       in[n][k] = k < DspState::kReadInputs ? std::clamp(b.mix[k][n], -0x800000, 0x7FFFFF) : 0;
-  dsp.yolt_dsp(regs.data(), &in[0][0], &out[0][0], b.count);
+  dsp.yolt_dsp(regs.data(), &in[0][0], &out[0][0], b.count, b.avx2);
   for (uint32_t k = 0; k < kChannels; ++k) {
     const int32_t last = out[b.count - 1][k];
     regs[kEffectOutputs + 2 * k] = uint8_t(uint32_t(last) >> 8);

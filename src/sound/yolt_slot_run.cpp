@@ -4,6 +4,8 @@
 // per compiled loop, and the pitch step and LFO attenuation are worked out only when the LFO moves.
 #include <algorithm>
 
+#include "sound/modulated_reads_avx2.h"
+#include "sound/stretch_reads_avx2.h"
 #include "sound/yolt_block.h"
 
 namespace kelvarn::sound {
@@ -334,7 +336,7 @@ class SlotRun {
   // Samples n to n + k - 1 into v[n] on, part by part between the LFO's steps.
   void quiet_span(uint32_t n, uint32_t k, int32_t* v) {
     st_.rate_acc += k * p_.env_inc[st_.state & 3];
-    Stretch r;
+    Stretch r{};
     bool stretch = false;
     if constexpr (!kModulated && (kKind == kRam16 || kKind == kRam8)) stretch = !st_.stopped && find_stretch(k, r);
     const uint32_t end = n + k;
@@ -369,7 +371,13 @@ class SlotRun {
     const int64_t step = st_.reverse ? -int64_t(step_) : int64_t(step_);
     int32_t mul, shift;
     part_attenuation(mul, shift);
-    for (uint32_t j = n; j < n + k; ++j, c_ += step) v[j] = (value(j, c_) * mul) >> shift;
+    uint32_t j = n;
+    if (kModulated && kKind == kRam16 && b_.avx2 && k >= 8) {
+      const ModulatedReads m{ram_, p_.start, p_.sign_xor * 0x10001u, mod_x_ + n, mod_y_ + n, mod_down_, mod_up_};
+      j += read_modulated16_avx2(m, uint32_t(c_), int32_t(step), mul, shift, k, v + n);
+      c_ += int64_t(j - n) * step;
+    }
+    for (; j < n + k; ++j, c_ += step) v[j] = (value(j, c_) * mul) >> shift;
   }
 
   // A stretch of sound RAM that holds every entry a span reads: the span's position is base + rel.
@@ -405,6 +413,11 @@ class SlotRun {
     const uint8_t* q = r.q;
     const uint32_t sign = p_.sign_xor * 0x10001u;
     int32_t rel = r.rel;
+    if (kKind == kRam16 && b_.avx2) {
+      read_stretch16_avx2(q, rel, step, sign, mul, shift, k, v);
+      r.rel = rel + int32_t(k) * step;
+      return;
+    }
     for (uint32_t j = 0; j < k; ++j, rel += step) {
       const uint8_t* e = q + kBytes * uint32_t(rel >> 14);
       const uint32_t pair = kKind == kRam16 ? uint32_t(e[0]) << 24 | e[1] << 16 | e[2] << 8 | e[3]
