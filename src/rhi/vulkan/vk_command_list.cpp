@@ -255,12 +255,7 @@ void CommandListImpl::setBuffer(uint8_t reg, Buffer* buffer, uint64_t offset, bo
               std::to_string(buffer->desc().size) + " bytes");
   VkDescriptorBufferInfo info{buffer ? static_cast<BufferImpl*>(buffer)->handle() : VK_NULL_HANDLE,
                               buffer ? offset : 0, VK_WHOLE_SIZE};
-  VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-  write.dstBinding = binding;
-  write.descriptorCount = 1;
-  write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-  write.pBufferInfo = &info;
-  pushDescriptors_(buffer_, bindPoint_, current_->handle, 0, 1, &write);
+  pushDescriptor(binding, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, &info, nullptr);
 }
 
 void CommandListImpl::setTexture(uint8_t reg, Texture& texture, bool storage) {
@@ -273,11 +268,17 @@ void CommandListImpl::setTexture(uint8_t reg, Texture& texture, bool storage) {
               "' was not made for storage");
   // Sampled and storage uses both keep an image in the general layout (vulkanUse).
   VkDescriptorImageInfo info{VK_NULL_HANDLE, image.view(-1, storage), VK_IMAGE_LAYOUT_GENERAL};
+  pushDescriptor(binding, type, nullptr, &info);
+}
+
+void CommandListImpl::pushDescriptor(uint32_t binding, VkDescriptorType type, const VkDescriptorBufferInfo* buffer,
+                                     const VkDescriptorImageInfo* image) {
   VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
   write.dstBinding = binding;
   write.descriptorCount = 1;
   write.descriptorType = type;
-  write.pImageInfo = &info;
+  write.pBufferInfo = buffer;
+  write.pImageInfo = image;
   pushDescriptors_(buffer_, bindPoint_, current_->handle, 0, 1, &write);
 }
 

@@ -71,6 +71,9 @@ class CommandListImpl final : public CommandList {
 
  private:
   void bindLayout(PipelineLayout& layout, VkPipelineBindPoint bindPoint);
+  // Pushes one descriptor, a buffer's or an image's, at a binding of the current layout.
+  void pushDescriptor(uint32_t binding, VkDescriptorType type, const VkDescriptorBufferInfo* buffer,
+                      const VkDescriptorImageInfo* image);
   // Vulkan allows no barrier, copy, dispatch or query reset inside a rendering: an open pass ends around them and
   // begins again, loading every attachment.
   template <typename Work>
