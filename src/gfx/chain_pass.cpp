@@ -207,22 +207,20 @@ class Pass {
     });
   }
 
-  // The records, made in their final order.
+  // The records, made in their final order, each written whole in its place.
   void make(std::vector<ModernPolygon>& polygons) const {
-    polygons.reserve(s_.placed.size());
+    polygons.resize(s_.placed.size());
     CarClasses classes;
-    ModernPolygon mp;
+    ModernPolygon* out = polygons.data();
     for (const Placed& placed : s_.placed) {
-      // Each conversion fills the record from zero; the kinds were checked when placing.
+      // The kinds were checked when placing.
+      const uint32_t anchor = packing_.anchor(placed.key);
       if (const CapturePolygon* p = captured(placed)) {
-        convert_captured_polygon(*p, mp);
-        mp.half_y() = float(p->half_height);
-        if (!p->point_list) mp.solid() = classes.of(p->model, mp);
+        convert_captured_in_list(*p, anchor, classes, *out);
       } else {
-        convert_host_polygon(host(placed), mp, classes);
+        convert_host_polygon(host(placed), anchor, classes, *out);
       }
-      mp.anchor = packing_.anchor(placed.key);
-      polygons.push_back(mp);
+      ++out;
     }
   }
 

@@ -42,7 +42,8 @@ float car_class(uint32_t model, const ModernPolygon& polygon);
 // up once and kept in a small table by model, so the sets must not change while the object lives.
 class CarClasses {
  public:
-  float of(uint32_t model, const ModernPolygon& polygon);
+  // For a polygon of record kind `kind` (1 untextured) and colour word `colr`.
+  float of(uint32_t model, uint32_t kind, uint32_t colr);
 
  private:
   struct Slot {
@@ -52,10 +53,15 @@ class CarClasses {
   std::array<Slot, 256> slots_{};
 };
 
-// The shape and, as the race picture draws it, the half-height word, the car class of its model
-// (point objects none), the fade, and for a point object the bias and particle flag; a scenery
-// polygon (`not_car`) gets the bias -2. False for kinds other than 2 and 4.
-bool convert_host_polygon(const HostPolygon& polygon, ModernPolygon& out, CarClasses& classes);
+// The record the chain pass lists for a captured polygon drawn before the command at `anchor`: the
+// captured conversion above with the half-height word and, unless a point object, its model's car class.
+bool convert_captured_in_list(const CapturePolygon& polygon, uint32_t anchor, CarClasses& classes, ModernPolygon& out);
+
+// The shape and, as the race picture draws it before the command at `anchor`, the half-height
+// word, the car class of its model (point objects none), the fade, and for a point object the bias
+// and particle flag; a scenery polygon (`not_car`) gets the bias -2. False for kinds other than 2
+// and 4.
+bool convert_host_polygon(const HostPolygon& polygon, uint32_t anchor, CarClasses& classes, ModernPolygon& out);
 
 // The host polygon re-draws the captured one: every corner agrees coordinate by coordinate within
 // 1/256 of a unit.
