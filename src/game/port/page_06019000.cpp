@@ -495,12 +495,15 @@ bool run_clip_driver(uint32_t work, int32_t bound_x, int32_t bound_y) {
   return clip_polygon_2d(work, area);
 }
 
-GuestRecord work_command(const GuestRecord& work) { return command_record(work.read32(PolygonWork::kCommand)); }
-
-// The screen-mode clip of the work's first n corners.
-bool screen_clip(uint32_t work, uint32_t n) {
+// The clip of the work's first n corners in the window that the mode's bit 6 chooses, with the
+// area's attribute and the work's command.
+bool clip_in_mode(uint32_t work, uint32_t n, uint32_t mode) {
   const PolygonRecords r = polygon_records(work);
-  return clip_on_screen(r, polygon_corners(work, n), r.area.read16(GeometryArea::kAttribute), work_command(r.work));
+  const PolygonCorners c = polygon_corners(work, n);
+  const uint32_t attribute = r.area.read16(GeometryArea::kAttribute);
+  const GuestRecord command = command_record(r.work.read32(PolygonWork::kCommand));
+  return mode & kOuterWindowMode ? clip_in_outer_window(r, c, attribute, command)
+                                 : clip_on_screen(r, c, attribute, command);
 }
 
 }  // namespace
@@ -688,22 +691,16 @@ void f_0601947c(uint32_t area, uint32_t front, uint32_t behind, uint32_t out) {
 }
 
 // The 2D clip decision of a quad: the attribute's bit 6 chooses the outer window.
-bool f_06019a08(uint32_t work, uint32_t attribute) {
-  const PolygonRecords r = polygon_records(work);
-  return clip_decision(r, polygon_corners(work, 4), attribute, work_command(r.work));
-}
+bool f_06019a08(uint32_t work, uint32_t attribute) { return clip_in_mode(work, 4, attribute); }
 
 // The 2D clip decision of a triangle.
-bool f_06019a9c(uint32_t work, uint32_t attribute) {
-  const PolygonRecords r = polygon_records(work);
-  return clip_decision(r, polygon_corners(work, 3), attribute, work_command(r.work));
-}
+bool f_06019a9c(uint32_t work, uint32_t attribute) { return clip_in_mode(work, 3, attribute); }
 
 // The screen-mode clip decision of a quad.
-bool f_06019b0c(uint32_t work) { return screen_clip(work, 4); }
+bool f_06019b0c(uint32_t work) { return clip_in_mode(work, 4, 0); }
 
 // The screen-mode clip decision of a triangle.
-bool f_06019b64(uint32_t work) { return screen_clip(work, 3); }
+bool f_06019b64(uint32_t work) { return clip_in_mode(work, 3, 0); }
 
 // The outcode of one screen point against half extents.
 uint32_t f_06019bb8(uint32_t point, uint32_t bound_x, uint32_t bound_y) {
@@ -877,8 +874,8 @@ void f_06019936(uint32_t matrix, uint32_t model, uint32_t scale) {
 // Point transform with y scaled.
 void f_06019994(uint32_t area, uint32_t model, uint32_t scale) { transform_points(area, model, int32_t(scale), 0); }
 
-// The 2D clip decision on the polygon's held corners: the attribute's bit 6 chooses the outer
-// window.
+// The 2D clip decision on the polygon's held corners, with the area's attribute (its bit 6 chooses
+// the outer window) and the work's command.
 bool clip_decision(const PolygonRecords& r, const PolygonCorners& c, uint32_t attribute, const GuestRecord& command) {
   return attribute & kOuterWindowMode ? clip_in_outer_window(r, c, attribute, command)
                                       : clip_on_screen(r, c, attribute, command);
