@@ -97,6 +97,27 @@ TEST_F(Clip2dTest, InsideQuadIsOneCommandInSlotOrderOrByPattern) {
                                                      packed(176, 112)}));
 }
 
+TEST_F(Clip2dTest, TheWindowComesFromTheArgumentAndThePointPatternFromTheArea) {
+  // An inside triangle, the area's attribute naming point pattern 1 (A, A, B, C) and the argument none.
+  const struct {
+    const char* call;
+    bool (*clip)();
+  } calls[] = {
+      {"f_06019a9c screen", [] { return f_06019a9c(kWork, 0); }},
+      {"f_06019a9c outer", [] { return f_06019a9c(kWork, 0x0040); }},
+      {"f_06019b64", [] { return f_06019b64(kWork); }},
+  };
+  for (const auto& c : calls) {
+    points({{-20, -10, 0}, {30, -10, 0}, {30, 40, 0}});
+    m.write16(kMaster + 128, 0x0200);
+    for (uint32_t k = 0; k < 4; ++k) m.write32(kCommand + 12 + 4 * k, 0);
+    ASSERT_TRUE(c.clip()) << c.call;
+    EXPECT_EQ(command_points(), (std::vector<uint32_t>{packed(-20, -10), packed(-20, -10), packed(30, -10),
+                                                       packed(30, 40)}))
+        << c.call;
+  }
+}
+
 TEST_F(Clip2dTest, ScreenModeClipsAtTheRightEdge) {
   points({{-100, -50, 4}, {300, -50, 4}, {300, 50, 4}, {-100, 50, 4}});
   m.write32(kWork + 32, 0x12345678);

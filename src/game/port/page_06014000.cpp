@@ -10,6 +10,7 @@
 #include "game/port/page_06016000.h"
 #include "game/port/page_06017000.h"
 #include "game/port_stop.h"
+#include "game/sh2_onchip.h"
 #include "game/sound_requests.h"
 #include "machine/guest_math.h"
 #include "machine/machine.h"
@@ -35,7 +36,6 @@ constexpr uint32_t kLapChecks = 0x06014668;
 constexpr uint32_t kCourseLapCounts = 0x06014348;
 constexpr uint32_t kBonusTables = 0x06014BE4;
 constexpr uint32_t kReplayBytes = 63486;  // the recording buffer's length
-constexpr uint32_t kCacheControl = 0xFFFFFE92;
 constexpr uint32_t kFinishOneView = 0x0600640C, kFinishPlayer1 = 0x06006490, kFinishPlayer2 = 0x060064E0;
 constexpr uint32_t kLapSound = 1, kGapWarningSound = 19;
 constexpr uint32_t kLapSequence = 29, kNewBestSequence = 37;
@@ -733,7 +733,7 @@ uint32_t f_06014ce8(uint32_t car, uint32_t block, uint32_t lap) {
 
 void f_06014d58(uint32_t car, uint32_t block) {
   if (game_mode() == 10) {  // the two-player frame compares the cars
-    wr8(kCacheControl, 0x11);
+    purge_cache();
     wr8(kSplitRequest, rd8(kSplitRequest) | (car == kPlayerCar1 ? 1u : 2u));
     return;
   }

@@ -28,14 +28,16 @@ namespace kelvarn::game {
 namespace {
 
 // The depth buckets of a GeometryArea, bucket by bucket of its lane: the count bytes and the lists
-// through their host bytes when all of the lane's lie in one RAM image, else through the bus.
+// through their host bytes when all of the lane's lie in one RAM image, else through the bus. The
+// lists lie at the cache-through alias of work RAM-L, which the bus masks to the same bytes. A
+// model's polygon loop takes them once: nothing in it moves the area's list and count bases.
 class AreaBuckets {
  public:
   explicit AreaBuckets(const GuestRecord& area)
       : area_(area),
         lists_(area.read32(GeometryArea::kListBase)),
         counts_(area.read32(GeometryArea::kCountBase)),
-        list_bytes_(near_host_bytes(lists_, 32 * kBucketsPerLane)),
+        list_bytes_(near_host_bytes(orv::mask_guest_address(lists_), 32 * kBucketsPerLane)),
         count_bytes_(near_host_bytes(counts_, 2 * kBucketsPerLane)) {}
 
   // The bucket's count byte: twice its entries.
@@ -131,8 +133,7 @@ void fill_textured(const GuestRecord& c, const GuestRecord& a) {
 
 // The area's command entered into the bucket of its depth, or the next farther one when that is
 // full; false when both are full.
-bool insert_by_depth(const GuestRecord& area, uint32_t number, uint32_t depth) {
-  AreaBuckets buckets(area);
+bool insert_by_depth(AreaBuckets& buckets, uint32_t number, uint32_t depth) {
   uint32_t bucket = depth >> 11;
   // deviation: the guest indexes past its 4096 buckets for depths of 0x800000 and more (a negative
   // depth lands in the second CPU's counts); such a bucket, and a spill past the last, count as full.
@@ -145,14 +146,14 @@ bool insert_by_depth(const GuestRecord& area, uint32_t number, uint32_t depth) {
   return true;
 }
 
-// The command of the number filled by the area's polygon kind; its address goes to the work.
-void fill_command(const PolygonRecords& r, uint32_t number) {
+// The command of the number filled by the polygon kind of the area's attribute (given); its
+// address goes to the work. Returns the command.
+GuestRecord fill_command(const PolygonRecords& r, uint32_t number, uint32_t attribute) {
   orv::Machine& m = orv::Machine::instance();
   const uint32_t area = r.area.address();
   const uint32_t command = command_address(number);
   r.work.write32(PolygonWork::kCommand, command);
   const GuestRecord c = command_record(command);
-  const uint32_t attribute = r.area.read16(GeometryArea::kAttribute);
   const auto face_light = [&] {
     const int32_t level = int32_t(f_060190b4(area, r.area.read32(GeometryArea::kMatrix)));
     c.write16(kCommandGouraud, kGreyGouraudTables + uint32_t(level));
@@ -179,6 +180,7 @@ void fill_command(const PolygonRecords& r, uint32_t number) {
       break;
     default: orv::raise_fatal("0x06018f34: polygon kind outside its table");
   }
+  return c;
 }
 
 // The polygon's vertex addresses from the stream (a triangle's D repeats C), then its normal when
@@ -187,10 +189,12 @@ std::array<uint32_t, 4> take_vertices(const GuestRecord& w, uint32_t buffer, uin
   const uint32_t stream = w.read32(PolygonWork::kStream);
   const GuestRecord indices = near_record(stream, 2 * corners);
   std::array<uint32_t, 4> slot;
-  for (uint32_t k = 0; k < 4; ++k) {
-    slot[k] = buffer + uint32_t(orv::sext16(indices.read16(2 * std::min(k, corners - 1))));
+  for (uint32_t k = 0; k < 3; ++k) {
+    slot[k] = buffer + uint32_t(orv::sext16(indices.read16(2 * k)));
     w.write32(PolygonWork::vertex(k), slot[k]);
   }
+  slot[3] = corners == 4 ? buffer + uint32_t(orv::sext16(indices.read16(6))) : slot[2];
+  w.write32(PolygonWork::vertex(3), slot[3]);
   w.write32(PolygonWork::kStream, stream + 2 * corners);
   if (attribute & kFaceNormal) f_06018be0(w.address());
   return slot;
@@ -218,7 +222,7 @@ bool start_plain_polygon(const PolygonRecords& r, PolygonCorners& c) {
     return false;
   }
   if ((attribute & kFacingTest) && faces_away(work, c)) return false;
-  fill_command(r, r.area.read16(GeometryArea::kNextCommand));
+  fill_command(r, r.area.read16(GeometryArea::kNextCommand), attribute);
   return true;
 }
 
@@ -276,25 +280,24 @@ class BegunCommand {
   bool committed_ = false;
 };
 
-// The emitters with 2D clipping: facing test, depth (a depth at the far distance is dropped),
-// the command by kind, then the clip decision and the insertion.
-void emit_clipped(const PolygonRecords& r, const PolygonCorners& c) {
+// The emitters with 2D clipping on the area's attribute (given): facing test, depth (a depth at
+// the far distance is dropped), the command by kind, then the clip decision and the insertion.
+void emit_clipped(const PolygonRecords& r, const PolygonCorners& c, uint32_t attribute, AreaBuckets& buckets) {
   const uint32_t work = r.work.address();
   const GuestRecord& area = r.area;
-  const uint32_t attribute = area.read16(GeometryArea::kAttribute);
   if ((attribute & kFacingTest) && faces_away(work, c)) return;
   const uint32_t depth = polygon_depth(c, attribute);
   if (int32_t(depth) >= int32_t(area.read32(GeometryArea::kFar))) return;
   area.write32(GeometryArea::kClipDepth, depth);
   const uint32_t number = area.read16(GeometryArea::kNextCommand);
-  fill_command(r, number);
+  const GuestRecord filled = fill_command(r, number, attribute);
   BegunCommand command(work, c.n == 4 ? 0 : 1);
-  const bool made = clip_decision(r, c, attribute);
+  const bool made = clip_decision(r, c, attribute, filled);
   if (!made) {
     command.commit(0, 1);
     return;
   }
-  const bool inserted = insert_by_depth(area, number, depth);
+  const bool inserted = insert_by_depth(buckets, number, depth);
   command.commit(inserted, 0);
   if (inserted) advance_command(area, area.read8(GeometryArea::kCommandUnits));
 }
@@ -646,6 +649,7 @@ void f_06018a10(uint32_t matrix, uint32_t model) {
   f_06019634(area, model);
   const GuestRecord a = area_record(area), w = work_record(work);
   const uint32_t buffer = a.read32(GeometryArea::kVertexBuffer);
+  AreaBuckets buckets(a);
   CapturedPolygonLoop loop;
   uint32_t stream = m.read32(model + PolygonModel::kStream);
   const uint32_t count = m.read16(model + PolygonModel::kPolygonCount);
@@ -660,7 +664,7 @@ void f_06018a10(uint32_t matrix, uint32_t model) {
     const uint32_t n = triangle ? 3 : 4;
     const PolygonCorners corners = corners_at(take_vertices(w, buffer, n, attribute), n);
     const uint32_t code = near_plane_code(corners);
-    if (code == 0) emit_clipped({w, a}, corners);
+    if (code == 0) emit_clipped({w, a}, corners, attribute, buckets);
     else if (code != kNearWideCode && triangle) f_06018c88(work, code);
     else if (code != kNearWideCode) f_06018c5c(work, code);
     stream = w.read32(PolygonWork::kStream);
@@ -705,7 +709,8 @@ void f_06018b16(uint32_t work) {
   const GuestRecord command = command_record(w.read32(PolygonWork::kCommand));
   for (uint32_t k = 0; k < 4; ++k) command.write32(Kex1Command::kPointA + 4 * k, c.point[k]);
   const uint32_t depth = polygon_depth(c, attribute);
-  if (int32_t(depth) <= int32_t(area.read32(GeometryArea::kFar)) && insert_by_depth(area, number, depth)) {
+  AreaBuckets buckets(area);
+  if (int32_t(depth) <= int32_t(area.read32(GeometryArea::kFar)) && insert_by_depth(buckets, number, depth)) {
     render_hooks().capture_command(work);
     advance_command(area, 4);
   }
@@ -767,10 +772,18 @@ void f_06018c88(uint32_t work, uint32_t code) {
 }
 
 // Emits a quadrilateral through the 2D clip.
-void f_06018cac(uint32_t work) { emit_clipped(polygon_records(work), polygon_corners(work, 4)); }
+void f_06018cac(uint32_t work) {
+  const PolygonRecords r = polygon_records(work);
+  AreaBuckets buckets(r.area);
+  emit_clipped(r, polygon_corners(work, 4), r.area.read16(GeometryArea::kAttribute), buckets);
+}
 
 // Emits a triangle through the 2D clip.
-void f_06018ce8(uint32_t work) { emit_clipped(polygon_records(work), polygon_corners(work, 3)); }
+void f_06018ce8(uint32_t work) {
+  const PolygonRecords r = polygon_records(work);
+  AreaBuckets buckets(r.area);
+  emit_clipped(r, polygon_corners(work, 3), r.area.read16(GeometryArea::kAttribute), buckets);
+}
 
 // Writes a triangle's points into the command by the attribute's point pattern.
 void f_06018d24(uint32_t work, uint32_t attribute_high) {
@@ -798,7 +811,8 @@ uint32_t f_06018e54(uint32_t work, uint32_t attribute) { return polygon_depth(po
 // Enters a command into the bucket of its depth (2048 depth units a bucket), or the next farther
 // one when that is full; 0 when both are full.
 bool f_06018ebc(uint32_t work, uint32_t number, uint32_t depth) {
-  return insert_by_depth(area_record(work_area(work)), number, depth);
+  AreaBuckets buckets(area_record(work_area(work)));
+  return insert_by_depth(buckets, number, depth);
 }
 
 // Enters a command into the first bucket with room at or beyond its depth's.
@@ -815,7 +829,10 @@ void f_06018ef8(uint32_t work, uint32_t number, uint32_t depth) {
 
 // Fills the command's fields by the attribute's polygon kind; the command's address goes to the
 // work record.
-void f_06018f34(uint32_t work, uint32_t number) { fill_command(polygon_records(work), number); }
+void f_06018f34(uint32_t work, uint32_t number) {
+  const PolygonRecords r = polygon_records(work);
+  fill_command(r, number, r.area.read16(GeometryArea::kAttribute));
+}
 
 // ----- the emitters' steps on a polygon's held corners -----
 

@@ -392,10 +392,7 @@ uint32_t polygon_outcodes(const PolygonCorners& c, int32_t bound_x, int32_t boun
 uint32_t screen_extents(const GuestRecord& area) { return area.read32(GeometryArea::kHalfWidth); }
 
 // Marks the command as wholly on the screen: draw-mode bits 9 and 10 cleared, bit 11 set.
-void set_inside_draw_mode(const GuestRecord& work) {
-  const GuestRecord command = command_record(work.read32(PolygonWork::kCommand));
-  command.write8(4, (command.read8(4) & 0xF9u) | 0x08u);
-}
+void set_inside_draw_mode(const GuestRecord& command) { command.write8(4, (command.read8(4) & 0xF9u) | 0x08u); }
 
 void set_one_command(const GuestRecord& area) { area.write8(GeometryArea::kCommandUnits, 4); }
 
@@ -412,8 +409,10 @@ void flip_command(uint32_t work, uint32_t flip) {
   mem().write8(command + 1, mem().read8(command + 1) ^ flip);
 }
 
-// The screen-mode clip of a quad (4) or a triangle (3).
-bool clip_on_screen(const PolygonRecords& r, const PolygonCorners& corners) {
+// The screen-mode clip of a quad (4) or a triangle (3), with the area's attribute and the work's
+// command.
+bool clip_on_screen(const PolygonRecords& r, const PolygonCorners& corners, uint32_t attribute,
+                    const GuestRecord& command) {
   const GuestRecord &w = r.work, &area = r.area;
   const uint32_t work = w.address(), n = corners.n;
   const Box box = write_screen_box(w, corners);
@@ -425,9 +424,9 @@ bool clip_on_screen(const PolygonRecords& r, const PolygonCorners& corners) {
     if (n == 3) w.write32(PolygonWork::vertex(3), w.read32(PolygonWork::vertex(2)));
     return f_06019ee0(work);
   }
-  set_inside_draw_mode(w);
+  set_inside_draw_mode(command);
   set_one_command(area);
-  write_pattern_points(work, corners, area.read16(GeometryArea::kAttribute) >> 8);
+  write_pattern_points(work, corners, attribute >> 8);
   return true;
 }
 
@@ -437,17 +436,19 @@ void write_corner_points(uint32_t at, const PolygonCorners& c) {
   for (uint32_t k = 0; k < 4; ++k) points.write32(4 * k, c.point[k]);
 }
 
-// The outer-window clip of a quad (4) or a triangle (3).
-bool clip_in_outer_window(const PolygonRecords& r, const PolygonCorners& corners) {
+// The outer-window clip of a quad (4) or a triangle (3), with the area's attribute and the work's
+// command.
+bool clip_in_outer_window(const PolygonRecords& r, const PolygonCorners& corners, uint32_t attribute,
+                          const GuestRecord& command) {
   const GuestRecord &w = r.work, &area = r.area;
   const uint32_t work = w.address(), n = corners.n;
   const Box box = write_screen_box(w, corners);
   const uint32_t extents = screen_extents(area);
   if (!box_not_inside(box, extents)) {
-    set_inside_draw_mode(w);
+    set_inside_draw_mode(command);
     set_one_command(area);
-    if (n == 3) write_pattern_points(work, corners, area.read16(GeometryArea::kAttribute) >> 8);
-    else write_corner_points(w.read32(PolygonWork::kCommand) + Kex1Command::kPointA, corners);
+    if (n == 3) write_pattern_points(work, corners, attribute >> 8);
+    else write_corner_points(command.address() + Kex1Command::kPointA, corners);
     return true;
   }
   if (box_outside(box, extents)) return false;
@@ -458,7 +459,7 @@ bool clip_in_outer_window(const PolygonRecords& r, const PolygonCorners& corners
     return f_06019e8a(work, n);
   }
   set_one_command(area);
-  if (n == 3) f_0601a5c4(work, area.read16(GeometryArea::kAttribute) >> 8);
+  if (n == 3) f_0601a5c4(work, attribute >> 8);
   else write_corner_points(work + kBoxMinX, corners);
   f_0601a604(work);
   return true;
@@ -492,6 +493,17 @@ bool run_clip_driver(uint32_t work, int32_t bound_x, int32_t bound_y) {
   m.write32(work + kClipBoundX, uint32_t(bound_x));
   m.write32(work + kWorkOutcodes, uint32_t(bound_y));
   return clip_polygon_2d(work, area);
+}
+
+// The clip of the work's first n corners in the window that the mode's bit 6 chooses, with the
+// area's attribute and the work's command.
+bool clip_in_mode(uint32_t work, uint32_t n, uint32_t mode) {
+  const PolygonRecords r = polygon_records(work);
+  const PolygonCorners c = polygon_corners(work, n);
+  const uint32_t attribute = r.area.read16(GeometryArea::kAttribute);
+  const GuestRecord command = command_record(r.work.read32(PolygonWork::kCommand));
+  return mode & kOuterWindowMode ? clip_in_outer_window(r, c, attribute, command)
+                                 : clip_on_screen(r, c, attribute, command);
 }
 
 }  // namespace
@@ -679,20 +691,16 @@ void f_0601947c(uint32_t area, uint32_t front, uint32_t behind, uint32_t out) {
 }
 
 // The 2D clip decision of a quad: the attribute's bit 6 chooses the outer window.
-bool f_06019a08(uint32_t work, uint32_t attribute) {
-  return clip_decision(polygon_records(work), polygon_corners(work, 4), attribute);
-}
+bool f_06019a08(uint32_t work, uint32_t attribute) { return clip_in_mode(work, 4, attribute); }
 
 // The 2D clip decision of a triangle.
-bool f_06019a9c(uint32_t work, uint32_t attribute) {
-  return clip_decision(polygon_records(work), polygon_corners(work, 3), attribute);
-}
+bool f_06019a9c(uint32_t work, uint32_t attribute) { return clip_in_mode(work, 3, attribute); }
 
 // The screen-mode clip decision of a quad.
-bool f_06019b0c(uint32_t work) { return clip_on_screen(polygon_records(work), polygon_corners(work, 4)); }
+bool f_06019b0c(uint32_t work) { return clip_in_mode(work, 4, 0); }
 
 // The screen-mode clip decision of a triangle.
-bool f_06019b64(uint32_t work) { return clip_on_screen(polygon_records(work), polygon_corners(work, 3)); }
+bool f_06019b64(uint32_t work) { return clip_in_mode(work, 3, 0); }
 
 // The outcode of one screen point against half extents.
 uint32_t f_06019bb8(uint32_t point, uint32_t bound_x, uint32_t bound_y) {
@@ -866,10 +874,11 @@ void f_06019936(uint32_t matrix, uint32_t model, uint32_t scale) {
 // Point transform with y scaled.
 void f_06019994(uint32_t area, uint32_t model, uint32_t scale) { transform_points(area, model, int32_t(scale), 0); }
 
-// The 2D clip decision on the polygon's held corners: the attribute's bit 6 chooses the outer
-// window.
-bool clip_decision(const PolygonRecords& r, const PolygonCorners& c, uint32_t attribute) {
-  return attribute & kOuterWindowMode ? clip_in_outer_window(r, c) : clip_on_screen(r, c);
+// The 2D clip decision on the polygon's held corners, with the area's attribute (its bit 6 chooses
+// the outer window) and the work's command.
+bool clip_decision(const PolygonRecords& r, const PolygonCorners& c, uint32_t attribute, const GuestRecord& command) {
+  return attribute & kOuterWindowMode ? clip_in_outer_window(r, c, attribute, command)
+                                      : clip_on_screen(r, c, attribute, command);
 }
 
 }  // namespace kelvarn::game

@@ -55,6 +55,7 @@ void f_06019f38(uint32_t work, uint32_t count);
 // The 2D clip decision of a polygon on its corners as polygon_corners read them.
 struct PolygonCorners;
 struct PolygonRecords;
-bool clip_decision(const PolygonRecords& r, const PolygonCorners& c, uint32_t attribute);
+class GuestRecord;
+bool clip_decision(const PolygonRecords& r, const PolygonCorners& c, uint32_t attribute, const GuestRecord& command);
 
 }  // namespace kelvarn::game

@@ -245,8 +245,7 @@ void f_060266fc(uint32_t view, uint32_t step, uint32_t sprite_word) {
   orv::Machine& m = machine();
   add_turn(view, int32_t(step));
   call_guest(kScreenOffset, m.read32(sprite_word));
-  const bool slave = m.read16(kBcr1) & kBcr1Slave;
-  call_guest(kDrawCar, slave ? kSlaveViews : kMasterViews, 0, view);
+  call_guest(kDrawCar, running_slave() ? kSlaveViews : kMasterViews, 0, view);
 }
 
 void f_0602672c(uint32_t view) { machine().write8(view + CarModelView::kCar, machine().read8(kCar1)); }
