@@ -17,4 +17,12 @@ enum class PolygonSide {
 // its fourth test as 0, so it is never reversed.
 PolygonSide point_side(uint32_t vertices, uint32_t x, uint32_t z, bool triangle);
 
+// A polygon's corners read once, for testing several points against them.
+struct PolygonCorners {
+  uint32_t vx[4], vz[4];  // a triangle's fourth corner 0
+  bool triangle;
+};
+PolygonCorners read_polygon_corners(uint32_t vertices, bool triangle);
+PolygonSide point_side(const PolygonCorners& corners, uint32_t x, uint32_t z);
+
 }  // namespace kelvarn::game

@@ -66,6 +66,8 @@ struct HostMatrix {
   int32_t row(uint32_t r, Vec3 v) const { return row_applied(e[4 * r], e[4 * r + 1], e[4 * r + 2], e[4 * r + 3], v); }
   // The matrix applied to a vector, translation included.
   Vec3 apply(Vec3 v) const { return {row(0, v), row(1, v), row(2, v)}; }
+  // The third column plus the translation: where the matrix takes (0, 0, 1.0).
+  Vec3 third_column() const { return {wrap_add(e[2], e[3]), wrap_add(e[6], e[7]), wrap_add(e[10], e[11])}; }
 };
 
 // A matrix at a position (when given), turned by yaw, pitch and roll in that order: identity,

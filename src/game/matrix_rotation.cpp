@@ -8,11 +8,6 @@
 
 namespace kelvarn::game {
 
-SineCosine table_sine_cosine(uint32_t byte_offset) {
-  const uint32_t entry = near_record(kSineTable + byte_offset, 4).read32(0);
-  return {int32_t(uint32_t(orv::sext16(entry >> 16)) << 2), int32_t(uint32_t(orv::sext16(entry)) << 2)};
-}
-
 void rotate_matrix_columns(uint32_t m, int32_t sine, int32_t cosine, Axis axis) {
   const GuestRecord matrix = near_record(m, Matrix34::kSize);
   const uint32_t j = rotated_column_u(axis), k = rotated_column_w(axis);

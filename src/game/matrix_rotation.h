@@ -2,6 +2,9 @@
 // The game's sine table and the one rotation step that every matrix rotation shares.
 #include <cstdint>
 
+#include "game/guest_span.h"
+#include "machine/guest_math.h"
+
 namespace kelvarn::game {
 
 // Game data: 4096 entries of s16 sine, s16 cosine in 2.14; then 513 s16 atan entries in turn
@@ -15,7 +18,10 @@ struct SineCosine {
 };
 
 // The sine-table entry at a byte offset, widened from 2.14 to 16.16; read from guest memory.
-SineCosine table_sine_cosine(uint32_t byte_offset);
+inline SineCosine table_sine_cosine(uint32_t byte_offset) {
+  const uint32_t entry = near_record(kSineTable + byte_offset, 4).read32(0);
+  return {int32_t(uint32_t(orv::sext16(entry >> 16)) << 2), int32_t(uint32_t(orv::sext16(entry)) << 2)};
+}
 
 // The byte offset of a turn-unit angle's entry: only bits 4-15 of the angle count.
 constexpr uint32_t turn_offset(uint32_t turns) { return (turns >> 2) & 0x3FFC; }

@@ -8,6 +8,7 @@
 #include "game/cpu_car_fixture.h"
 #include "game/port/page_06009000.h"
 #include "game/port/page_0600b000.h"
+#include "game/port/page_0601b000.h"
 
 namespace kelvarn::game {
 namespace {
@@ -61,6 +62,54 @@ TEST_F(CpuPhysicsTest, StandingStillHasNoDrift) {
   step();
   EXPECT_EQ(get(CpuCarRecord::kDrift), 0);
   EXPECT_EQ(get(CpuCarRecord::kDriftChange), 0);
+}
+
+TEST_F(CpuPhysicsTest, TheRearWheelsSlidingAcrossTheHeadingTurnTheCarByTheirGrip) {
+  // Level, heading +z and not turning, high in the air: the rear wheels move by the velocity (at
+  // 60 Hz the half-field's move doubled), and the drift torque is all that turns the car. The
+  // velocities run 9 across to 40 along, a length of exactly 41 of their unit.
+  struct Case {
+    const char* name;
+    bool sixty, flagged;
+    int32_t unit, sign;
+  };
+  const Case cases[] = {
+      {"30 Hz", false, false, 0x2000, 1},          {"60 Hz", true, false, 0x2000, 1},
+      {"flagged route point", false, true, 0x2000, -1}, {"60 Hz, flagged", true, true, 0x2000, -1},
+      {"slow, 30 Hz", false, false, 16, 1},        {"slow, 60 Hz", true, false, 16, -1},
+  };
+  constexpr uint16_t kRoutePoint = 8;
+  constexpr uint32_t kFlags = kRoute + 16 * kRoutePoint + 12;
+  for (const Case& c : cases) {
+    SetUp();
+    place(0, {100, -100}, 20, kRoutePoint, 0, 0);
+    m.write32(kPlayer1Handling + HandlingRecord::kYawDampingBySlip, 0);
+    m.write32(kPlayer1Handling + HandlingRecord::kYawDampingByRate, 0);
+    m.write8(kFlags, c.flagged ? 0x80 : 0);
+    const int32_t vx = c.sign * 9 * c.unit, vz = 40 * c.unit, length = 41 * c.unit;
+    write_vec3(kCar + CarRecord::kVx, {vx, 0, vz});
+    m.one_field = c.sixty;
+    m.sub = 0;
+    step();
+    m.one_field = false;
+
+    // The torque: the grip of the route point's surface, by the sine of the rear's sideways share
+    // (two wheels) times pi, against the slide; under 1310 of the movement by that share it fades
+    // by 50 times it; 5/4 of it about Y.
+    const int32_t grip = int32_t(m.read32(c.flagged ? test::GameData::kSecondDriftGrip : test::GameData::kDriftGrip));
+    const int32_t across = 2 * int32_t((int64_t(vx) << 16) / length);
+    const int32_t moved = 2 * length;
+    int32_t x = orv::dmuls_hi(int32_t(m.read32(kGravity)), orv::fx_mul(0x8000, grip * 1000));
+    const int32_t w = std::min(std::abs(orv::fx_mul(across, 0x3243F)), 0x1921F);
+    x = orv::fx_mul(x, int32_t(f_0601b764(uint32_t(w))));
+    if (across >= 0) x = -x;
+    const int32_t y = orv::fx_mul(moved, std::abs(across));
+    if (y < 1310) x = orv::fx_mul(x, 50 * y);
+    const int32_t torque = (5 * x) >> 2;
+    const int32_t turn = int32_t((int64_t(torque) << 16) / fx(2292));
+    EXPECT_EQ(get(CarRecord::kYawRate), c.sixty ? turn >> 1 : turn) << c.name;
+    EXPECT_EQ(get(CarRecord::kYawRate) > 0 ? 1 : -1, -c.sign) << c.name;
+  }
 }
 
 TEST_F(CpuPhysicsTest, ACarDroppedOnTheRoadSettlesOnItsFourWheels) {

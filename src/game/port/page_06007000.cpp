@@ -10,12 +10,11 @@
 #include "game/course_polygon.h"
 #include "game/fixed_point.h"
 #include "game/frame_words.h"
+#include "game/guest_span.h"
 #include "game/half_step.h"
+#include "game/host_matrix.h"
 #include "game/port/page_06008000.h"
-#include "game/port/page_06017000.h"
-#include "game/port/page_06018000.h"
 #include "game/port/page_0601b000.h"
-#include "game/port_stack.h"
 #include "game/port_stop.h"
 #include "machine/fatal.h"
 #include "machine/guest_math.h"
@@ -41,14 +40,13 @@ constexpr uint32_t kCameraFirstAngle = 22, kCameraSecondAngle = 28;
 int32_t word(uint32_t at) { return int32_t(orv::Machine::instance().read32(at)); }
 void put(uint32_t at, int32_t v) { orv::Machine::instance().write32(at, uint32_t(v)); }
 void add(uint32_t at, int32_t d) { put(at, wrap_add(word(at), d)); }
-uint32_t m_word(uint32_t at) { return orv::Machine::instance().read32(at); }
 int32_t shl(int32_t v, uint32_t n) { return int32_t(uint32_t(v) << n); }
 
 uint32_t wheel_contact(uint32_t car, uint32_t i) { return car + CarRecord::kWheelContacts + WheelContact::kSize * i; }
 
 // The ground polygon under a wheel at (x, z) in ground units.
-uint32_t wheel_ground(uint32_t routine, uint32_t car, uint32_t i, uint32_t x, uint32_t z) {
-  const uint32_t polygon = f_06008008(car, x, z);
+uint32_t wheel_ground(uint32_t routine, uint32_t car, uint32_t i, uint32_t x, uint32_t z, GroundCells& cells) {
+  const uint32_t polygon = cells.polygon_under(car, x, z);
   // deviation: the game reads the kind and plane of "polygon 0" at guest address 0; stop instead.
   if (polygon == 0) raise_port_fatal(routine, "wheel " + std::to_string(i) + " over no ground polygon");
   return polygon;
@@ -77,11 +75,12 @@ void f_06007020(uint32_t car) {
 void f_06007080(uint32_t car) {
   orv::Machine& m = orv::Machine::instance();
   const uint32_t walls = m.read8(car + CarRecord::kWallWheels);
+  GroundCells cells(car, kPlayerCarSize);
   for (uint32_t i = 0; i < 4; ++i) {
     if ((walls & (1u << i)) == 0) continue;
     const uint32_t wheel = car + CarRecord::kPredictedWheels + 12 * i;
     const uint32_t x = m.read32(wheel) << 4, z = m.read32(wheel + 8) << 4;
-    const uint32_t polygon = wheel_ground(0x06007080, car, i, x, z);
+    const uint32_t polygon = wheel_ground(0x06007080, car, i, x, z, cells);
     const uint32_t kind = m.read16(polygon + GroundPolygon::kKind);
     const uint32_t contact = wheel_contact(car, i);
     if (kind == 0) {
@@ -98,13 +97,14 @@ void f_06007080(uint32_t car) {
 // The wheel forces into the body frame and from there into the torques (pitch, yaw, roll); their
 // world-frame sum is the force. Against a wall the body-frame velocity adds pitch and roll.
 void f_0600716c(uint32_t car) {
-  const uint32_t matrix = car + CarRecord::kBodyMatrix;
-  f_06017d24(matrix);
-  f_0601800c(matrix, uint32_t(wrap_neg(word(car + CarRecord::kRoll))));
-  f_06017f70(matrix, uint32_t(wrap_neg(word(car + CarRecord::kPitch))));
-  f_06017fbc(matrix, uint32_t(wrap_neg(word(car + CarRecord::kYaw))));
+  // The matrix is turned and applied in host variables and left in the car's record.
+  HostMatrix unposed = HostMatrix::identity();
+  unposed.rotate_radians(wrap_neg(word(car + CarRecord::kRoll)), Axis::z);
+  unposed.rotate_radians(wrap_neg(word(car + CarRecord::kPitch)), Axis::x);
+  unposed.rotate_radians(wrap_neg(word(car + CarRecord::kYaw)), Axis::y);
+  unposed.store(car + CarRecord::kBodyMatrix);
   const uint32_t body = car + CarRecord::kPredictedWheels, world = car + CarRecord::kWheelForces;
-  for (uint32_t i = 0; i < 4; ++i) f_0601b9c4(matrix, world + 12 * i, body + 12 * i);
+  for (uint32_t i = 0; i < 4; ++i) write_vec3(body + 12 * i, unposed.apply(read_vec3(world + 12 * i)));
   const auto f = [&](uint32_t i, uint32_t c) { return int64_t(word(body + 12 * i + 4 * c)); };
   const int64_t d = word(kLeverArms), e = word(kLeverArms + 4), g = word(kLeverArms + 8);
   const int64_t pitch = (f(1, 1) + f(0, 1) - f(3, 1) - f(2, 1)) * 0x159999A + d * (f(0, 2) + f(1, 2) + f(2, 2) + f(3, 2));
@@ -119,7 +119,7 @@ void f_0600716c(uint32_t car) {
                                               wrap_add(word(world + 24 + c), word(world + 36 + c))));
   const int32_t depth = word(car + CarRecord::kWallDepth);
   if (depth == 0) return;
-  f_0601b9c4(matrix, car + CarRecord::kVx, body);
+  write_vec3(body, unposed.apply(read_vec3(car + CarRecord::kVx)));
   const int32_t i = half_stepping() ? wrap_add(depth, depth) : depth;
   const int32_t vz = int32_t(uint32_t(uint64_t(int64_t(int32_t(orv::mul32(uint32_t(word(body + 8)), 5))) << 22 >> 16)));
   const int32_t vx = int32_t(uint32_t(uint64_t(int64_t(word(body)) * 0x3200000 >> 16)));
@@ -234,13 +234,13 @@ uint32_t f_060074ec(uint32_t heading, uint32_t motion, uint32_t record) {
 // The body slip angle (between the velocity and the body heading) and its rate, the body heading
 // and the front wheels' heading.
 void f_0600755c(uint32_t car) {
-  const uint32_t matrix = car + CarRecord::kBodyMatrix;
   const int32_t vx = word(car + CarRecord::kVx), vy = word(car + CarRecord::kVy), vz = word(car + CarRecord::kVz);
   const int32_t s = mac_shift(mac_term(vx, vx) + mac_term(vy, vy) + mac_term(vz, vz), 16);
-  f_06017d24(matrix);
-  f_06017fbc(matrix, m_word(car + CarRecord::kYaw));
+  // The matrix is turned in host variables and left in the car's record.
+  HostMatrix turned = HostMatrix::identity();
+  turned.rotate_radians(word(car + CarRecord::kYaw), Axis::y);
   const uint32_t heading = car + CarRecord::kBodyHeading;
-  f_060075f0(matrix, heading);
+  write_vec3(heading, turned.third_column());
   int32_t angle = 0, rate = 0;
   if (s > 0x199A) {
     const int32_t c = mac_shift(mac_term(vx, word(heading + 8)) - mac_term(word(heading), vz), 16);
@@ -253,55 +253,50 @@ void f_0600755c(uint32_t car) {
   }
   put(car + CarRecord::kSlipAngleRate, rate);
   put(car + CarRecord::kSlipAngle, angle);
-  f_06017fbc(matrix, m_word(car + CarRecord::kWheelAngle));
-  f_060075f0(matrix, car + CarRecord::kFrontHeading);
+  turned.rotate_radians(word(car + CarRecord::kWheelAngle), Axis::y);
+  turned.store(car + CarRecord::kBodyMatrix);
+  write_vec3(car + CarRecord::kFrontHeading, turned.third_column());
 }
 
 // The third column of a matrix with its translation: (m2 + m3, m6 + m7, m10 + m11).
-void f_060075f0(uint32_t matrix, uint32_t out) {
-  for (uint32_t k = 0; k < 3; ++k) put(out + 4 * k, wrap_add(word(matrix + 16 * k + 8), word(matrix + 16 * k + 12)));
-}
+void f_060075f0(uint32_t matrix, uint32_t out) { write_vec3(out, HostMatrix::load(matrix).third_column()); }
 
 // The four wheel positions of a pose: the body matrix placed at the position and turned by the
 // angles (yaw, pitch, roll order), applied to the wheel offsets.
+// The matrix is built and applied in host variables and left in the car's record.
 void f_0600760c(uint32_t car, uint32_t out, uint32_t angles, uint32_t position) {
-  const uint32_t matrix = car + CarRecord::kBodyMatrix;
-  f_06017d24(matrix);
-  f_06017dd0(matrix, position);
-  f_06017fbc(matrix, uint32_t(word(angles + 4)));
-  f_06017f70(matrix, uint32_t(word(angles)));
-  f_0601800c(matrix, uint32_t(word(angles + 8)));
-  for (uint32_t k = 0; k < 4; ++k) f_0601b97c(matrix, kWheelOffsets + 12 * k, out + 12 * k);
+  const Vec3 p = read_vec3(position);
+  const HostMatrix body = posed_matrix(&p, read_vec3(angles));
+  body.store(car + CarRecord::kBodyMatrix);
+  for (uint32_t k = 0; k < 4; ++k) write_vec3(out + 12 * k, body.apply(read_vec3(kWheelOffsets + 12 * k)));
 }
 
 // The wheels of the predicted pose over the ground and the walls: each wall wheel gets a push,
 // and the pushes move the velocity, the predicted position, the yaw rate and the predicted yaw.
 void f_06007718(uint32_t car, uint32_t px, uint32_t py, uint32_t pz) {
   orv::Machine& m = orv::Machine::instance();
-  const uint32_t matrix = car + CarRecord::kBodyMatrix;
   const uint32_t angles = car + CarRecord::kPredictedAngles;
-  f_06017d24(matrix);
-  f_06017fbc(matrix, uint32_t(word(angles + 4)));
-  f_06017f70(matrix, uint32_t(word(angles)));
-  f_0601800c(matrix, uint32_t(word(angles + 8)));
-  const uint32_t predicted[] = {px, py, pz};
-  {
-    const PortStackFrame frame = port_stack_frame(3);
-    for (uint32_t i = 0; i < 4; ++i) {
-      f_06007c3c(matrix, kWheelOffsets16 + 12 * i, frame.address());
-      for (uint32_t c = 0; c < 3; ++c) {
-        const int32_t v = word(frame.address() + 4 * c);
-        put(car + CarRecord::kFrontHeading + 12 * i + 4 * c, v >> 4);
-        put(car + CarRecord::kPredictedWheels + 12 * i + 4 * c, wrap_add(shl(int32_t(predicted[c]), 4), v));
-      }
+  // The body matrix is turned in host variables and left in the car's record; the wheels' arms
+  // stay in host variables.
+  const HostMatrix body = posed_matrix(nullptr, read_vec3(angles));
+  body.store(car + CarRecord::kBodyMatrix);
+  const int32_t predicted[] = {int32_t(px), int32_t(py), int32_t(pz)};
+  for (uint32_t i = 0; i < 4; ++i) {
+    const Vec3 arm = body.apply(read_vec3(kWheelOffsets16 + 12 * i));
+    const int32_t v[] = {arm.x, arm.y, arm.z};
+    for (uint32_t c = 0; c < 3; ++c) {
+      put(car + CarRecord::kFrontHeading + 12 * i + 4 * c, v[c] >> 4);
+      put(car + CarRecord::kPredictedWheels + 12 * i + 4 * c, wrap_add(shl(predicted[c], 4), v[c]));
     }
   }
   int32_t depth = 0;
   uint32_t walls = 0;
+  // Between the wheels only the car's record is written.
+  GroundCells cells(car, kPlayerCarSize);
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t wheel = car + CarRecord::kPredictedWheels + 12 * i;
     const uint32_t x = m.read32(wheel), y = m.read32(wheel + 4), z = m.read32(wheel + 8);
-    const uint32_t polygon = wheel_ground(0x06007718, car, i, x, z);
+    const uint32_t polygon = wheel_ground(0x06007718, car, i, x, z, cells);
     const uint32_t kind = m.read16(polygon + GroundPolygon::kKind);
     const uint32_t contact = wheel_contact(car, i);
     const uint32_t push = car + CarRecord::kWheelForces + 12 * i;
@@ -509,10 +504,11 @@ uint32_t enter_track_polygon(uint32_t car, uint32_t x, uint32_t z) {
 // the grid, is an empty list.
 uint32_t f_06007f3c(uint32_t x, uint32_t z, uint32_t list_word, uint32_t base, uint32_t size, uint32_t car) {
   orv::Machine& m = orv::Machine::instance();
-  const uint32_t list = list_word == 0 ? 0 : m.read32(list_word);
-  const uint32_t count = list == 0 ? 0 : m.read8(list);
+  const uint32_t list = list_word == 0 ? 0 : near_record(list_word, 4).read32(0);
+  const uint32_t count = list == 0 ? 0 : near_record(list, 1).read8(0);
+  const GuestRecord numbers = near_record(list + 1, count);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t polygon = base + size * m.read8(list + 1 + i);
+    const uint32_t polygon = base + size * numbers.read8(i);
     switch (point_side(polygon + SectionPolygon::kVertices, x, z, false)) {
       case PolygonSide::inside: return polygon;
       case PolygonSide::reversed:

@@ -137,14 +137,20 @@ int32_t engine_slip(int32_t r, int32_t b) {
   return std::min(q < 0 ? wrap_neg(q) : q, 0x10000);
 }
 
-// The ground cell walk over a list (u16 count, u16 polygon numbers; 0 an empty list): the first
-// polygon that holds (x, z) in ground units, or 0 after a reversed polygon. After the last one
-// every record above player car 1 (the other cars, objects) gets 0; player car 1 stops the run.
-uint32_t walk_ground_list(uint32_t car, uint32_t x, uint32_t z, uint32_t list) {
-  orv::Machine& m = orv::Machine::instance();
+// After the last polygon of a walk every record above player car 1 (the other cars, objects)
+// gets 0; player car 1 stops the run.
+uint32_t outside_every_polygon(uint32_t car) {
+  if (car > kPlayerCar1) return 0;
+  orv::Machine::instance().write32(car + CarRecord::kSpeedCopy, kOutsideGroundTrap);
+  orv::raise_fatal("0x060080a8: point outside every listed ground polygon (trapa #9)");
+}
+
+// The ground cell walk over a list (u16 count, u16 polygon numbers; 0 an empty list) from its
+// polygon `first`: the first polygon that holds (x, z) in ground units, or 0 after a reversed one.
+uint32_t walk_ground_list(uint32_t car, uint32_t x, uint32_t z, uint32_t list, uint32_t first = 0) {
   const uint32_t count = list == 0 ? 0 : near_record(list, 2).read16(0);
   const GuestRecord numbers = near_record(list + 2, 2 * count);
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = first; i < count; ++i) {
     const uint32_t polygon = kGroundPolygons + GroundPolygon::kSize * numbers.read16(2 * i);
     const bool triangle = (near_record(polygon + GroundPolygon::kFlags, 2).read16(0) & GroundPolygon::kTriangle) != 0;
     switch (point_side(polygon + GroundPolygon::kVertices, x, z, triangle)) {
@@ -153,9 +159,7 @@ uint32_t walk_ground_list(uint32_t car, uint32_t x, uint32_t z, uint32_t list) {
       case PolygonSide::outside: break;
     }
   }
-  if (car > kPlayerCar1) return 0;
-  m.write32(car + CarRecord::kSpeedCopy, kOutsideGroundTrap);
-  orv::raise_fatal("0x060080a8: point outside every listed ground polygon (trapa #9)");
+  return outside_every_polygon(car);
 }
 
 uint32_t cell_list(uint32_t cell_word) {
@@ -359,9 +363,12 @@ void f_06008360(uint32_t car, uint32_t position) {
 // above the point in ground units and out +0..+8 the normal; wall: out +12 the wall depth.
 void f_060083b4(uint32_t car, uint32_t position, uint32_t out) { ground_sample(car, read_vec3(position), out); }
 
-void ground_sample(uint32_t car, Vec3 p, uint32_t out) {
+namespace {
+
+template <typename Walk>
+void sample_ground(uint32_t car, Vec3 p, uint32_t out, Walk walk) {
   const uint32_t x = uint32_t(p.x) << 4, y = uint32_t(p.y) << 4, z = uint32_t(p.z) << 4;
-  const uint32_t polygon = f_06008008(car, x, z);
+  const uint32_t polygon = walk(x, z);
   // deviation: the game reads the kind of polygon 0 at guest address 0 and faults there; stop
   // with a message that says why.
   if (polygon == 0) raise_port_fatal(0x060083b4, "no ground polygon under the point");
@@ -370,6 +377,64 @@ void ground_sample(uint32_t car, Vec3 p, uint32_t out) {
   contact.write16(WheelContact::kKind, kind);
   if (kind != 0) contact.write32(WheelContact::kDepth, f_0600802c(x, z, polygon, out) - y);
   else contact.write32(WheelContact::kDepth, f_06008060(x, z, polygon, out));
+}
+
+}  // namespace
+
+void ground_sample(uint32_t car, Vec3 p, uint32_t out) {
+  sample_ground(car, p, out, [car](uint32_t x, uint32_t z) { return f_06008008(car, x, z); });
+}
+
+void ground_sample(uint32_t car, Vec3 p, uint32_t out, GroundCells& cells) {
+  sample_ground(car, p, out,
+                [car, &cells](uint32_t x, uint32_t z) { return cells.polygon_under(car, x, z); });
+}
+
+GroundCells::GroundCells(uint32_t written, uint32_t written_size)
+    : written_(written), written_size_(written_size), enabled_(near_host_bytes(written, written_size) != nullptr) {}
+
+bool GroundCells::keeps(uint32_t address, uint32_t size) const {
+  const bool apart = address - orv::kPortStackBase >= orv::kPortStackSize &&
+                     (address >= written_ + written_size_ || written_ >= address + size);
+  return apart && near_host_bytes(address, size) != nullptr;
+}
+
+GroundCells::Cell* GroundCells::cell(uint32_t list) {
+  for (uint32_t k = 0; k < cell_count_; ++k)
+    if (cells_[k].list == list) return &cells_[k];
+  if (!enabled_ || list == 0 || cell_count_ == kMostCells || !keeps(list, 2)) return nullptr;
+  const uint32_t count = near_record(list, 2).read16(0);
+  if (count > kMostPolygons || !keeps(list + 2, 2 * count)) return nullptr;
+  Cell& c = cells_[cell_count_++];
+  c.list = list;
+  c.count = count;
+  c.kept = 0;
+  return &c;
+}
+
+uint32_t GroundCells::polygon_under(uint32_t car, uint32_t x, uint32_t z) {
+  return walk(car, x, z, cell_list(ground_cell_word(x, z)));
+}
+
+uint32_t GroundCells::walk(uint32_t car, uint32_t x, uint32_t z, uint32_t list) {
+  Cell* c = cell(list);
+  if (c == nullptr) return walk_ground_list(car, x, z, list);
+  for (uint32_t i = 0; i < c->count; ++i) {
+    if (i == c->kept) {
+      const uint32_t polygon = kGroundPolygons + GroundPolygon::kSize * near_record(list + 2 + 2 * i, 2).read16(0);
+      if (!keeps(polygon, GroundPolygon::kVertices + 32)) return walk_ground_list(car, x, z, list, i);
+      const bool triangle = (near_record(polygon + GroundPolygon::kFlags, 2).read16(0) & GroundPolygon::kTriangle) != 0;
+      c->polygons[i] = polygon;
+      c->corners[i] = read_polygon_corners(polygon + GroundPolygon::kVertices, triangle);
+      ++c->kept;
+    }
+    switch (point_side(c->corners[i], x, z)) {
+      case PolygonSide::inside: return c->polygons[i];
+      case PolygonSide::reversed: return 0;
+      case PolygonSide::outside: break;
+    }
+  }
+  return outside_every_polygon(car);
 }
 
 // The ground under a course object's x, z (car units, object +24 and +32), against its y (+28).

@@ -2,6 +2,7 @@
 // page_06008000: routines at 0x06008000-0x06008fff.
 #include <cstdint>
 
+#include "game/course_polygon.h"
 #include "game/guest_vector.h"
 
 namespace kelvarn::game {
@@ -40,6 +41,35 @@ void f_06008360(uint32_t car, uint32_t position);
 void f_060083b4(uint32_t car, uint32_t position, uint32_t out);
 // f_060083b4 of a point held in host variables.
 void ground_sample(uint32_t car, Vec3 p, uint32_t out);
+
+// The ground cells under the samples of one car: each cell's list and polygons are read once, as
+// the walks first reach them, for every sample that falls in the cell. Only records held in work
+// RAM at their own addresses and clear of the bytes the caller writes between its samples
+// (`written`, and the port stack) are kept; the rest of a walk reads guest memory as it goes.
+class GroundCells {
+ public:
+  GroundCells(uint32_t written, uint32_t written_size);
+  // f_06008008: the ground polygon under (x, z), in ground units.
+  uint32_t polygon_under(uint32_t car, uint32_t x, uint32_t z);
+
+ private:
+  static constexpr uint32_t kMostCells = 4, kMostPolygons = 16;
+  struct Cell {
+    uint32_t list, count, kept;  // polygons[0, kept) read
+    uint32_t polygons[kMostPolygons];
+    PolygonCorners corners[kMostPolygons];
+  };
+  bool keeps(uint32_t address, uint32_t size) const;
+  Cell* cell(uint32_t list);
+  uint32_t walk(uint32_t car, uint32_t x, uint32_t z, uint32_t list);
+
+  uint32_t written_, written_size_;
+  bool enabled_;
+  uint32_t cell_count_ = 0;
+  Cell cells_[kMostCells];
+};
+// ground_sample with the walk through a car's cells.
+void ground_sample(uint32_t car, Vec3 p, uint32_t out, GroundCells& cells);
 ObjectGround f_060083ec(uint32_t object);
 void f_060084d0();  // two-player places
 void f_06008568(uint32_t car);

@@ -51,7 +51,6 @@ struct StepFrame {
   static constexpr uint32_t kWheelPoints = 72;  // 12 x 4, at the predicted pose
   static constexpr uint32_t kWheelForces = 120; // 12 x 4
   static constexpr uint32_t kMask = 192;
-  static constexpr uint32_t kWheel = 244;       // WheelBlock of the wheel being sampled
   static constexpr uint32_t kSamples = 272;     // WheelContact x 4
 };
 
@@ -176,17 +175,13 @@ void f_0600b028(uint32_t car, uint32_t route) {
   }
 
   record.write16(CpuCarRecord::kWheelKinds, 0);
-  const uint32_t block = f + StepFrame::kWheel;
   uint32_t mask = 0;
   for (uint32_t i = 0; i < 4; ++i) {
-    frame.write32(StepFrame::kWheel + WheelBlock::kPoint, f + StepFrame::kWheelPoints + 12 * i);
-    frame.write32(StepFrame::kWheel + WheelBlock::kCompression, car + CpuCarRecord::kCompression + 4 * i);
-    frame.write32(StepFrame::kWheel + WheelBlock::kHeight, car + CpuCarRecord::kWheelHeight + 4 * i);
-    frame.write32(StepFrame::kWheel + WheelBlock::kQuarterMass, uint32_t(mass >> 2));
-    frame.write32(StepFrame::kWheel + WheelBlock::kForce, f + StepFrame::kWheelForces + 12 * i);
-    frame.write32(StepFrame::kWheel + WheelBlock::kGap, f + StepFrame::kGaps + 4 * i);
-    frame.write32(StepFrame::kWheel + WheelBlock::kKinds, car + CpuCarRecord::kWheelKinds);
-    mask = 2 * mask + f_0600b874(car, block, i, f + StepFrame::kSamples + WheelContact::kSize * i);
+    const WheelTargets targets = {f + StepFrame::kWheelPoints + 12 * i, car + CpuCarRecord::kCompression + 4 * i,
+                                  car + CpuCarRecord::kWheelHeight + 4 * i, uint32_t(mass >> 2),
+                                  f + StepFrame::kWheelForces + 12 * i, f + StepFrame::kGaps + 4 * i,
+                                  car + CpuCarRecord::kWheelKinds};
+    mask = 2 * mask + wheel_contact(car, targets, i, f + StepFrame::kSamples + WheelContact::kSize * i);
   }
   frame.write32(StepFrame::kMask, mask);
   m.write8(car + CpuCarRecord::kContactMask, mask);
@@ -291,19 +286,25 @@ void f_0600b028(uint32_t car, uint32_t route) {
 // along the ground normal. Returns 1 when it presses on a surface.
 uint32_t f_0600b874(uint32_t car, uint32_t block, uint32_t i, uint32_t sample) {
   const GuestRecord slots = near_record(block, WheelBlock::kSize);
-  auto slot = [&](uint32_t k) { return near_record(slots.read32(k), 4); };
-  const GuestRecord compression_at = slot(WheelBlock::kCompression), kinds_at = near_record(slots.read32(WheelBlock::kKinds), 2);
-  const uint32_t point = slots.read32(WheelBlock::kPoint), force_at = slots.read32(WheelBlock::kForce);
+  const WheelTargets targets = {slots.read32(WheelBlock::kPoint), slots.read32(WheelBlock::kCompression),
+                                slots.read32(WheelBlock::kHeight), slots.read32(WheelBlock::kQuarterMass),
+                                slots.read32(WheelBlock::kForce),  slots.read32(WheelBlock::kGap),
+                                slots.read32(WheelBlock::kKinds)};
+  return wheel_contact(car, targets, i, sample);
+}
+
+uint32_t wheel_contact(uint32_t car, const WheelTargets& t, uint32_t i, uint32_t sample) {
+  const GuestRecord compression_at = near_record(t.compression, 4), kinds_at = near_record(t.kinds, 2);
   const GuestRecord contact = near_record(sample, WheelContact::kSize);
-  if (contact.read16(WheelContact::kKind) == 0) f_060083b4(car, point, sample);
+  if (contact.read16(WheelContact::kKind) == 0) f_060083b4(car, t.point, sample);
   const int32_t depth = int32_t(contact.read32(WheelContact::kDepth));
   const uint32_t kind = contact.read16(WheelContact::kKind);
-  slot(WheelBlock::kGap).write32(0, uint32_t(depth >> 4));
-  slot(WheelBlock::kHeight).write32(0, uint32_t(wrap_add(depth >> 4, int32_t(near_record(point + 4, 4).read32(0)))));
+  near_record(t.gap, 4).write32(0, uint32_t(depth >> 4));
+  near_record(t.height, 4).write32(0, uint32_t(wrap_add(depth >> 4, int32_t(near_record(t.point + 4, 4).read32(0)))));
   kinds_at.write16(0, kinds_at.read16(0) | (kind & 0xF) << (4 * i));
   if (kind == 0 || depth < 0) {
     compression_at.write32(0, 0);
-    write_vec3(force_at, {});
+    write_vec3(t.force, {});
     return 0;
   }
   const GuestRecord handling = near_record(near_record(car + CarRecord::kHandling, 4).read32(0), HandlingRecord::kSize);
@@ -315,14 +316,14 @@ uint32_t f_0600b874(uint32_t car, uint32_t block, uint32_t i, uint32_t sample) {
   const int32_t e = half_stepping() ? std::max(0, wrap_sub(wrap_add(depth, depth), compression)) : depth;
   int32_t f = int32_t(orv::mul32(uint32_t(orv::dmuls_hi(gravity, orv::fx_mul(spring, e))), 100));
   if (e > kFullCompression)
-    f = wrap_add(f, orv::fx_mul(int32_t(slots.read32(WheelBlock::kQuarterMass)), wrap_sub(e, kFullCompression)));
+    f = wrap_add(f, orv::fx_mul(int32_t(t.quarter_mass), wrap_sub(e, kFullCompression)));
   const int32_t held = std::min(depth, kFullCompression);
   const int32_t change = doubled_at_60hz(wrap_sub(compression, held));
   compression_at.write32(0, uint32_t(held));
   f = wrap_sub(f, orv::fx_mul(word_at(kDampingScale), orv::dmuls_hi(gravity, orv::fx_mul(damper, change))));
   const int32_t k = std::max(f, 0) >> 4;
   const Vec3 n = read_vec3(sample + WheelContact::kNormal);
-  write_vec3(force_at, {orv::fx_mul(n.x >> 8, k), orv::fx_mul(n.y >> 8, k), orv::fx_mul(n.z >> 8, k)});
+  write_vec3(t.force, {orv::fx_mul(n.x >> 8, k), orv::fx_mul(n.y >> 8, k), orv::fx_mul(n.z >> 8, k)});
   return 1;
 }
 
@@ -341,10 +342,11 @@ uint32_t f_0600b9b8(uint32_t car, uint32_t position, uint32_t angles, uint32_t s
   const int32_t mass = word(CarRecord::kMass), inertia = word(CarRecord::kYawInertia);
   int32_t deepest = 0;
   Vec3 arms[4], impulses[4];
+  GroundCells cells(samples, 4 * WheelContact::kSize);
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t sample = samples + WheelContact::kSize * k;
     const Vec3 r = arms[k] = pose.apply(read_vec3(kCornerOffsets + 12 * k));
-    ground_sample(car, {wrap_add(p.x, r.x), wrap_add(p.y, r.y), wrap_add(p.z, r.z)}, sample);
+    ground_sample(car, {wrap_add(p.x, r.x), wrap_add(p.y, r.y), wrap_add(p.z, r.z)}, sample, cells);
     int32_t depth = word_at(sample + WheelContact::kDepth);
     if (m.read16(sample + WheelContact::kKind) != 0 || depth < 1) continue;
     const PortStackFrame frame(4 * Vector3::kSize);
@@ -383,8 +385,6 @@ uint32_t f_0600b9b8(uint32_t car, uint32_t position, uint32_t angles, uint32_t s
   m.write32(position + 8, uint32_t(wrap_add(word(CarRecord::kZ), half_step(word(CarRecord::kVz)))));
   return uint32_t(deepest);
 }
-
-int32_t fx_div(int32_t n, int32_t d) { return div_saturate(int64_t(n) * 65536, d); }
 
 int32_t half_step_scale2(int32_t a, int32_t b, int32_t c, int32_t v) {
   if (!half_stepping()) return orv::fx_mul(v, a);

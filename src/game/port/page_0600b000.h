@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/guest_vector.h"
+#include "game/half_step.h"
 #include "game/host_matrix.h"
 
 namespace kelvarn::game {
@@ -17,7 +18,7 @@ inline constexpr int32_t kCarQuarterTurn = 102943;
 // per-half-step form; callers pass a = (c b) >> 16, or a = c with b = -1.
 int32_t half_step_scale2(int32_t a, int32_t b, int32_t c, int32_t v);
 // The SH-2 divider's quotient n 65536 / d, saturated.
-int32_t fx_div(int32_t n, int32_t d);
+inline int32_t fx_div(int32_t n, int32_t d) { return div_saturate(int64_t(n) * 65536, d); }
 // The unshifted 64-bit dot product of two guest vectors, wrapping at 64 bits.
 uint64_t dot3_wide(uint32_t a, uint32_t b);
 // The length of a 64-bit sum of squares: the root of the sum >> 16 up to 0x7FFFFFFFFFFF, beyond
@@ -43,6 +44,12 @@ void turn_into(HostMatrix& matrix, Vec3 direction);
 
 void f_0600b028(uint32_t car, uint32_t route);
 uint32_t f_0600b874(uint32_t car, uint32_t block, uint32_t i, uint32_t sample);
+// The guest records one wheel's contact reads and writes (f_0600b874's block of slots).
+struct WheelTargets {
+  uint32_t point, compression, height, quarter_mass, force, gap, kinds;
+};
+// f_0600b874 of targets held by the caller.
+uint32_t wheel_contact(uint32_t car, const WheelTargets& targets, uint32_t i, uint32_t sample);
 uint32_t f_0600b9b8(uint32_t car, uint32_t position, uint32_t angles, uint32_t samples);
 uint32_t f_0600bc68(uint32_t a, uint32_t b);
 uint32_t f_0600bc7c(uint32_t a, uint32_t b);
