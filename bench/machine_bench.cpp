@@ -218,17 +218,27 @@ void BM_SnapshotRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Changes the last byte of every step-th 4 KB block of every RAM image.
+void change_blocks(Machine& m, size_t step) {
+  for (auto* image : {&m.wram_h, &m.wram_l, &m.kex1_vram, &m.kex1_fb, &m.kex2_vram, &m.kex2_cram, &m.sound_ram,
+                      &m.backup, &m.port_stack})
+    for (size_t at = 0xFFF; at < image->size(); at += 0x1000 * step) (*image)[at] ^= 1;
+}
+
 // The worst case of copying only changed blocks: the last byte of every 4 KB block of every RAM
 // image changes before the capture and before the restore, so at both ends each block is
 // compared to its end and then copied.
 void BM_SnapshotAllBlocksChangedRatio(benchmark::State& state) {
-  snapshot_ratio(state, [](Machine& m) {
-    for (auto* image : {&m.wram_h, &m.wram_l, &m.kex1_vram, &m.kex1_fb, &m.kex2_vram, &m.kex2_cram, &m.sound_ram,
-                        &m.backup, &m.port_stack})
-      for (size_t at = 0xFFF; at < image->size(); at += 0x1000) (*image)[at] ^= 1;
-  });
+  snapshot_ratio(state, [](Machine& m) { change_blocks(m, 1); });
 }
 BENCHMARK(BM_SnapshotAllBlocksChangedRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Between the two: one block in 16 changes before the capture and again before the restore (where
+// the writes are watched, each first store to a watched page after a snapshot costs a fault).
+void BM_SnapshotSomeBlocksChangedRatio(benchmark::State& state) {
+  snapshot_ratio(state, [](Machine& m) { change_blocks(m, 16); });
+}
+BENCHMARK(BM_SnapshotSomeBlocksChangedRatio)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The raw accesses one at a time, as the accessors make them: not vectorised.
 [[gnu::noinline, gnu::optimize("no-tree-vectorize")]] void raw_words(std::vector<uint8_t>& raw, uint32_t words) {

@@ -1,16 +1,34 @@
 #include "gfx/side_run_save.h"
 
+#include <array>
+#include <utility>
+
 #include "machine/block_copy.h"
+#include "machine/written_pages.h"
 
 namespace kelvarn::gfx {
+
+namespace {
+
+// The pairs after both work RAMs: the memory the game shows from.
+constexpr size_t kFirstShown = 2;
+
+}  // namespace
+
+template <typename M, typename Save>
+auto SideRunSave::image_pairs(M& m, Save& save) {
+  return std::array{std::pair{&m.wram_h, &save.wram_h_},       std::pair{&m.wram_l, &save.wram_l_},
+                    std::pair{&m.sound_ram, &save.sound_ram_}, std::pair{&m.kex1_vram, &save.kex1_vram_},
+                    std::pair{&m.kex2_vram, &save.kex2_vram_}, std::pair{&m.kex2_cram, &save.kex2_cram_}};
+}
+
 void SideRunSave::save(const orv::Machine& m) {
-  // The copies are kept from the last save, so only what the frames since changed is copied.
-  orv::copy_changed(wram_h_, m.wram_h);
-  orv::copy_changed(wram_l_, m.wram_l);
-  orv::copy_changed(sound_ram_, m.sound_ram);
-  orv::copy_changed(kex1_vram_, m.kex1_vram);
-  orv::copy_changed(kex2_vram_, m.kex2_vram);
-  orv::copy_changed(kex2_cram_, m.kex2_cram);
+  // The copies are kept from the last save, so only what the frames since changed is copied, and
+  // only the blocks written since are compared where the system can tell.
+  const uint64_t now = orv::next_write_mark();
+  const auto copies = image_pairs(m, *this);
+  for (size_t i = 0; i < copies.size(); ++i)
+    known_[i] = orv::save_written(*copies[i].second, *copies[i].first, known_[i], now);
   device_regs_.resize(m.devices.size());
   for (size_t k = 0; k < m.devices.size(); ++k) device_regs_[k] = m.devices[k]->regs;
   port_stack_pointer_ = m.port_stack_pointer;
@@ -18,12 +36,13 @@ void SideRunSave::save(const orv::Machine& m) {
 }
 
 bool SideRunSave::restore(orv::Machine& m) const noexcept {
-  orv::copy_changed(m.wram_h, wram_h_);
-  orv::copy_changed(m.wram_l, wram_l_);
+  const uint64_t now = orv::next_write_mark();
+  const auto copies = image_pairs(m, *this);
   bool touched = false;
-  for (auto [image, saved] : {std::pair{&m.sound_ram, &sound_ram_}, {&m.kex1_vram, &kex1_vram_},
-                              {&m.kex2_vram, &kex2_vram_}, {&m.kex2_cram, &kex2_cram_}})
-    touched |= orv::copy_changed(*image, *saved);
+  for (size_t i = 0; i < copies.size(); ++i) {
+    const bool changed = orv::restore_written(*copies[i].first, *copies[i].second, known_[i], now);
+    if (i >= kFirstShown) touched |= changed;
+  }
   for (size_t k = 0; k < m.devices.size() && k < device_regs_.size(); ++k) m.devices[k]->regs = device_regs_[k];
   m.port_stack_pointer = port_stack_pointer_;
   m.unmapped.resize(unmapped_);

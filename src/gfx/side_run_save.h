@@ -5,9 +5,11 @@
 // both the save and the restore copy only the 4 KB blocks of a memory image that differ: comparing
 // costs less than copying, and a frame or a side run writes few of them.
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "machine/block_copy.h"
 #include "machine/machine.h"
 
 namespace kelvarn::gfx {
@@ -22,7 +24,12 @@ class SideRunSave {
   size_t bytes() const;
 
  private:
+  // The machine's memory images beside their copies here, both work RAMs first.
+  template <typename M, typename Save>
+  static auto image_pairs(M& m, Save& save);
+
   std::vector<uint8_t> wram_h_, wram_l_, sound_ram_, kex1_vram_, kex2_vram_, kex2_cram_;
+  std::array<orv::CopyMark, 6> known_{};  // of each copy, in image_pairs' order
   std::vector<std::vector<uint8_t>> device_regs_;
   uint32_t port_stack_pointer_ = 0;
   size_t unmapped_ = 0;

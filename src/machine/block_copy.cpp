@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/written_pages.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -39,12 +41,14 @@ bool same_block(const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, k
 
 }  // namespace
 
-bool copy_changed_blocks(uint8_t* to, const uint8_t* from, size_t n) {
+bool copy_changed_blocks(uint8_t* to, const uint8_t* from, size_t n, std::vector<bool>* blocks) {
   bool changed = false;
   for (size_t at = 0; at < n; at += kCopyBlockBytes) {
+    if (blocks && !(*blocks)[at / kCopyBlockBytes]) continue;
     const size_t length = std::min(kCopyBlockBytes, n - at);
     const bool same = length == kCopyBlockBytes ? same_block(to + at, from + at)
                                                 : std::memcmp(to + at, from + at, length) == 0;
+    if (blocks) (*blocks)[at / kCopyBlockBytes] = !same;
     if (same) continue;
     std::memcpy(to + at, from + at, length);
     changed = true;
@@ -56,6 +60,43 @@ bool copy_changed(std::vector<uint8_t>& to, const std::vector<uint8_t>& from) {
   if (to.size() == from.size()) return copy_changed_blocks(to.data(), from.data(), from.size());
   to = from;
   return true;
+}
+
+namespace {
+
+// Brings to level with from at mark now, to and from being the image and the saved copy in
+// either order: only the blocks written after mark since (as far as the system can tell) are
+// compared. Whether any byte differed.
+bool copy_written(std::vector<uint8_t>& to, const std::vector<uint8_t>& from, uint64_t since, uint64_t now) {
+  std::vector<bool> blocks((from.size() + kCopyBlockBytes - 1) / kCopyBlockBytes);
+  mark_blocks_written_since(from.data(), from.size(), since, now, blocks);
+  if (to.size() != from.size()) {
+    to = from;
+    // Watched from here on: its bytes are the image's as of now.
+    mark_blocks_written_since(to.data(), to.size(), now, now, blocks);
+    return true;
+  }
+  mark_blocks_written_since(to.data(), to.size(), since, now, blocks);
+  if (!copy_changed_blocks(to.data(), from.data(), from.size(), &blocks)) return false;
+  note_blocks_copied(to.data(), to.size(), blocks, now);
+  return true;
+}
+
+uint64_t known_since(const CopyMark& known, const std::vector<uint8_t>& image, const std::vector<uint8_t>& saved) {
+  return known.image == image.data() && known.saved == saved.data() ? known.mark : 0;
+}
+
+}  // namespace
+
+CopyMark save_written(std::vector<uint8_t>& saved, const std::vector<uint8_t>& image, const CopyMark& known,
+                      uint64_t now) {
+  copy_written(saved, image, known_since(known, image, saved), now);
+  return {now, image.data(), saved.data()};
+}
+
+bool restore_written(std::vector<uint8_t>& image, const std::vector<uint8_t>& saved, const CopyMark& known,
+                     uint64_t now) {
+  return copy_written(image, saved, known_since(known, image, saved), now);
 }
 
 }  // namespace kelvarn::orv

@@ -4,6 +4,7 @@
 #include "machine/devices.h"
 #include "machine/format_text.h"
 #include "machine/snapshot_buffers.h"
+#include "machine/written_pages.h"
 
 namespace kelvarn::orv {
 
@@ -16,8 +17,8 @@ std::array<std::vector<uint8_t>*, 9> ram_images(Machine& m) {
           &m.kex2_cram, &m.sound_ram, &m.backup, &m.port_stack};
 }
 
-void restore_capture(Kex1Capture& capture, const Kex1Capture& saved) {
-  copy_changed(capture.vram, saved.vram);
+void restore_capture(Kex1Capture& capture, const Kex1Capture& saved, const CopyMark& known, uint64_t now) {
+  restore_written(capture.vram, saved.vram, known, now);
   capture.erase_colour = saved.erase_colour;
 }
 
@@ -59,27 +60,34 @@ void copy_plain_state(To& to, const From& from) {
 // The buffer slots of the two KEX1 captures, after the RAM images'.
 constexpr size_t kDisplayedSlot = 9, kDrawingSlot = 10;
 
-Kex1Capture recycled_capture(size_t slot, const Kex1Capture& capture) {
-  return {recycled_copy(slot, capture.vram), capture.erase_colour};
+Kex1Capture recycled_capture(size_t slot, const Kex1Capture& capture, uint64_t now, CopyMark& known) {
+  SavedBuffer saved = recycled_copy(slot, capture.vram, now);
+  known = saved.known;
+  return {std::move(saved.bytes), capture.erase_colour};
 }
 
 }  // namespace
 
 Snapshot::~Snapshot() {
-  for (size_t i = 0; i < ram.size(); ++i) recycle_buffer(i, std::move(ram[i]));
-  recycle_buffer(kDisplayedSlot, std::move(kex1_displayed.vram));
-  recycle_buffer(kDrawingSlot, std::move(kex1_drawing.vram));
+  for (size_t i = 0; i < ram.size(); ++i) recycle_buffer(i, {std::move(ram[i]), known[i]});
+  recycle_buffer(kDisplayedSlot, {std::move(kex1_displayed.vram), known[kDisplayedSlot]});
+  recycle_buffer(kDrawingSlot, {std::move(kex1_drawing.vram), known[kDrawingSlot]});
 }
 
 Snapshot capture_snapshot(Machine& m) {
   Snapshot s;
+  const uint64_t now = next_write_mark();
   const auto images = ram_images(m);
-  for (size_t i = 0; i < images.size(); ++i) s.ram[i] = recycled_copy(i, *images[i]);
+  for (size_t i = 0; i < images.size(); ++i) {
+    SavedBuffer saved = recycled_copy(i, *images[i], now);
+    s.ram[i] = std::move(saved.bytes);
+    s.known[i] = saved.known;
+  }
   s.device_regs.reserve(m.devices.size());
   for (const auto& d : m.devices) s.device_regs.push_back(d->regs);
   if (const Kex1Device* kex1 = kex1_device(m)) {
-    s.kex1_displayed = recycled_capture(kDisplayedSlot, kex1->displayed);
-    s.kex1_drawing = recycled_capture(kDrawingSlot, kex1->drawing);
+    s.kex1_displayed = recycled_capture(kDisplayedSlot, kex1->displayed, now, s.known[kDisplayedSlot]);
+    s.kex1_drawing = recycled_capture(kDrawingSlot, kex1->drawing, now, s.known[kDrawingSlot]);
     s.kex1_change_requested = kex1->change_requested;
     s.kex1_frame_changes = kex1->frame_changes;
   }
@@ -91,14 +99,15 @@ Snapshot capture_snapshot(Machine& m) {
 
 void restore_snapshot(Machine& m, const Snapshot& s) {
   check_restorable(m, s);
+  const uint64_t now = next_write_mark();
   const auto images = ram_images(m);
   // The sizes match, so the images are copied into where they are and never move (the sound
   // system points into one); only the blocks that differ from the snapshot are written.
-  for (size_t i = 0; i < images.size(); ++i) copy_changed(*images[i], s.ram[i]);
+  for (size_t i = 0; i < images.size(); ++i) restore_written(*images[i], s.ram[i], s.known[i], now);
   for (size_t i = 0; i < m.devices.size(); ++i) copy_changed(m.devices[i]->regs, s.device_regs[i]);
   if (Kex1Device* kex1 = kex1_device(m)) {
-    restore_capture(kex1->displayed, s.kex1_displayed);
-    restore_capture(kex1->drawing, s.kex1_drawing);
+    restore_capture(kex1->displayed, s.kex1_displayed, s.known[kDisplayedSlot], now);
+    restore_capture(kex1->drawing, s.kex1_drawing, s.known[kDrawingSlot], now);
     kex1->change_requested = s.kex1_change_requested;
     kex1->frame_changes = s.kex1_frame_changes;
   }

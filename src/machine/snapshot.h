@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/block_copy.h"
 #include "machine/cd_state.h"
 #include "machine/kex1_device.h"
 #include "machine/machine.h"
@@ -52,6 +53,9 @@ struct Snapshot {
   bool one_field = false;
   bool sub = false;
   std::vector<SavedValue> values;  // in registry order
+  // What is known of each large buffer (the RAM images, then the KEX1 captures): they equalled
+  // the machine's at the capture's mark, which lets a restore compare only what was written since.
+  std::array<CopyMark, 11> known{};
 };
 
 Snapshot capture_snapshot(Machine& m);

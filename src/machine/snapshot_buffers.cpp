@@ -3,8 +3,6 @@
 #include <array>
 #include <mutex>
 
-#include "machine/block_copy.h"
-
 namespace kelvarn::orv {
 
 namespace {
@@ -14,7 +12,7 @@ constexpr size_t kKeptPerSlot = 2;
 
 struct BufferPool {
   std::mutex lock;
-  std::array<std::vector<std::vector<uint8_t>>, kSnapshotBufferSlots> free;
+  std::array<std::vector<SavedBuffer>, kSnapshotBufferSlots> free;
 };
 
 // Never destroyed: snapshots held by other static objects may die after it would have.
@@ -25,9 +23,9 @@ BufferPool& pool() {
 
 }  // namespace
 
-std::vector<uint8_t> recycled_copy(size_t slot, const std::vector<uint8_t>& bytes) {
-  std::vector<uint8_t> buffer;
-  if (bytes.empty()) return buffer;
+SavedBuffer recycled_copy(size_t slot, const std::vector<uint8_t>& image, uint64_t now) {
+  SavedBuffer buffer;
+  if (image.empty()) return buffer;
   {
     BufferPool& p = pool();
     std::lock_guard guard(p.lock);
@@ -37,12 +35,12 @@ std::vector<uint8_t> recycled_copy(size_t slot, const std::vector<uint8_t>& byte
       kept.pop_back();
     }
   }
-  copy_changed(buffer, bytes);
+  buffer.known = save_written(buffer.bytes, image, buffer.known, now);
   return buffer;
 }
 
-void recycle_buffer(size_t slot, std::vector<uint8_t>&& buffer) {
-  if (buffer.capacity() == 0) return;
+void recycle_buffer(size_t slot, SavedBuffer&& buffer) {
+  if (buffer.bytes.capacity() == 0) return;
   BufferPool& p = pool();
   std::lock_guard guard(p.lock);
   auto& kept = p.free[slot];

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
+#include <random>
 #include <vector>
 
 #include "game/render_hooks.h"
@@ -16,6 +18,7 @@
 #include "gfx/side_blocks.h"
 #include "gfx/side_run_save.h"
 #include "machine/fatal.h"
+#include "machine/written_pages.h"
 #include "support/guest_image.h"
 
 namespace kelvarn::gfx {
@@ -299,6 +302,51 @@ TEST_F(SideRunTest, SaveBringsBackChangedBlocksAtTheImagesEnds) {
   m.kex1_vram.back() ^= 1;
   EXPECT_TRUE(save.restore(m));
   EXPECT_TRUE(image() == second);
+}
+
+// Where the system tells which pages were written, the save and the restore compare only the
+// blocks written since: a seeded run of stores, stores of the value already there and saves,
+// each restore putting back exactly the last save and saying whether shown memory differed,
+// watched or not.
+TEST_F(SideRunTest, RestoresPutBackTheLastSaveWhateverWroteBetween) {
+  const std::vector<std::vector<uint8_t>*> images = {&m.wram_h,    &m.wram_l,    &m.sound_ram,
+                                                     &m.kex1_vram, &m.kex2_vram, &m.kex2_cram};
+  struct WatchingBack {
+    ~WatchingBack() { orv::set_write_watching(true); }
+  } watching_back;
+  for (bool watching : {true, false}) {
+    SCOPED_TRACE(watching ? "watched" : "compared");
+    orv::set_write_watching(watching);
+    std::mt19937 random(5);
+    SideRunSave save;
+    save.save(m);
+    Image saved = image();
+    for (int step = 0; step < 200; ++step) {
+      const size_t which = random() % images.size();
+      std::vector<uint8_t>& bytes = *images[which];
+      const size_t at = random() % bytes.size();
+      switch (random() % 4) {
+        case 0:
+          bytes[at] ^= uint8_t(1 + random() % 255);
+          break;
+        case 1:
+          std::memmove(&bytes[at], &bytes[at], std::min(bytes.size() - at, size_t(0x2000)));
+          break;
+        case 2:
+          save.save(m);
+          saved = image();
+          break;
+        case 3: {
+          const Image now = image();
+          const bool shown_differs = now.sound_ram != saved.sound_ram || now.kex1_vram != saved.kex1_vram ||
+                                     now.kex2_vram != saved.kex2_vram || now.kex2_cram != saved.kex2_cram;
+          ASSERT_EQ(save.restore(m), shown_differs) << "step " << step;
+          ASSERT_TRUE(image() == saved) << "step " << step;
+          break;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(SideRunTest, ImageHashWatchesSoundAndKexMemory) {

@@ -55,6 +55,22 @@ TEST(CopyChangedTest, OneChangedBitAnywhereInAWholeBlockIsFound) {
     }
 }
 
+// Told which blocks may differ, the copy looks at those only and says which it copied.
+TEST(CopyChangedTest, OnlyTheFlaggedBlocksAreComparedAndTheCopiedOnesReported) {
+  const std::vector<uint8_t> from = pattern(0x4800);
+  std::vector<uint8_t> to = from;
+  for (size_t at : {size_t(0x0010), size_t(0x1FFF), size_t(0x3000), size_t(0x4700)}) to[at] ^= 1;  // blocks 0, 1, 3, 4
+  std::vector<bool> blocks = {false, true, true, true, false};
+  std::vector<uint8_t> expected = from;
+  expected[0x0010] ^= 1;  // left as it was: not flagged
+  expected[0x4700] ^= 1;
+  EXPECT_TRUE(copy_changed_blocks(to.data(), from.data(), from.size(), &blocks));
+  EXPECT_TRUE(to == expected);
+  EXPECT_EQ(blocks, (std::vector<bool>{false, true, false, true, false}));
+  std::vector<bool> none(5);
+  EXPECT_FALSE(copy_changed_blocks(to.data(), from.data(), from.size(), &none));
+}
+
 TEST(CopyChangedTest, ATargetOfAnotherSizeBecomesACopy) {
   const std::vector<uint8_t> from = pattern(0x2003);
   for (size_t size : {size_t(0), size_t(0x2002), size_t(0x2004), size_t(0x5000)}) {

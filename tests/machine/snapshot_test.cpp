@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "machine/machine.h"
 #include "machine/machine_test_support.h"
 #include "machine/snapshot.h"
+#include "machine/written_pages.h"
 
 namespace kelvarn::orv {
 namespace {
@@ -189,6 +192,80 @@ TEST_F(SnapshotTest, ChangesAtTheEndsOfEveryBlockAreCopiedBothWays) {
   expect_machine_holds(taken, "restore after the recapture");
   const Snapshot after_restore = capture_snapshot(m);
   expect_machine_holds(after_restore, "capture after a restore");
+}
+
+// Where the system tells which pages were written, capture and restore compare only the blocks
+// written since the buffers last equalled the machine. A seeded run of captures, restores in any
+// order, and every kind of write between them (fields, stores through host pointers, stores of
+// the value already there, a DMA, a changed byte in a kept snapshot): each restore must leave
+// the machine holding exactly the bytes its snapshot was taken with, watched or not.
+TEST_F(SnapshotTest, RestoresInAnyOrderComeOutExact) {
+  run_fields(2);
+  Kex1Device& kex1 = *kex1_device(m);
+  const std::vector<std::vector<uint8_t>*> regions = {
+      &m.wram_h,   &m.wram_l, &m.kex1_vram,  &m.kex1_fb, &m.kex2_vram, &m.kex2_cram,
+      &m.sound_ram, &m.backup, &m.port_stack, &kex1.displayed.vram, &kex1.drawing.vram};
+  const auto saved_bytes = [](Snapshot& s) {
+    std::vector<std::vector<uint8_t>*> bytes;
+    for (auto& image : s.ram) bytes.push_back(&image);
+    bytes.push_back(&s.kex1_displayed.vram);
+    bytes.push_back(&s.kex1_drawing.vram);
+    return bytes;
+  };
+  struct Kept {
+    Snapshot snapshot;
+    std::vector<std::vector<uint8_t>> bytes;  // what it must restore, copied aside
+  };
+  struct WatchingBack {
+    ~WatchingBack() { set_write_watching(true); }
+  } watching_back;
+  for (bool watching : {true, false}) {
+    SCOPED_TRACE(watching ? "watched" : "compared");
+    set_write_watching(watching);
+    std::mt19937 random(12);
+    const auto pick = [&](size_t n) { return size_t(random() % n); };
+    std::vector<std::unique_ptr<Kept>> kept;
+    for (int step = 0; step < 300; ++step) {
+      const size_t what = pick(7);
+      std::vector<uint8_t>& region = *regions[pick(regions.size())];
+      const size_t at = region.empty() ? 0 : pick(region.size());
+      if (what == 0) {
+        run_fields(1 + int(pick(2)));
+      } else if (what == 1 && !region.empty()) {
+        region[at] ^= uint8_t(1 + pick(255));
+      } else if (what == 2 && !region.empty()) {
+        const size_t n = std::min(region.size() - at, size_t(1 + pick(0x3000)));
+        std::memmove(&region[at], &region[at], n);
+      } else if (what == 3) {
+        // Level 0 at once: 0x400 bytes from work RAM-H to a place in work RAM-L.
+        m.write32(0x06000000 + uint32_t(pick(0x1000)) * 0x40, uint32_t(random()));
+        m.write32(0x25FE0000, 0x06000000 + uint32_t(pick(0x1000)) * 0x40);
+        m.write32(0x25FE0004, 0x00200000 + uint32_t(pick(0x3F00)) * 0x40);
+        m.write32(0x25FE0008, 0x400);
+        m.write32(0x25FE000C, 0x102);
+        m.write32(0x25FE0014, 7);
+        m.write32(0x25FE0010, 0x101);
+      } else if (what == 4) {
+        if (kept.size() == 4) kept.erase(kept.begin() + std::ptrdiff_t(pick(kept.size())));
+        auto k = std::make_unique<Kept>(Kept{capture_snapshot(m), {}});
+        for (auto* bytes : saved_bytes(k->snapshot)) k->bytes.push_back(*bytes);
+        kept.push_back(std::move(k));
+      } else if (what == 5 && !kept.empty()) {
+        Kept& k = *kept[pick(kept.size())];
+        restore_snapshot(m, k.snapshot);
+        for (size_t i = 0; i < regions.size(); ++i)
+          ASSERT_TRUE(*regions[i] == k.bytes[i]) << "step " << step << " region " << i;
+      } else if (what == 6 && !kept.empty()) {
+        Kept& k = *kept[pick(kept.size())];
+        const size_t i = pick(regions.size());
+        std::vector<uint8_t>& bytes = *saved_bytes(k.snapshot)[i];
+        if (bytes.empty()) continue;
+        const size_t where = pick(bytes.size());
+        bytes[where] ^= 0x80;
+        k.bytes[i][where] ^= 0x80;
+      }
+    }
+  }
 }
 
 TEST_F(SnapshotTest, RefusedSnapshotsChangeNothing) {
