@@ -1,8 +1,8 @@
 // The CRT pass: its constants from the display settings and the beam position; a light pass of two compute
 // dispatches that works out once what many output pixels read of both pictures (the native pixels' linear light and
 // the texels, then each output column's line colours and the glow's interpolations across) into textures, which
-// each next dispatch and the pixel pass read by fixed register; and the CRT version of two caller's pictures drawn
-// off screen and read back.
+// each next dispatch and the pixel pass read as storage textures by fixed register; and the CRT version of two
+// caller's pictures drawn off screen and read back.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,8 +29,8 @@ const rhi::Layout kCrtLayout = [] {
   l.graphics = true;
   l.count = 3;
   l.entries[0] = {rhi::EntryKind::RootConstants, 0, kCrtWords, rhi::Visibility::Pixel};
-  l.entries[1] = {rhi::EntryKind::Texture, 0, 0, rhi::Visibility::Pixel};
-  l.entries[2] = {rhi::EntryKind::Texture, 1, 0, rhi::Visibility::Pixel};
+  l.entries[1] = {rhi::EntryKind::StorageTexture, 0, 0, rhi::Visibility::Pixel};
+  l.entries[2] = {rhi::EntryKind::StorageTexture, 1, 0, rhi::Visibility::Pixel};
   return l;
 }();
 
@@ -49,8 +49,8 @@ const rhi::Layout kCrtLinesLayout = [] {
   l.name = "crt lines";
   l.count = 5;
   l.entries[0] = {rhi::EntryKind::RootConstants, 0, kLightWords, rhi::Visibility::All};
-  l.entries[1] = {rhi::EntryKind::Texture, 0, 0, rhi::Visibility::All};
-  l.entries[2] = {rhi::EntryKind::Texture, 1, 0, rhi::Visibility::All};
+  l.entries[1] = {rhi::EntryKind::StorageTexture, 0, 0, rhi::Visibility::All};
+  l.entries[2] = {rhi::EntryKind::StorageTexture, 1, 0, rhi::Visibility::All};
   l.entries[3] = {rhi::EntryKind::StorageTexture, 2, 0, rhi::Visibility::All};
   l.entries[4] = {rhi::EntryKind::StorageTexture, 3, 0, rhi::Visibility::All};
   return l;
@@ -122,11 +122,12 @@ void VulkanRenderer::prepare_crt(rhi::CommandList& list, uint32_t current, uint3
   list.use(*crt_glow_rows_, rhi::UseStorage, -1);
   list.setPipeline(*crt_lines_);
   list.setConstants(0, words, kLightWords, 0);
-  list.setTexture(0, *crt_native_light_, false);
-  list.setTexture(1, *crt_texels_, false);
+  list.setTexture(0, *crt_native_light_, true);
+  list.setTexture(1, *crt_texels_, true);
   list.setTexture(2, *crt_line_colours_, true);
   list.setTexture(3, *crt_glow_rows_, true);
   list.dispatch(groups(columns, 0), groups(height, native_height), 2);
+  // Read by the pixel pass as storage textures: the read state covers storage reads in the general layout.
   list.use(*crt_line_colours_, rhi::UseSampled, -1);
   list.use(*crt_glow_rows_, rhi::UseSampled, -1);
 }
@@ -156,8 +157,8 @@ void VulkanRenderer::draw_crt(rhi::CommandList& list, const ViewRect& view, int3
   words[16] = timing.restart ? 1u : 0u;
   list.setPipeline(*crt_);
   list.setConstants(0, words, kCrtWords, 0);
-  list.setTexture(0, *crt_line_colours_, false);
-  list.setTexture(1, *crt_glow_rows_, false);
+  list.setTexture(0, *crt_line_colours_, true);
+  list.setTexture(1, *crt_glow_rows_, true);
   list.draw(3, 0, 1, 0);
 }
 

@@ -8,14 +8,21 @@ struct Crt {
 };
 RHI_CONSTANTS(Crt, crt);
 
-// Both pictures as the light pass left them (crt.hlsli), read by fixed register: lavapipe fetches texels for all
-// of a draw's lanes at once, where it reads a storage buffer lane by lane.
-RHI_T(0) Texture2D<float4> line_colours;
-RHI_T(1) Texture2D<uint4> glow_rows;
+// Both pictures as the light pass left them (crt.hlsli), read as storage textures by fixed register: lavapipe
+// reads a storage texture for all of a draw's lanes at once without a sampled texture's look-up of each lane's
+// mip level, where it reads a storage buffer lane by lane.
+RHI_U(0) RWTexture2D<float4> line_colours;
+RHI_U(1) RWTexture2D<uint4> glow_rows;
 
-float erf_approx(float z) {
-  const float zz = z * z;
-  return sign(z) * sqrt(1.0 - exp(-zz * (4.0 / 3.14159265 + 0.147 * zz) / (1.0 + 0.147 * zz)));
+// erf(a) - erf(b) per channel, erf(z) approximated as sign(z) sqrt(1 - exp(-z z (4 / pi + 0.147 z z) /
+// (1 + 0.147 z z))): the two quotients share one division, which the software rasterizer's lanes wait on.
+float3 erf_difference(float3 a, float3 b) {
+  const float3 aa = a * a, bb = b * b;
+  const float3 over_a = 1.0 + 0.147 * aa, over_b = 1.0 + 0.147 * bb;
+  const float3 r = 1.0 / (over_a * over_b);
+  const float3 ea = sqrt(1.0 - exp(-aa * (4.0 / 3.14159265 + 0.147 * aa) * over_b * r));
+  const float3 eb = sqrt(1.0 - exp(-bb * (4.0 / 3.14159265 + 0.147 * bb) * over_a * r));
+  return sign(a) * ea - sign(b) * eb;
 }
 
 // The phosphor mask at an output pixel: the lit channel, the row factor and the mean's rule, none when `on` is
@@ -66,17 +73,16 @@ float3 crt_light(uint picture, float2 position, Mask mask) {
   const float h = 0.5 / s;
   const float k = clamp(crt.strength, 0.0, 1.0);
 
+  const float per_height = 1.0 / (4.0 * h);
   float3 scan = float3(0, 0, 0);
   const int j0 = int(floor(yl));
   for (int j = j0 - 1; j <= j0 + 1; ++j) {
     if (j < 0 || j > lines - 1) continue;
-    const float3 line_colour = line_colours.Load(int3(column, int(picture) * lines + j, 0)).rgb;
+    const float3 line_colour = line_colours[int2(column, int(picture) * lines + j)].rgb;
     const float3 sigma = lerp(0.5 - 0.33 * k, 0.55 - 0.13 * k, clamp(line_colour, 0.0, 1.0));
     const float3 q = 0.70710677 / sigma;
     const float top = yl + h - float(j) - 0.5, bottom = yl - h - float(j) - 0.5;
-    for (int ch = 0; ch < 3; ++ch) {
-      scan[ch] += line_colour[ch] * (erf_approx(q[ch] * top) - erf_approx(q[ch] * bottom)) / (4.0 * h);
-    }
+    scan += line_colour * erf_difference(q * top, q * bottom) * per_height;
   }
 
   // The glow's samples, each the light pass's interpolations across on two texel rows, interpolated down.
@@ -84,8 +90,8 @@ float3 crt_light(uint picture, float2 position, Mask mask) {
   for (int dy = -1; dy <= 1; ++dy) {
     const float at = (yl + 1.5 * float(dy)) / crt.lines * float(texel_rows) - 0.5, cell = floor(at), f = at - cell;
     const int last = texel_rows - 1, first = int(picture) * texel_rows;
-    const uint4 above = glow_rows.Load(int3(column, first + clamp(int(cell), 0, last), 0));
-    const uint4 below = glow_rows.Load(int3(column, first + clamp(int(cell) + 1, 0, last), 0));
+    const uint4 above = glow_rows[int2(column, first + clamp(int(cell), 0, last))];
+    const uint4 below = glow_rows[int2(column, first + clamp(int(cell) + 1, 0, last))];
     for (int dx = -1; dx <= 1; ++dx) {
       const float w = float((2 - abs(dx)) * (2 - abs(dy)));
       glow += w * lin(lerp(unpack_glow(above[dx + 1]), unpack_glow(below[dx + 1]), f));

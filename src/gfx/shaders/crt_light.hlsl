@@ -43,15 +43,16 @@ void cs_light(uint3 id : SV_DispatchThreadID) {
   }
 }
 
-RHI_T(0) Texture2D<float4> light;
-RHI_T(1) Texture2D<uint4> texels;
+// What "crt light cs" left, read as the storage textures it wrote (see "crt ps").
+RHI_U(0) RWTexture2D<float4> light;
+RHI_U(1) RWTexture2D<uint> texels;
 RHI_U(2) RWTexture2D<float4> line_colours;
 RHI_U(3) RWTexture2D<uint4> glow_rows;
 
 // Texel (x, y) of picture `picture` of size texels, each coordinate clamped to the picture.
 float3 texel(uint picture, int2 size, int x, int y) {
   const int2 at = int2(clamp(x, 0, size.x - 1), int(picture) * size.y + clamp(y, 0, size.y - 1));
-  const uint v = texels.Load(int3(at, 0)).x;
+  const uint v = texels[at];
   return float3(v & 255u, (v >> 8) & 255u, (v >> 16) & 255u) / 255.0;
 }
 
@@ -73,7 +74,7 @@ void cs_lines(uint3 id : SV_DispatchThreadID) {
     for (int c = i0 - 1; c <= i0 + 1; ++c) {
       const float d = float(c) - (xl - 0.5);
       const float w = exp(-5.565953 * d * d);
-      line_colour += w * light.Load(int3(clamp(c, 0, dots - 1), int(id.z) * lines + row, 0)).rgb;
+      line_colour += w * light[int2(clamp(c, 0, dots - 1), int(id.z) * lines + row)].rgb;
       weights += w;
     }
     line_colours[uint2(column, int(id.z) * lines + row)] = float4(line_colour / weights, 0);
