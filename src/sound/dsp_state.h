@@ -25,6 +25,13 @@ class DspState {
   // The programs read inputs 0-5 only and write outputs 0-4 only; the others stay 0.
   static constexpr uint32_t kReadInputs = 6, kWrittenOutputs = 5;
 
+  // A run of steps with each channel's values one after another: the inputs the programs read and
+  // the outputs they write.
+  struct EffectLanes {
+    const int32_t* in[kReadInputs];
+    int32_t* out[kWrittenOutputs];
+  };
+
   DspState() : work(kWorkEntries) {}
 
   // Reads the program registers and recognises the program; resets the delay memory and filters.
@@ -35,6 +42,8 @@ class DspState {
   // range to 16 outputs of 16-bit range; in and out hold count x 16 values, step by step. With
   // avx2 (only on CPUs with AVX2) the stages take their AVX2 forms, which give the same outputs.
   void yolt_dsp(const uint8_t* regs, const int32_t* in, int32_t* out, uint32_t count = 1, bool avx2 = false);
+  // The same over count steps of the lanes; the inputs are saturated to 24 bits first.
+  void yolt_dsp_lanes(const uint8_t* regs, const EffectLanes& lanes, uint32_t count, bool avx2);
 
   uint8_t kind = 0;  // 0 none, 1-4 the recognised programs, 5 unknown
   std::vector<int32_t> work;

@@ -36,6 +36,17 @@ namespace {
   }
 }
 
+[[gnu::target("avx2")]] void scaled_avx2(int32_t g, const int32_t* x, int32_t* out, uint32_t count, uint32_t shift) {
+  const __m256i gain = _mm256_set1_epi32(g);
+  const __m128i down = _mm_cvtsi32_si128(int32_t(shift));
+  uint32_t n = 0;
+  for (; n + 8 <= count; n += 8) store(out + n, _mm256_sra_epi32(clip(mul(gain, clip(load(x + n)))), down));
+  if (n == count) return;
+  const __m256i tail = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(count - n)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i v = clip(mul(gain, clip(_mm256_maskload_epi32(x + n, tail))));
+  _mm256_maskstore_epi32(out + n, tail, _mm256_sra_epi32(v, down));
+}
+
 [[gnu::target("avx2")]] void overdrive_avx2(int32_t g, int32_t h, const int32_t* x, int32_t* out, uint32_t count) {
   const __m256i gain = _mm256_set1_epi32(g), output = _mm256_set1_epi32(h);
   for (uint32_t n = 0; n < count; n += 8) {

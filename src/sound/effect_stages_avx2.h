@@ -10,6 +10,10 @@ namespace kelvarn::sound {
 // before the sum, saturated to 24 bits; for n below count rounded up to eight (the arrays hold it).
 void weighted_sum_avx2(const int32_t* c, const int32_t* const* x, uint32_t terms, int32_t* out, uint32_t count);
 
+// out[n] = clip((g clip(x[n])) >> 12) >> shift for n below count, clip saturating to 24 bits: an
+// input or an output through its gain. Reads and writes only the count values.
+void scaled_avx2(int32_t g, const int32_t* x, int32_t* out, uint32_t count, uint32_t shift);
+
 // The overdrive: eleven saturated doublings of x through gain g, then the saturated gain h; count
 // rounded up to eight as above.
 void overdrive_avx2(int32_t g, int32_t h, const int32_t* x, int32_t* out, uint32_t count);

@@ -5,6 +5,7 @@
 // slots ran sample by sample.
 #include <algorithm>
 
+#include "sound/slot_sends_avx2.h"
 #include "sound/yolt_block.h"
 
 namespace kelvarn::sound {
@@ -73,25 +74,26 @@ void YoltChip::run_block(StereoSample* out, uint32_t count) {
 // The effect processor over the block's effect inputs; its outputs return to the sides at their
 // levels and pans, and the last sample's stand in the output registers.
 void YoltChip::run_effects(YoltBlock& b) {
-  constexpr uint32_t kChannels = DspState::kChannels;
-  int32_t in[YoltBlock::kMaxSamples][kChannels], out[YoltBlock::kMaxSamples][kChannels];
-  for (uint32_t n = 0; n < b.count; ++n)
-    for (uint32_t k = 0; k < kChannels; ++k)
-      in[n][k] = k < DspState::kReadInputs ? std::clamp(b.mix[k][n], -0x800000, 0x7FFFFF) : 0;
-  dsp.yolt_dsp(regs.data(), &in[0][0], &out[0][0], b.count, b.avx2);
-  for (uint32_t k = 0; k < kChannels; ++k) {
-    const int32_t last = out[b.count - 1][k];
+  int32_t out[DspState::kWrittenOutputs][YoltBlock::kMaxSamples];
+  DspState::EffectLanes lanes;
+  for (uint32_t k = 0; k < DspState::kReadInputs; ++k) lanes.in[k] = b.mix[k];
+  for (uint32_t k = 0; k < DspState::kWrittenOutputs; ++k) lanes.out[k] = out[k];
+  dsp.yolt_dsp_lanes(regs.data(), lanes, b.count, b.avx2);
+  for (uint32_t k = 0; k < DspState::kChannels; ++k) {
+    const int32_t last = k < DspState::kWrittenOutputs ? out[k][b.count - 1] : 0;
     regs[kEffectOutputs + 2 * k] = uint8_t(uint32_t(last) >> 8);
     regs[kEffectOutputs + 2 * k + 1] = uint8_t(last);
   }
   if (b.count == 1) {
-    for (uint32_t k = 0; k < DspState::kWrittenOutputs; ++k) send(params[k].effect_return, out[0][k], b.left[0], b.right[0]);
+    for (uint32_t k = 0; k < DspState::kWrittenOutputs; ++k) send(params[k].effect_return, out[k][0], b.left[0], b.right[0]);
     return;
   }
   for (uint32_t k = 0; k < DspState::kWrittenOutputs; ++k) {
-    int32_t output[YoltBlock::kMaxSamples];
-    for (uint32_t n = 0; n < b.count; ++n) output[n] = out[n][k];
-    send_run(params[k].effect_return, output, b.count, b.left, b.right);
+    if (b.avx2) {
+      send_values_avx2(out[k], b.count, nullptr, 0, params[k].effect_return, b.left, b.right);
+    } else {
+      send_run(params[k].effect_return, out[k], b.count, b.left, b.right);
+    }
   }
 }
 

@@ -2,9 +2,12 @@
 // stack entries and its direct and effect sends. This loop runs 1.4 million times a second: the
 // slot's state stays in registers for the whole run, the sample source and modulation are fixed
 // per compiled loop, and the pitch step and LFO attenuation are worked out only when the LFO moves.
+#include <immintrin.h>
+
 #include <algorithm>
 
 #include "sound/modulated_reads_avx2.h"
+#include "sound/slot_sends_avx2.h"
 #include "sound/stretch_reads_avx2.h"
 #include "sound/yolt_block.h"
 
@@ -290,8 +293,9 @@ class SlotRun {
   // Stack entries and sends of samples n to n + k - 1, whose values are v.
   [[gnu::always_inline]] void outputs(uint32_t n, uint32_t k, const int32_t* __restrict v) {
     keep_stack(n, k, v);
-    if (p_.effect_keep != 0 && b_.effects) {
-      int32_t* __restrict mix = b_.mix[p_.effect_input] + n;
+    int32_t* __restrict mix = p_.effect_keep != 0 && b_.effects ? b_.mix[p_.effect_input] + n : nullptr;
+    if (b_.avx2) return send_values_avx2(v, k, mix, p_.effect_shift, p_.direct_send, b_.left + n, b_.right + n);
+    if (mix != nullptr) {
       const uint32_t shift = p_.effect_shift;
       for (uint32_t j = 0; j < k; ++j) mix[j] += (v[j] * 256) >> shift;
     }
@@ -333,16 +337,28 @@ class SlotRun {
     return k;
   }
 
+  // How many of the next left quiet samples the LFO leaves at one step, their LFO counts taken.
+  uint32_t next_part(uint32_t left) {
+    if (p_.lfo_reset) return left;
+    const uint32_t part = std::min<uint32_t>(left, st_.lfo_count + 1u);
+    st_.lfo_count = uint16_t(st_.lfo_count - (part - 1));
+    return part;
+  }
+
   // Samples n to n + k - 1 into v[n] on, part by part between the LFO's steps.
   void quiet_span(uint32_t n, uint32_t k, int32_t* v) {
     st_.rate_acc += k * p_.env_inc[st_.state & 3];
     Stretch r{};
     bool stretch = false;
     if constexpr (!kModulated && (kKind == kRam16 || kKind == kRam8)) stretch = !st_.stopped && find_stretch(k, r);
+    if constexpr (kKind == kRam16) {
+      if (b_.avx2 && stretch) return read_span(r, n, k, v);
+      if constexpr (kModulated)
+        if (b_.avx2 && !st_.stopped) return read_modulated_span(n, k, v);
+    }
     const uint32_t end = n + k;
     for (;;) {
-      const uint32_t part = p_.lfo_reset ? end - n : std::min<uint32_t>(end - n, st_.lfo_count + 1u);
-      if (p_.lfo_reset == 0) st_.lfo_count = uint16_t(st_.lfo_count - (part - 1));
+      const uint32_t part = next_part(end - n);
       if (stretch) {
         read_stretch(r, part, v + n);
       } else {
@@ -371,13 +387,7 @@ class SlotRun {
     const int64_t step = st_.reverse ? -int64_t(step_) : int64_t(step_);
     int32_t mul, shift;
     part_attenuation(mul, shift);
-    uint32_t j = n;
-    if (kModulated && kKind == kRam16 && b_.avx2 && k >= 8) {
-      const ModulatedReads m{ram_, p_.start, p_.sign_xor * 0x10001u, mod_x_ + n, mod_y_ + n, mod_down_, mod_up_};
-      j += read_modulated16_avx2(m, uint32_t(c_), int32_t(step), mul, shift, k, v + n);
-      c_ += int64_t(j - n) * step;
-    }
-    for (; j < n + k; ++j, c_ += step) v[j] = (value(j, c_) * mul) >> shift;
+    for (uint32_t j = n; j < n + k; ++j, c_ += step) v[j] = (value(j, c_) * mul) >> shift;
   }
 
   // A stretch of sound RAM that holds every entry a span reads: the span's position is base + rel.
@@ -413,11 +423,6 @@ class SlotRun {
     const uint8_t* q = r.q;
     const uint32_t sign = p_.sign_xor * 0x10001u;
     int32_t rel = r.rel;
-    if (kKind == kRam16 && b_.avx2) {
-      read_stretch16_avx2(q, rel, step, sign, mul, shift, k, v);
-      r.rel = rel + int32_t(k) * step;
-      return;
-    }
     for (uint32_t j = 0; j < k; ++j, rel += step) {
       const uint8_t* e = q + kBytes * uint32_t(rel >> 14);
       const uint32_t pair = kKind == kRam16 ? uint32_t(e[0]) << 24 | e[1] << 16 | e[2] << 8 | e[3]
@@ -425,6 +430,52 @@ class SlotRun {
       v[j] = (interpolate(pair ^ sign, uint32_t(rel >> 8) & 63) * mul) >> shift;
     }
     r.rel = rel;
+  }
+
+  // Lays out the positions (their low 32 bits, from p on) and attenuations of the k quiet samples
+  // from n on, part by part between the LFO's steps, eight at a time (what a part writes past its
+  // end the next part overwrites), and moves the position past them. rel and att hold k rounded
+  // up to eight values and eight more: those past k repeat the last.
+  [[gnu::target("avx2")]] void lay_out_span(uint32_t n, uint32_t k, uint32_t p, int32_t* rel, int32_t* att) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const uint32_t end = n + k;
+    for (uint32_t j = 0;;) {
+      const uint32_t part = next_part(end - n);
+      const int32_t step = st_.reverse ? -int32_t(step_) : int32_t(step_);
+      int32_t mul, shift;
+      part_attenuation(mul, shift);
+      const __m256i a = _mm256_set1_epi32(packed_attenuation(mul, shift));
+      const __m256i step8 = _mm256_set1_epi32(int32_t(8 * uint32_t(step)));
+      __m256i q = _mm256_add_epi32(_mm256_set1_epi32(int32_t(p)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(step)));
+      for (uint32_t i = 0; i < part; i += 8, q = _mm256_add_epi32(q, step8)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rel + j + i), q);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(att + j + i), a);
+      }
+      p += part * uint32_t(step);
+      c_ += int64_t(part) * step;
+      j += part;
+      n += part;
+      if (n == end) break;
+      lfo_step(n);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rel + k), _mm256_set1_epi32(rel[k - 1]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(att + k), _mm256_set1_epi32(att[k - 1]));
+  }
+
+  // The k samples from n on into v[n] on, from the stretch, laid out and then read eight at a time.
+  [[gnu::target("avx2")]] void read_span(const Stretch& r, uint32_t n, uint32_t k, int32_t* v) {
+    alignas(32) int32_t rel[YoltBlock::kMaxSamples + 16], att[YoltBlock::kMaxSamples + 16];
+    lay_out_span(n, k, uint32_t(r.rel), rel, att);
+    read_span16_avx2(r.q, rel, att, p_.sign_xor * 0x10001u, k, v + n);
+  }
+
+  // The k samples from n on into v[n] on of a modulated 16-bit slot, laid out and then read eight
+  // at a time.
+  [[gnu::target("avx2")]] void read_modulated_span(uint32_t n, uint32_t k, int32_t* v) {
+    alignas(32) int32_t pos[YoltBlock::kMaxSamples + 16], att[YoltBlock::kMaxSamples + 16];
+    lay_out_span(n, k, uint32_t(c_), pos, att);
+    const ModulatedReads m{ram_, p_.start, p_.sign_xor * 0x10001u, mod_x_ + n, mod_y_ + n, mod_down_, mod_up_};
+    read_modulated16_avx2(m, pos, att, k, v + n);
   }
 
   const uint8_t* ram_;

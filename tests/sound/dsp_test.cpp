@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <tuple>
@@ -186,6 +187,39 @@ TEST_F(DspTest, OutputsFiveToFifteenAreAlwaysZero) {
       }
     }
   }
+}
+
+// The chip's own form, each channel's values one after another over a run of 150 steps (past the
+// 64 steps made together), of every kind in the plain and (where the CPU has it) the AVX2 stages:
+// inputs past 24 bits saturate, as the same inputs saturated first give step by step.
+TEST_F(DspTest, LanesSaturateTheirInputsAndMatchTheSteps) {
+  for (uint32_t k = 0; k < 64; ++k) coefficient(k, int32_t(k * 331 % 8192) - 4096);
+  for (uint32_t k = 0; k < 32; ++k) address(k, uint16_t(k % 3 * 40));  // echo taps within a run
+  constexpr uint32_t kSteps = 150;
+  int32_t lanes_in[DspState::kReadInputs][kSteps], lanes_out[DspState::kWrittenOutputs][kSteps];
+  DspState::EffectLanes lanes;
+  std::array<int32_t, kSteps * 16> steps_in{}, steps_out{};
+  for (uint32_t n = 0; n < kSteps; ++n)
+    for (uint32_t k = 0; k < DspState::kReadInputs; ++k) {
+      lanes_in[k][n] = int32_t((n * 7919 + k * 104729) % 0x4000000) - 0x2000000;  // 26 bits
+      steps_in[n * 16 + k] = std::clamp(lanes_in[k][n], -0x800000, 0x7FFFFF);
+    }
+  for (uint32_t k = 0; k < DspState::kReadInputs; ++k) lanes.in[k] = lanes_in[k];
+  for (uint32_t k = 0; k < DspState::kWrittenOutputs; ++k) lanes.out[k] = lanes_out[k];
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  for (uint8_t kind = 0; kind <= 5; ++kind)
+    for (const bool wide : {false, avx2}) {
+      DspState by_lanes, by_steps;
+      by_lanes.kind = by_steps.kind = kind;
+      for (auto& lane : lanes_out) std::fill(std::begin(lane), std::end(lane), 12345);
+      by_lanes.yolt_dsp_lanes(regs.data(), lanes, kSteps, wide);
+      by_steps.yolt_dsp(regs.data(), steps_in.data(), steps_out.data(), kSteps, wide);
+      for (uint32_t n = 0; n < kSteps; ++n)
+        for (uint32_t k = 0; k < DspState::kWrittenOutputs; ++k)
+          ASSERT_EQ(lanes_out[k][n], steps_out[n * 16 + k]) << int(kind) << " " << wide << " step " << n << " output " << k;
+      EXPECT_EQ(by_lanes.work, by_steps.work) << int(kind);
+      EXPECT_EQ(by_lanes.position, by_steps.position) << int(kind);
+    }
 }
 
 // The chip's side: effect sends into the inputs, the outputs stored and mixed back.
