@@ -117,6 +117,8 @@ void place_last(CapturePolygons& list) {
 
 }  // namespace
 
+CaptureHooks::CaptureHooks() : NullRenderHooks(capture_state().enabled) {}
+
 CaptureHooks& capture_hooks() { return g_hooks; }
 
 void CaptureHooks::capture_model_begin(uint32_t kind, uint32_t model) {
