@@ -6,6 +6,7 @@
 // dust, a scenery run of 60 objects, both dust lists full and the flying helicopter.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -344,23 +345,35 @@ void BM_RaceField(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceField)->Name("race field 3D path");
 
+// The median of a setting's field times.
+double median(std::vector<double> times) {
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  return times[times.size() / 2];
+}
+
 // The capture hooks against the sink, in one run: with the capture off (held to 1.03) and the
-// capture on at 4:3 without host drawing against the capture off (held to 1.5).
+// capture on at 4:3 without host drawing against the capture off (held to 1.5). Each field is timed
+// alone and a setting's figure is the median of its fields: on this shared machine a window of
+// fields takes the other processes' preemptions as often as not, which moved the window sums' ratios
+// from 0.5 to 2 at a load of 50.
 void BM_FieldCaptureRatio(benchmark::State& state) {
   set_up_field();
   kelvarn::gfx::set_host_drawing(false, false, 4.0 / 3);
-  double sink = 0, off = 0, on = 0;
+  std::vector<double> sink, off, on;
+  const auto draw_fields = [](std::vector<double>& times) {
+    for (int i = 0; i < 20; ++i) times.push_back(kelvarn::bench::seconds_each(1, draw_field));
+  };
   for (auto _ : state) {
-    sink += kelvarn::bench::seconds_each(20, draw_field);
+    draw_fields(sink);
     game::RenderHooksScope scope(kelvarn::gfx::capture_hooks());
-    off += kelvarn::bench::seconds_each(20, draw_field);
+    draw_fields(off);
     kelvarn::gfx::set_capture(true);
-    on += kelvarn::bench::seconds_each(20, draw_field);
+    draw_fields(on);
     kelvarn::gfx::set_capture(false);
   }
-  state.counters["field_us"] = sink / double(state.iterations()) * 1e6;
-  state.counters["hooks_off_ratio"] = off / sink;
-  state.counters["capture_on_ratio"] = on / off;
+  state.counters["field_us"] = median(sink) * 1e6;
+  state.counters["hooks_off_ratio"] = median(off) / median(sink);
+  state.counters["capture_on_ratio"] = median(on) / median(off);
 }
 BENCHMARK(BM_FieldCaptureRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -2,7 +2,9 @@
 
 namespace kelvarn::game {
 namespace {
-NullRenderHooks null_render_hooks;
+// The default sink records nothing ever: the ported routines leave the recording calls out.
+constexpr bool kNeverRecording = false;
+NullRenderHooks null_render_hooks(kNeverRecording);
 }
 
 RenderHooks* detail::current_render_hooks = &null_render_hooks;

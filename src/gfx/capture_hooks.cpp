@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "game/geometry_records.h"
+#include "game/guest_span.h"
+#include "game/polygon_work.h"
 #include "game/port/page_06018000.h"
 #include "gfx/anim_hooks.h"
 #include "gfx/capture_state.h"
@@ -24,6 +26,7 @@ namespace kelvarn::gfx {
 namespace {
 
 using game::GeometryArea;
+using game::GuestRecord;
 using game::PolygonWork;
 using game::ScreenVertex;
 
@@ -35,19 +38,27 @@ CaptureHooks g_hooks;
 
 orv::Machine& machine() { return orv::Machine::instance(); }
 
-uint32_t work_area(uint32_t work) { return machine().read32(work + game::kWorkArea); }
-uint32_t corner_vertex(uint32_t work, uint32_t k) { return machine().read32(work + PolygonWork::vertex(k)); }
+// The records a hook reads many fields of go through their host bytes where they lie in the RAM
+// images the drawing uses (the same values, and through the bus in the same order elsewhere): a
+// bus read is a page lookup each.
+GuestRecord area_of(const GuestRecord& work) { return game::area_record(work.read32(game::kWorkArea)); }
+GuestRecord corner_vertex(const GuestRecord& work, uint32_t k) {
+  return game::near_record(work.read32(PolygonWork::vertex(k)), ScreenVertex::kSize);
+}
 
 // Guest bytes into a host buffer: straight from the RAM image when the span lies in one, else byte
 // by byte through the bus (the same bytes and the same unmapped-access log).
 void read_block(uint32_t address, uint8_t* out, uint32_t length) {
   orv::Machine& m = machine();
-  if (const uint8_t* p = m.host_pointer(address, length)) {
-    // In whole 8-byte units where it can: a copy of unknown length becomes a string instruction,
-    // slow to start for the few words of a command.
+  const uint8_t* p = game::near_host_bytes(address, length);
+  if (!p) p = m.host_pointer(address, length);
+  if (p) {
+    // In whole 16- and 8-byte units where it can: a copy of unknown length becomes a call of the
+    // library's copy, slow to start for the few words of a command.
     uint32_t at = 0;
-    for (; at + 8 <= length; at += 8) std::memcpy(out + at, p + at, 8);
-    std::memcpy(out + at, p + at, length - at);
+    for (; at + 16 <= length; at += 16) std::memcpy(out + at, p + at, 16);
+    if (at + 8 <= length) std::memcpy(out + at, p + at, 8), at += 8;
+    for (; at < length; ++at) out[at] = p[at];
     return;
   }
   for (uint32_t i = 0; i < length; ++i) out[i] = uint8_t(m.read8(address + i));
@@ -55,35 +66,33 @@ void read_block(uint32_t address, uint8_t* out, uint32_t length) {
 
 // The fields every recorded polygon takes from its work record's geometry area, into a record
 // made with its defaults.
-void take_area_fields(CapturePolygon& p, uint32_t area) {
-  orv::Machine& m = machine();
+void take_area_fields(CapturePolygon& p, const GuestRecord& area) {
   const CaptureState& s = capture_state();
-  p.view = area == game::kSlaveGeometryArea;
-  p.list_byte = uint8_t(m.read32(area + GeometryArea::kCountBase));
+  p.view = area.address() == game::kSlaveGeometryArea;
+  p.list_byte = uint8_t(area.read32(GeometryArea::kCountBase));
   p.part_model = s.part_model;
   p.point_list = s.point_list;
   p.point_drawn = s.point_drawn;
-  p.attribute = uint16_t(m.read16(area + GeometryArea::kAttribute));
-  p.command_number = uint16_t(m.read16(area + GeometryArea::kNextCommand));
-  p.half_height = uint16_t(m.read16(area + GeometryArea::kHalfHeight));
+  p.attribute = uint16_t(area.read16(GeometryArea::kAttribute));
+  p.command_number = uint16_t(area.read16(GeometryArea::kNextCommand));
+  p.half_height = uint16_t(area.read16(GeometryArea::kHalfHeight));
   p.host_drawn = host_part_drawn();
   p.anim_tag = current_anim_tag();
 }
 
 // The corner data: float vertices and screen words by the work record's ScreenVertex pointers,
 // the area's projection values, the model, and the cut in progress.
-void fill_corners(CapturePolygon& p, uint32_t work, uint32_t area, bool pattern_from_table) {
-  orv::Machine& m = machine();
+void fill_corners(CapturePolygon& p, const GuestRecord& work, const GuestRecord& area, bool pattern_from_table) {
   const CaptureState& s = capture_state();
   p.has_vertices = 1;
-  p.focal = int16_t(m.read16(area + GeometryArea::kFocal));
-  p.near = m.read32(area + GeometryArea::kNear);
+  p.focal = int16_t(area.read16(GeometryArea::kFocal));
+  p.near = area.read32(GeometryArea::kNear);
   p.model_serial = s.model_serial;
   p.model = s.model_address;
   for (uint32_t k = 0; k < 4; ++k) {
-    const uint32_t vertex = corner_vertex(work, k);
-    p.vertices[k] = find_capture_vertex(vertex);
-    p.screen_words[k] = m.read32(vertex + ScreenVertex::kPoint);
+    const GuestRecord vertex = corner_vertex(work, k);
+    p.vertices[k] = find_capture_vertex(vertex.address());
+    p.screen_words[k] = vertex.read32(ScreenVertex::kPoint);
   }
   if (pattern_from_table) p.pattern = capture_pattern(uint8_t(p.attribute >> 8));
   if (s.cut_serial == 0) return;
@@ -100,7 +109,8 @@ void take_gouraud(CapturePolygon& p, const CommandArea& command) {
   const uint32_t table = kCommandTable + 8 * word;
   if (table + 8 > kCommandTableEnd) return;
   p.gouraud = 1;
-  for (uint32_t k = 0; k < 4; ++k) p.gouraud_colours[k] = uint16_t(machine().read16(table + 2 * k));
+  const GuestRecord colours = game::near_record(table, 8);
+  for (uint32_t k = 0; k < 4; ++k) p.gouraud_colours[k] = uint16_t(colours.read16(2 * k));
 }
 
 // The record just finished at the end of the frame's list takes its position there. The lines the
@@ -116,6 +126,8 @@ void place_last(CapturePolygons& list) {
 }
 
 }  // namespace
+
+CaptureHooks::CaptureHooks() : NullRenderHooks(capture_state().enabled) {}
 
 CaptureHooks& capture_hooks() { return g_hooks; }
 
@@ -151,9 +163,10 @@ void CaptureHooks::capture_polygon_begin(uint32_t work, uint32_t triangle) {
   if (!s.enabled) return;
   if (!s.in_side_run) note_list_polygon(nullptr);
   s.cut_serial = s.next_cut_serial++;
-  for (uint32_t k = 0; k < 4; ++k) s.uncut_vertices[k] = find_capture_vertex(corner_vertex(work, k));
+  const GuestRecord w = game::work_record(work);
+  for (uint32_t k = 0; k < 4; ++k) s.uncut_vertices[k] = find_capture_vertex(w.read32(PolygonWork::vertex(k)));
   if (triangle) s.uncut_vertices[3] = s.uncut_vertices[2];
-  s.uncut_pattern = capture_pattern(uint8_t(machine().read16(work_area(work) + GeometryArea::kAttribute) >> 8));
+  s.uncut_pattern = capture_pattern(uint8_t(area_of(w).read16(GeometryArea::kAttribute) >> 8));
 }
 
 void CaptureHooks::capture_polygon_end() { capture_state().cut_serial = 0; }
@@ -161,25 +174,24 @@ void CaptureHooks::capture_polygon_end() { capture_state().cut_serial = 0; }
 void CaptureHooks::capture_command_begin(uint32_t work, uint32_t triangle) {
   CaptureState& s = capture_state();
   if (!s.enabled) return;
-  orv::Machine& m = machine();
-  const uint32_t area = work_area(work);
+  const GuestRecord w = game::work_record(work), area = area_of(w);
   // Made where it will stand, and pending only once complete.
   CapturePolygon& p = s.make_pending();
   try {
     take_area_fields(p, area);
     p.clipped = 1;
     p.tri = triangle != 0;
-    p.depth = p.bucket_depth = m.read32(area + GeometryArea::kClipDepth);
-    p.clip_extent = m.read32(area + GeometryArea::kHalfWidth);
-    p.second_window_x = m.read32(area + GeometryArea::kOuterHalfWidth);
-    p.second_window_y = m.read32(area + GeometryArea::kOuterHalfHeight);
+    p.depth = p.bucket_depth = area.read32(GeometryArea::kClipDepth);
+    p.clip_extent = area.read32(GeometryArea::kHalfWidth);
+    p.second_window_x = area.read32(GeometryArea::kOuterHalfWidth);
+    p.second_window_y = area.read32(GeometryArea::kOuterHalfHeight);
     for (uint32_t k = 0; k < 4; ++k) {
-      const uint32_t vertex = corner_vertex(work, k);
-      p.points[k] = m.read32(vertex + ScreenVertex::kPoint);
-      p.clip_codes[k] = uint8_t(m.read8(vertex + 7));
+      const GuestRecord vertex = corner_vertex(w, k);
+      p.points[k] = vertex.read32(ScreenVertex::kPoint);
+      p.clip_codes[k] = uint8_t(vertex.read8(7));
     }
-    fill_corners(p, work, area, true);
-    read_block(m.read32(work + PolygonWork::kCommand), p.command_template.data(), uint32_t(p.command_template.size()));
+    fill_corners(p, w, area, true);
+    read_block(w.read32(PolygonWork::kCommand), p.command_template.data(), uint32_t(p.command_template.size()));
     if (!s.in_side_run) note_list_polygon(&p);
   } catch (...) {
     s.drop_pending();
@@ -204,7 +216,7 @@ void CaptureHooks::capture_command_commit(uint32_t work, uint32_t inserted, uint
       p.in_table = inserted != 0;
       p.units = 0;
       if (inserted) {
-        p.units = uint8_t(machine().read8(work_area(work) + GeometryArea::kCommandUnits));
+        p.units = uint8_t(area_of(game::work_record(work)).read8(GeometryArea::kCommandUnits));
         const uint32_t bytes = std::min<uint32_t>(8u * p.units, uint32_t(p.commands.size()));
         read_block(kCommandTable + 8u * p.command_number, p.commands.data(), bytes);
       }
@@ -220,7 +232,7 @@ void CaptureHooks::capture_command(uint32_t work) {
   CaptureState& s = capture_state();
   if (!s.enabled) return;
   s.hold_pending();
-  const uint32_t area = work_area(work);
+  const GuestRecord w = game::work_record(work), area = area_of(w);
   // Made where it stands in the list.
   CapturePolygons& list = s.frame.polygons;
   CapturePolygon& p = list.emplace_back();
@@ -233,7 +245,7 @@ void CaptureHooks::capture_command(uint32_t work) {
     read_block(kCommandTable + 8u * p.command_number, p.commands.data(), kCommandBytes);
     p.command_template = p.commands;
     take_gouraud(p, p.commands);
-    fill_corners(p, work, area, p.attribute & 1);
+    fill_corners(p, w, area, p.attribute & 1);
     for (uint32_t k = 0; k < 4; ++k) {
       const uint8_t* xy = p.commands.data() + 12 + 4 * k;
       p.points[k] = uint32_t(xy[0]) << 24 | uint32_t(xy[1]) << 16 | uint32_t(xy[2]) << 8 | xy[3];

@@ -11,6 +11,9 @@ namespace kelvarn::gfx {
 
 class CaptureHooks final : public game::NullRenderHooks {
  public:
+  // Recording while the capture is on.
+  CaptureHooks();
+
   void capture_model_begin(uint32_t kind, uint32_t model) override;
   void capture_points_begin() override;
   void capture_point_drawn() override;

@@ -73,11 +73,12 @@ struct CapturePolygon {
   uint32_t anim_tag = 0;     // anim-check tag of the animated node being drawn; 0 when none
 };
 
-// Makes a fresh record at `p` with plain 16-byte stores: the value-initialisation a compiler makes of
-// the 428 bytes is a string instruction, slow to start for every polygon the capture records.
+// Makes a fresh record at `p` with plain 16-byte stores, unrolled: the value-initialisation a compiler
+// makes of the 428 bytes is a string instruction, slow to start for every polygon the capture records.
 inline void make_fresh_polygon(CapturePolygon* p) {
   unsigned char* bytes = reinterpret_cast<unsigned char*>(p);
   size_t at = 0;
+#pragma GCC unroll 32
   for (; at + 16 <= sizeof(CapturePolygon); at += 16) std::memset(bytes + at, 0, 16);
   for (; at < sizeof(CapturePolygon); at += 4) std::memset(bytes + at, 0, 4);
   p->units = 4;

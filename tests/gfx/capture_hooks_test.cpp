@@ -298,5 +298,18 @@ TEST_F(CaptureHooksTest, ModelHooksKeepTheModelWhileTheCaptureIsOff) {
   EXPECT_EQ(find_capture_vertex(slot(0)), CaptureVertex{});
 }
 
+// The routines leave the recording hooks out while the hooks say they are not recording.
+TEST_F(CaptureHooksTest, TheHooksRecordExactlyWhileTheCaptureIsOn) {
+  const CaptureHooks& h = capture_hooks();
+  EXPECT_FALSE(h.recording());
+  set_capture(true);
+  EXPECT_TRUE(h.recording());
+  set_capture(false);
+  EXPECT_FALSE(h.recording());
+  set_capture(true);
+  reset_capture_for_tests();
+  EXPECT_FALSE(h.recording());
+}
+
 }  // namespace
 }  // namespace kelvarn::gfx

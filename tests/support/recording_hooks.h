@@ -18,6 +18,10 @@ struct HookCall {
 
 class RecordingHooks final : public game::RenderHooks {
  public:
+  RecordingHooks() = default;
+  // Recording only while the switch is on.
+  explicit RecordingHooks(const bool& recording) : RenderHooks(recording) {}
+
   std::vector<HookCall> calls;
   // Called with each call as it is recorded: a test can look at guest memory at that moment.
   std::function<void(const HookCall&)> on_call;
