@@ -28,6 +28,33 @@ inline PolygonCorners corners_at(const std::array<uint32_t, 4>& slot, uint32_t n
   return c;
 }
 
+// The ScreenVertex slots that a polygon's s16 vertex indices reach from a vertex buffer, through
+// their host bytes when all of them lie in one RAM image: one range test for the buffer instead of
+// one a corner.
+class VertexSlots {
+ public:
+  static constexpr uint32_t kReach = 0x8000;  // the indices run from -0x8000 to 0x7FFF bytes
+  explicit VertexSlots(uint32_t buffer)
+      : buffer_(buffer), host_(near_host_bytes(buffer - kReach, 2 * kReach + ScreenVertex::kZ + 4)) {}
+  uint32_t buffer() const { return buffer_; }
+
+  // The corners at the given slots (each the buffer plus an index), read as corners_at reads them.
+  PolygonCorners corners(const std::array<uint32_t, 4>& slot, uint32_t n) const {
+    if (!host_) return corners_at(slot, n);
+    PolygonCorners c{n, slot, {}, {}};
+    for (uint32_t k = 0; k < n; ++k) {
+      const uint8_t* vertex = host_ + (slot[k] - buffer_ + kReach);
+      c.point[k] = orv::load_be32(vertex + ScreenVertex::kPoint);
+      c.z[k] = orv::load_be32(vertex + ScreenVertex::kZ);
+    }
+    return c;
+  }
+
+ private:
+  uint32_t buffer_;
+  const uint8_t* host_;
+};
+
 // The corners the work record names.
 inline PolygonCorners polygon_corners(uint32_t work, uint32_t n) {
   const GuestRecord w = work_record(work);

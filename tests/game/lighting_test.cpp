@@ -1,6 +1,8 @@
 // The lighting value's saturation and the vertex lighting's colour words.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "game/geometry_fixture.h"
 #include "game/port/page_06019000.h"
 #include "support/guest_image.h"
@@ -78,6 +80,28 @@ TEST_F(LightingTest, VertexLightingWritesEachVertexsColourWord) {
     EXPECT_EQ(m.read32(kMasterBuffer + 16 * i + 4), 0x5A5A5A5Au) << i;
   }
   EXPECT_EQ(m.read32(kMasterBuffer + 48 + 8), 0x5A5A5A5Au);  // no fourth vertex
+}
+
+// Each vertex's level is its own normal's (all three values, turned by the matrix) as the face
+// lighting finds it, and the area keeps the last vertex's normal.
+TEST_F(LightingTest, VertexLightingTakesEachNormalWhole) {
+  write_matrix(kMatrix, {{{0x9000, -0x6000, 0x3000, 0}, {0x5000, 0xA000, -0x2000, 0}, {-0x4000, 0x1000, 0xB000, 0}}});
+  m.write32(kMaster + 44, kMatrix);
+  light(0x70000, -0x50000, 0x90000);
+  const int16_t normals[][3] = {{0x3000, -0x1000, 0x0800}, {-0x2000, 0x3800, 0x1000}, {0x0400, 0x0400, -0x3C00},
+                                {-0x3FFF, -0x2000, 0x2000}, {0x1234, -0x2345, 0x3456}};
+  for (uint32_t i = 0; i < 5; ++i)
+    for (uint32_t k = 0; k < 3; ++k) m.write16(kNormals + 6 * i + 2 * k, uint16_t(normals[i][k]));
+  test::write_model(kModel, {.vertices = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+                             .normals = int32_t(kNormals)});
+  f_06019718(kMaster, kModel);
+  std::array<uint32_t, 5> colours;
+  for (uint32_t i = 0; i < 5; ++i) colours[i] = m.read16(kMasterBuffer + 16 * i + 8);
+  for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(m.read32(kMaster + 64 + 4 * k), uint32_t(normals[4][k] * 4)) << k;
+  for (uint32_t i = 0; i < 5; ++i) {
+    normal(normals[i][0] * 4, normals[i][1] * 4, normals[i][2] * 4);
+    EXPECT_EQ(colours[i], light_colour(int32_t(f_060190b4(kMaster, kMatrix)))) << i;
+  }
 }
 
 TEST_F(LightingTest, NormalsAddressOfZeroOrNegativeLightsNothing) {

@@ -2,8 +2,10 @@
 // edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
+#include <vector>
 
 #include "game/geometry_fixture.h"
 #include "game/port/page_06019000.h"
@@ -82,10 +84,15 @@ class VertexTransformTest : public GeometryTest {
   }
 };
 
+// Models of 24 vertices go through the near-plane transform four at a time; rounds from 60 on
+// put the near distance at or below 0, so that vertices at z of 0 and below, and factors past the
+// int32 range, are projected too (the vector divide leaves those groups to the one-vertex form).
 TEST_F(VertexTransformTest, SeededModelsMatchTheReferenceByteForByte) {
   std::mt19937 rng(1515);
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 120; ++round) {
     const int kind = round % 3;
+    const int32_t near = round < 60 ? kNearTemplate : round % 2 ? 0 : -0x40000;
+    m.write32(kMaster, uint32_t(near));
     std::uniform_int_distribution<int32_t> element(-0x400000, 0x400000), translation(-0x800000, 0x800000);
     std::uniform_int_distribution<int32_t> coordinate(-32768, 32767), focal_dist(-300, 300);
     test::RefMatrix mx;
@@ -104,12 +111,50 @@ TEST_F(VertexTransformTest, SeededModelsMatchTheReferenceByteForByte) {
     stale_buffer(25);
     transform(kind);
     for (uint32_t i = 0; i < 24; ++i)
-      ASSERT_EQ(slot_bytes(i), reference(mx, model.vertices[i], kind, focal, kNearTemplate, kSideTemplate, kHalfWidth,
+      ASSERT_EQ(slot_bytes(i), reference(mx, model.vertices[i], kind, focal, near, kSideTemplate, kHalfWidth,
                                          kHalfHeight, ox, oy).bytes)
           << "round " << round << " vertex " << i;
     std::array<uint8_t, 16> stale;
     stale.fill(kStale);
     EXPECT_EQ(slot_bytes(24), stale) << "round " << round;
+  }
+}
+
+// A vertex table lying under the slots it is transformed into: each vertex is read after the slots
+// before it are written, so a vertex the previous slots overwrote is transformed as overwritten.
+TEST_F(VertexTransformTest, AVertexTableUnderItsSlotsIsReadAsTheSlotsAreWritten) {
+  constexpr uint32_t kCount = 6, kTableOffset = 8;  // the table from slot 0's view x on
+  const test::RefMatrix mx{{{0x100, 0x80, 0, 0x10000}, {0, 0x100, 0x40, -0x8000}, {0x20, 0, 0x100, 0xC00000}}};
+  for (int kind = 0; kind < 3; ++kind) {
+    set_converted(mx);
+    m.write16(kMaster + 140, uint32_t(kFocalTemplate));
+    stale_buffer(kCount + 2);
+    std::vector<uint8_t> host(16 * (kCount + 2), kStale);
+    std::mt19937 rng(77 + kind);
+    for (uint32_t i = 0; i < 6 * kCount; ++i) host[kTableOffset + i] = uint8_t(rng());
+    for (uint32_t i = 0; i < 6 * kCount; ++i) m.write8(kMasterBuffer + kTableOffset + i, host[kTableOffset + i]);
+    m.write16(kModel, kCount);
+    m.write32(kModel + 4, kMasterBuffer + kTableOffset);
+    for (uint32_t i = 0; i < kCount; ++i) {
+      const auto at = [&](uint32_t k) {
+        const uint8_t* p = host.data() + kTableOffset + 6 * i + 2 * k;
+        return int16_t(p[0] << 8 | p[1]);
+      };
+      const RefScreenVertex slot = reference(mx, {at(0), at(1), at(2)}, kind, kFocalTemplate, kNearTemplate,
+                                             kSideTemplate, kHalfWidth, kHalfHeight, 0, 0);
+      // The z word always, view x and y in the near-plane transform, the point when projected.
+      const bool projected = (slot.bytes[7] & 3) == 0;
+      for (uint32_t b = projected ? 0 : 4; b < (kind == 2 ? 16u : 8u); ++b) host[16 * i + b] = slot.bytes[b];
+    }
+    transform(kind);
+    for (uint32_t i = 0; i < kCount; ++i) {
+      const std::array<uint8_t, 16> expected = [&] {
+        std::array<uint8_t, 16> e;
+        std::copy_n(host.begin() + 16 * i, 16, e.begin());
+        return e;
+      }();
+      EXPECT_EQ(slot_bytes(i), expected) << "kind " << kind << " vertex " << i;
+    }
   }
 }
 
@@ -132,16 +177,19 @@ class TransformEdgeTest : public VertexTransformTest, public ::testing::WithPara
 
 TEST_P(TransformEdgeTest, ClipCodeAndPoint) {
   const EdgeCase& c = GetParam();
-  // One vertex at the origin: its view point is the matrix's translation.
+  // Five vertices at the origin, four of them a group of the near-plane transform's vector form
+  // and one left to its one-vertex form: each view point is the matrix's translation.
   set_converted({{{0, 0, 0, c.x}, {0, 0, 0, c.y}, {0, 0, 0, c.z}}});
-  test::write_model(kModel, {.vertices = {{0, 0, 0}}});
+  test::write_model(kModel, {.vertices = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}});
   m.write16(kMaster + 160, uint16_t(c.offset_x));
   m.write16(kMaster + 162, uint16_t(c.offset_y));
   m.write32(kMaster + 8, uint32_t(c.side));
-  stale_buffer(1);
+  stale_buffer(5);
   transform(c.kind);
-  EXPECT_EQ(m.read32(kMasterBuffer), c.word0);
-  EXPECT_EQ(m.read32(kMasterBuffer + 4), c.z_word);
+  for (uint32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(m.read32(kMasterBuffer + 16 * i), c.word0) << "vertex " << i;
+    EXPECT_EQ(m.read32(kMasterBuffer + 16 * i + 4), c.z_word) << "vertex " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -118,13 +118,13 @@ void copy_texture_entry(uint32_t command, uint32_t entry) {
   m.write32(command + kCommandSource, m.read32(entry + 4));
 }
 
-void fill_flat(const GuestRecord& c, const GuestRecord& a, uint16_t draw_mode) {
+void fill_flat(GuestRecord c, GuestRecord a, uint16_t draw_mode) {
   c.write16(kCommandColour, a.read16(GeometryArea::kColour));
   c.write16(Kex1Command::kControl, a.read16(GeometryArea::kFlatControl));
   c.write16(kCommandDrawMode, draw_mode);
 }
 
-void fill_textured(const GuestRecord& c, const GuestRecord& a) {
+void fill_textured(GuestRecord c, GuestRecord a) {
   const uint32_t colour = a.read16(GeometryArea::kColour);
   copy_texture_entry(c.address(), a.read32(GeometryArea::kTextures) + uint32_t(orv::sext16(colour)));
   const uint32_t flip = (a.read16(GeometryArea::kAttribute) >> 8) & 0x30;
@@ -184,8 +184,9 @@ GuestRecord fill_command(const PolygonRecords& r, uint32_t number, uint32_t attr
 }
 
 // The polygon's vertex addresses from the stream (a triangle's D repeats C), then its normal when
-// the area's attribute asks for it; returns the addresses.
-std::array<uint32_t, 4> take_vertices(const GuestRecord& w, uint32_t buffer, uint32_t corners, uint32_t attribute) {
+// the area's attribute asks for it; returns the addresses. The work comes by value, where the
+// stores cannot reach it: a record taken by reference would be read again after every store.
+std::array<uint32_t, 4> take_vertices(GuestRecord w, uint32_t buffer, uint32_t corners, uint32_t attribute) {
   const uint32_t stream = w.read32(PolygonWork::kStream);
   const GuestRecord indices = near_record(stream, 2 * corners);
   std::array<uint32_t, 4> slot;
@@ -214,9 +215,9 @@ uint32_t farthest(const std::array<uint32_t, N>& z) {
 // then the command at the next number filled by kind. False when the polygon is dropped.
 bool start_plain_polygon(const PolygonRecords& r, PolygonCorners& c) {
   const uint32_t work = r.work.address();
-  const uint32_t buffer = r.area.read32(GeometryArea::kVertexBuffer);
+  const VertexSlots slots(r.area.read32(GeometryArea::kVertexBuffer));
   const uint32_t attribute = r.area.read16(GeometryArea::kAttribute);
-  c = corners_at(take_vertices(r.work, buffer, c.n, attribute), c.n);
+  c = slots.corners(take_vertices(r.work, slots.buffer(), c.n, attribute), c.n);
   if (has_near_vertex(c)) {
     render_hooks().tally_near_cull(work);
     return false;
@@ -284,7 +285,7 @@ class BegunCommand {
 // the far distance is dropped), the command by kind, then the clip decision and the insertion.
 void emit_clipped(const PolygonRecords& r, const PolygonCorners& c, uint32_t attribute, AreaBuckets& buckets) {
   const uint32_t work = r.work.address();
-  const GuestRecord& area = r.area;
+  const GuestRecord area = r.area;
   if ((attribute & kFacingTest) && faces_away(work, c)) return;
   const uint32_t depth = polygon_depth(c, attribute);
   if (int32_t(depth) >= int32_t(area.read32(GeometryArea::kFar))) return;
@@ -648,7 +649,7 @@ void f_06018a10(uint32_t matrix, uint32_t model) {
   render_hooks().host_draw_object_model(area, model);
   f_06019634(area, model);
   const GuestRecord a = area_record(area), w = work_record(work);
-  const uint32_t buffer = a.read32(GeometryArea::kVertexBuffer);
+  const VertexSlots slots(a.read32(GeometryArea::kVertexBuffer));
   AreaBuckets buckets(a);
   CapturedPolygonLoop loop;
   uint32_t stream = m.read32(model + PolygonModel::kStream);
@@ -662,7 +663,7 @@ void f_06018a10(uint32_t matrix, uint32_t model) {
     w.write32(PolygonWork::kStream, stream + 4);
     const bool triangle = attribute & kTriangle;
     const uint32_t n = triangle ? 3 : 4;
-    const PolygonCorners corners = corners_at(take_vertices(w, buffer, n, attribute), n);
+    const PolygonCorners corners = slots.corners(take_vertices(w, slots.buffer(), n, attribute), n);
     const uint32_t code = near_plane_code(corners);
     if (code == 0) emit_clipped({w, a}, corners, attribute, buckets);
     else if (code != kNearWideCode && triangle) f_06018c88(work, code);
@@ -703,7 +704,7 @@ void f_06018b16(uint32_t work) {
   const PolygonRecords r = polygon_records(work);
   PolygonCorners c{4, {}, {}, {}};
   if (!start_plain_polygon(r, c)) return;
-  const GuestRecord &w = r.work, &area = r.area;
+  const GuestRecord w = r.work, area = r.area;
   const uint32_t attribute = area.read16(GeometryArea::kAttribute);
   const uint32_t number = area.read16(GeometryArea::kNextCommand);
   const GuestRecord command = command_record(w.read32(PolygonWork::kCommand));
@@ -746,12 +747,8 @@ void f_06018bc8(uint32_t work, uint32_t buffer) {
 // Reads a face normal (three 2.14 values) from the stream into the area as 16.16.
 void f_06018be0(uint32_t work) {
   const GuestRecord w = work_record(work);
-  const GuestRecord area = area_record(w.read32(kWorkArea));
-  const uint32_t stream = w.read32(PolygonWork::kStream);
-  const GuestRecord normal = near_record(stream, 6);
-  for (uint32_t i = 0; i < 3; ++i)
-    area.write32(GeometryArea::kNormal + 4 * i, orv::shl32(uint32_t(orv::sext16(normal.read16(2 * i))), 2));
-  w.write32(PolygonWork::kStream, stream + 6);
+  int32_t normal[3];
+  take_face_normal(w, area_record(w.read32(kWorkArea)), normal);
 }
 
 // The near-plane code of the work's quadrilateral, or 0xFFFFFFFF when a corner is near and wide.
@@ -854,6 +851,16 @@ void write_pattern_points(uint32_t work, const PolygonCorners& c, uint32_t attri
   };
   const GuestRecord command = command_record(m.read32(work + PolygonWork::kCommand));
   for (uint32_t k = 0; k < 4; ++k) command.write32(Kex1Command::kPointA + 4 * k, point(corners[k]));
+}
+
+void take_face_normal(GuestRecord work, GuestRecord area, int32_t (&normal)[3]) {
+  const uint32_t stream = work.read32(PolygonWork::kStream);
+  const GuestRecord values = near_record(stream, 6);
+  for (uint32_t i = 0; i < 3; ++i) {
+    normal[i] = int32_t(orv::shl32(uint32_t(orv::sext16(values.read16(2 * i))), 2));
+    area.write32(GeometryArea::kNormal + 4 * i, uint32_t(normal[i]));
+  }
+  work.write32(PolygonWork::kStream, stream + 6);
 }
 
 // Facing test of the screen points A, B, C: true when the polygon faces away.

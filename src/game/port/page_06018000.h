@@ -70,4 +70,9 @@ bool faces_away(uint32_t work, const PolygonCorners& c);
 uint32_t polygon_depth(const PolygonCorners& c, uint32_t attribute);
 void write_pattern_points(uint32_t work, const PolygonCorners& c, uint32_t attribute_high);
 
+// The face-normal step on a work record and its area: the stream's three 2.14 values into the area
+// as 16.16, also given in normal.
+class GuestRecord;
+void take_face_normal(GuestRecord work, GuestRecord area, int32_t (&normal)[3]);
+
 }  // namespace kelvarn::game

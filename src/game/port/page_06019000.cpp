@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 
 #include "game/clip_order.h"
 #include "game/command_table.h"
@@ -11,6 +12,7 @@
 #include "game/geometry_records.h"
 #include "game/guest_span.h"
 #include "game/half_step.h"
+#include "game/near_plane_four.h"
 #include "game/polygon_corners.h"
 #include "game/polygon_work.h"
 #include "game/port/page_06018000.h"
@@ -70,6 +72,33 @@ template <typename Body>
   for (uint32_t i = 0; i < uint32_t(count); ++i)
     body(GuestRecord(nullptr, vertex + 6 * i), GuestRecord(nullptr, slot + ScreenVertex::kSize * i),
          slot + ScreenVertex::kSize * i);
+}
+
+// The near-plane transform four vertices at a time in vector lanes, from the first vertex on, while
+// this CPU runs that form and both tables lie in one RAM image without overlapping (one vertex's
+// slot written before a later vertex is read would change it); a group the vector divide does not
+// cover goes through the one-vertex form (each). The vertex hook reads no guest memory, so it may
+// follow its group's stores. Returns the vertices done.
+template <typename Each>
+uint32_t transform_near_fours(const NearPlaneTerms& terms, uint32_t vertex, uint32_t slot, int32_t count, Each each) {
+  if (count < 4 || !near_plane_four_runs()) return 0;
+  const uint32_t n = uint32_t(count) & ~3u;
+  uint8_t* const in = mem().host_pointer(vertex, 6 * n);
+  uint8_t* const out = mem().host_pointer(slot, ScreenVertex::kSize * n);
+  if (!in || !out) return 0;
+  const uintptr_t in_at = reinterpret_cast<uintptr_t>(in), out_at = reinterpret_cast<uintptr_t>(out);
+  if (in_at < out_at + ScreenVertex::kSize * n && out_at < in_at + 6 * n) return 0;
+  const auto slot_at = [slot](uint32_t k) { return slot + ScreenVertex::kSize * k; };
+  int32_t view[3][4];
+  for (uint32_t i = 0; i < n; i += 4) {
+    if (!near_plane_four(terms, in + 6 * i, out + ScreenVertex::kSize * i, view)) {
+      for (uint32_t k = i; k < i + 4; ++k)
+        each(GuestRecord(in + 6 * k, vertex + 6 * k), GuestRecord(out + ScreenVertex::kSize * k, slot_at(k)), slot_at(k));
+      continue;
+    }
+    for (uint32_t k = 0; k < 4; ++k) render_hooks().capture_vertex(slot_at(i + k), view[0][k], view[1][k], view[2][k]);
+  }
+  return n;
 }
 
 int32_t s16(const GuestRecord& record, uint32_t offset) { return orv::sext16(record.read16(offset)); }
@@ -229,11 +258,8 @@ LightTerms light_terms(uint32_t area, uint32_t matrix) {
   return t;
 }
 
-// The lighting value, -16 to 15, of the area's normal.
-int32_t light_level(const LightTerms& t, uint32_t area) {
-  const GuestRecord a = area_record(area);
-  const int32_t normal[3] = {int32_t(a.read32(GeometryArea::kNormal)), int32_t(a.read32(GeometryArea::kNormal + 4)),
-                             int32_t(a.read32(GeometryArea::kNormal + 8))};
+// The lighting value, -16 to 15, of a normal.
+int32_t light_level(const LightTerms& t, const int32_t (&normal)[3]) {
   uint64_t d = 0;
   for (uint32_t row = 0; row < 3; ++row) {
     const int32_t* r = t.row[row];
@@ -243,6 +269,14 @@ int32_t light_level(const LightTerms& t, uint32_t area) {
   if (dot < -kLightSaturation) return -16;
   if (dot >= kLightSaturation) return 15;
   return int32_t(dot >> 32);
+}
+
+// The lighting value of the area's normal.
+int32_t light_level(const LightTerms& t, uint32_t area) {
+  const GuestRecord a = area_record(area);
+  const int32_t normal[3] = {int32_t(a.read32(GeometryArea::kNormal)), int32_t(a.read32(GeometryArea::kNormal + 4)),
+                             int32_t(a.read32(GeometryArea::kNormal + 8))};
+  return light_level(t, normal);
 }
 
 // ----- near-plane cuts -----
@@ -338,7 +372,7 @@ struct Box {
 };
 
 // The corners' screen box, written into the work.
-Box write_screen_box(const GuestRecord& w, const PolygonCorners& c) {
+Box write_screen_box(GuestRecord w, const PolygonCorners& c) {
   Box b{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
   for (uint32_t k = 0; k < c.n; ++k) {
     b.min_x = std::min(b.min_x, point_x(c.point[k]));
@@ -392,7 +426,7 @@ uint32_t polygon_outcodes(const PolygonCorners& c, int32_t bound_x, int32_t boun
 uint32_t screen_extents(const GuestRecord& area) { return area.read32(GeometryArea::kHalfWidth); }
 
 // Marks the command as wholly on the screen: draw-mode bits 9 and 10 cleared, bit 11 set.
-void set_inside_draw_mode(const GuestRecord& command) { command.write8(4, (command.read8(4) & 0xF9u) | 0x08u); }
+void set_inside_draw_mode(GuestRecord command) { command.write8(4, (command.read8(4) & 0xF9u) | 0x08u); }
 
 void set_one_command(const GuestRecord& area) { area.write8(GeometryArea::kCommandUnits, 4); }
 
@@ -413,7 +447,7 @@ void flip_command(uint32_t work, uint32_t flip) {
 // command.
 bool clip_on_screen(const PolygonRecords& r, const PolygonCorners& corners, uint32_t attribute,
                     const GuestRecord& command) {
-  const GuestRecord &w = r.work, &area = r.area;
+  const GuestRecord w = r.work, area = r.area;
   const uint32_t work = w.address(), n = corners.n;
   const Box box = write_screen_box(w, corners);
   const uint32_t extents = screen_extents(area);
@@ -440,7 +474,7 @@ void write_corner_points(uint32_t at, const PolygonCorners& c) {
 // command.
 bool clip_in_outer_window(const PolygonRecords& r, const PolygonCorners& corners, uint32_t attribute,
                           const GuestRecord& command) {
-  const GuestRecord &w = r.work, &area = r.area;
+  const GuestRecord w = r.work, area = r.area;
   const uint32_t work = w.address(), n = corners.n;
   const Box box = write_screen_box(w, corners);
   const uint32_t extents = screen_extents(area);
@@ -572,7 +606,10 @@ void f_06019634(uint32_t area, uint32_t model) {
         out.write32(ScreenVertex::kZ, z + kClipOffScreen);
     }
   };
-  for_each_vertex(vertex, slot, count, each);
+  NearPlaneTerms terms{{}, near, side, width, height, int32_t(focal)};
+  std::memcpy(terms.row, matrix.row, sizeof terms.row);
+  const uint32_t done = transform_near_fours(terms, vertex, slot, count, each);
+  for_each_vertex(vertex + 6 * done, slot + ScreenVertex::kSize * done, count - int32_t(done), each);
 }
 
 // The near-plane cuts: V0 in front.
@@ -800,11 +837,14 @@ void f_06019718(uint32_t area, uint32_t model) {
   if (count <= 0) return;
   const uint32_t buffer = m.read32(area + GeometryArea::kVertexBuffer);
   const LightTerms terms = light_terms(area, m.read32(area + GeometryArea::kMatrix));
+  // The work's records taken once: the work lies on the port stack, where none of the stores
+  // below reaches its area pointer.
+  const GuestRecord w = work_record(work), a = area_record(area);
   for (int32_t i = 0; i < count; ++i) {
-    f_06018be0(work);
-    const int32_t level = light_level(terms, area);
+    int32_t normal[3];
+    take_face_normal(w, a, normal);
     m.write16(buffer + ScreenVertex::kSize * uint32_t(i) + ScreenVertex::kViewX,
-              m.read16(kLightColours + uint32_t(2 * level)));
+              m.read16(kLightColours + uint32_t(2 * light_level(terms, normal))));
   }
 }
 

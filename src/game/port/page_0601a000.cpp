@@ -134,22 +134,22 @@ orv::Machine& mem() { return orv::Machine::instance(); }
 uint32_t low16(int32_t v) { return uint32_t(v) & 0xFFFF; }
 
 // The output pointer's entry, then the pointer moved on.
-GuestRecord append_entry(const GuestRecord& work) {
+GuestRecord append_entry(GuestRecord work) {
   const uint32_t out = work.read32(kClipOutput);
   work.write32(kClipOutput, out + kEntrySize);
   return near_record(out, kEntrySize);
 }
 
-void count_output(const GuestRecord& work, uint32_t count_byte, uint32_t points) {
+void count_output(GuestRecord work, uint32_t count_byte, uint32_t points) {
   const GuestRecord area = area_record(work.read32(kWorkArea));
   area.write8(count_byte, area.read8(count_byte) + points);
 }
 
 // The current entry and the next one of the pass's input list.
-GuestRecord input_entries(const GuestRecord& work) { return near_record(work.read32(kClipInput), 2 * kEntrySize); }
+GuestRecord input_entries(GuestRecord work) { return near_record(work.read32(kClipInput), 2 * kEntrySize); }
 
 // The crossing of the current edge with the vertical window edge x = bound.
-void clip_cut_vertical(const GuestRecord& work, int32_t bound) {
+void clip_cut_vertical(GuestRecord work, int32_t bound) {
   const GuestRecord in = input_entries(work);
   uint32_t s = in.read32(0), u = in.read32(kEntrySize);
   if (int32_t(u) < int32_t(s)) std::swap(s, u);
@@ -160,7 +160,7 @@ void clip_cut_vertical(const GuestRecord& work, int32_t bound) {
 }
 
 // Copies the current entry to the output.
-void clip_keep_point(const GuestRecord& work) {
+void clip_keep_point(GuestRecord work) {
   const GuestRecord in = near_record(work.read32(kClipInput), kEntrySize), out = append_entry(work);
   out.write32(0, in.read32(0));
   out.write32(kEntryOutcode, in.read32(kEntryOutcode));
