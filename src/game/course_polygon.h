@@ -3,6 +3,8 @@
 // and track searches share.
 #include <cstdint>
 
+#include "game/fixed_point.h"
+
 namespace kelvarn::game {
 
 enum class PolygonSide {
@@ -23,6 +25,29 @@ struct PolygonCorners {
   bool triangle;
 };
 PolygonCorners read_polygon_corners(uint32_t vertices, bool triangle);
-PolygonSide point_side(const PolygonCorners& corners, uint32_t x, uint32_t z);
+
+namespace detail {
+// Whether the edge test from corner i to corner j is negative.
+inline bool edge_negative(const PolygonCorners& c, int i, int j, uint32_t x, uint32_t z) {
+  return int64_t(mac_term(int32_t(c.vz[j] - z), int32_t(c.vx[i] - x)) +
+                 mac_term(int32_t(x - c.vx[j]), int32_t(c.vz[i] - z))) < 0;
+}
+}  // namespace detail
+
+// Inline for the ground walks, which test every point against several polygons of its cell: the
+// edges are tested in order until one negative and one other sign make the point outside whatever
+// follows (a triangle is never reversed: its first negative edge settles it).
+inline PolygonSide point_side(const PolygonCorners& c, uint32_t x, uint32_t z) {
+  using detail::edge_negative;
+  const bool first = edge_negative(c, 0, 1, x, z);
+  if (c.triangle) {
+    const bool outside = first || edge_negative(c, 1, 2, x, z) || edge_negative(c, 2, 0, x, z);
+    return outside ? PolygonSide::outside : PolygonSide::inside;
+  }
+  if (edge_negative(c, 1, 2, x, z) != first || edge_negative(c, 2, 3, x, z) != first ||
+      edge_negative(c, 3, 0, x, z) != first)
+    return PolygonSide::outside;
+  return first ? PolygonSide::reversed : PolygonSide::inside;
+}
 
 }  // namespace kelvarn::game

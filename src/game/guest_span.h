@@ -16,6 +16,8 @@ class GuestRecord {
   GuestRecord(uint8_t* host, uint32_t address) : host_(host), address_(address) {}
 
   uint32_t address() const { return address_; }
+  // The record's host bytes, null when it goes through the bus.
+  uint8_t* host() const { return host_; }
 
   uint32_t read8(uint32_t offset) const {
     return host_ ? host_[offset] : orv::Machine::instance().read8(address_ + offset);
@@ -51,10 +53,8 @@ class GuestRecord {
 // else, or one that runs past its image, goes through the bus.
 inline uint8_t* near_host_bytes(uint32_t address, uint32_t size) {
   orv::Machine& m = orv::Machine::instance();
-  const auto in = [&](uint32_t base, uint32_t image) {
-    const uint32_t o = address - base;
-    return o <= image && size <= image - o;
-  };
+  // For a record of constant size, size <= image folds away and one range test is left.
+  const auto in = [&](uint32_t base, uint32_t image) { return size <= image && address - base <= image - size; };
   if (in(orv::kWramHBase, orv::kWramHSize)) return m.wram_h.data() + (address - orv::kWramHBase);
   if (in(orv::kPortStackBase, orv::kPortStackSize)) return m.port_stack.data() + (address - orv::kPortStackBase);
   if (in(orv::kWramLBase, orv::kWramLSize)) return m.wram_l.data() + (address - orv::kWramLBase);

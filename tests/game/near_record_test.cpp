@@ -4,6 +4,7 @@
 #include <ios>
 
 #include "game/guest_span.h"
+#include "game/guest_vector.h"
 #include "port_test_support.h"
 
 namespace kelvarn::game {
@@ -29,6 +30,9 @@ TEST_F(NearRecordTest, OnlyARecordWhollyInsideOneOfTheNearImagesTakesHostBytes) 
       {orv::kWramHBase + 0x100 + kCacheThrough, 16, false},  // the cache-through alias
       {orv::kWramLBase + 0x40, 16, true},                 // work RAM-L
       {orv::kWramLBase + orv::kWramLSize - 15, 16, false},  // one byte past its end
+      {orv::kWramHBase, orv::kWramHSize, true},           // the whole image
+      {orv::kWramHBase, orv::kWramHSize + 1, false},      // longer than the image
+      {orv::kWramHBase + 1, 0xFFFFFFFF, false},           // a size whose end wraps
   };
   for (const Case& c : cases)
     EXPECT_EQ(near_host_bytes(c.address, c.size) != nullptr, c.host) << std::hex << c.address;
@@ -48,6 +52,20 @@ TEST_F(NearRecordTest, ReadsAndWritesMatchTheBusOnEitherPath) {
     EXPECT_EQ(r.read32(4), 0xDEADBEEFu) << std::hex << address;
     EXPECT_EQ(r.read16(6), 0xBEEFu) << std::hex << address;
     EXPECT_EQ(r.read8(4), 0xDEu) << std::hex << address;
+  }
+}
+
+TEST_F(NearRecordTest, VectorsOfARecordMatchTheBusOnEitherPath) {
+  for (uint32_t address : {kWramHEnd - 12, orv::kPortStackBase, orv::kWramHBase + 0x100 + kCacheThrough,
+                           orv::kWramLBase + 0x40}) {
+    const GuestRecord r = near_record(address - 4, 16);
+    write_vec3(r, 4, {0x11223344, -2, int32_t(0x80000001)});
+    EXPECT_EQ(m.read32(address), 0x11223344u) << std::hex << address;
+    EXPECT_EQ(m.read32(address + 4), 0xFFFFFFFEu) << std::hex << address;
+    EXPECT_EQ(m.read32(address + 8), 0x80000001u) << std::hex << address;
+    m.write32(address + 4, 0xDEADBEEF);
+    m.write32(address + 8, 7);
+    EXPECT_EQ(read_vec3(r, 4), (Vec3{0x11223344, int32_t(0xDEADBEEF), 7})) << std::hex << address;
   }
 }
 

@@ -166,21 +166,30 @@ uint32_t cell_list(uint32_t cell_word) {
   return cell_word == 0 ? 0 : near_record(cell_word, 4).read32(0);
 }
 
-// The polygon's normal to out +0..+8.
-void copy_normal(uint32_t polygon, uint32_t out) {
-  const GuestRecord from = near_record(polygon + GroundPolygon::kNormal, 12), to = near_record(out, 12);
-  for (uint32_t i = 0; i < 12; i += 4) to.write32(i, from.read32(i));
+// The polygon's normal to out +0..+8, word by word.
+void copy_normal(const GuestRecord& polygon, const GuestRecord& out) {
+  for (uint32_t i = 0; i < 12; i += 4) out.write32(i, polygon.read32(GroundPolygon::kNormal + i));
 }
 
 // (d 2^22 - nx x - nz z) / ny: the plane's height at (x, z), all in ground units.
-int32_t plane_height(uint32_t polygon, int32_t x, int32_t z) {
-  const GuestRecord p = near_record(polygon, GroundPolygon::kSize);
+int32_t plane_height(const GuestRecord& p, int32_t x, int32_t z) {
   const int32_t nx = int32_t(p.read32(GroundPolygon::kNormal));
   const int32_t ny = int32_t(p.read32(GroundPolygon::kNormal + 4));
   const int32_t nz = int32_t(p.read32(GroundPolygon::kNormal + 8));
   const int32_t d = int32_t(p.read32(GroundPolygon::kPlane));
   const uint64_t numerator = (uint64_t(int64_t(d)) << 22) - mac_term(nx, x) - mac_term(nz, z);
   return div_saturate(int64_t(numerator), ny);
+}
+
+int32_t plane_height(uint32_t polygon, int32_t x, int32_t z) {
+  return plane_height(near_record(polygon, GroundPolygon::kSize), x, z);
+}
+
+// The plane height of a ground polygon at (x, z); its normal to out.
+uint32_t ground_height(const GuestRecord& polygon, const GuestRecord& out, uint32_t x, uint32_t z) {
+  const int32_t height = plane_height(polygon, int32_t(x), int32_t(z));
+  copy_normal(polygon, out);
+  return uint32_t(height);
 }
 
 // The visible-section walk: from the facing sector's pattern, the models and section numbers
@@ -286,9 +295,7 @@ uint32_t f_06008008(uint32_t car, uint32_t x, uint32_t z) {
 
 // The plane height of a ground polygon at (x, z); its normal to out.
 uint32_t f_0600802c(uint32_t x, uint32_t z, uint32_t polygon, uint32_t out) {
-  const int32_t height = plane_height(polygon, int32_t(x), int32_t(z));
-  copy_normal(polygon, out);
-  return uint32_t(height);
+  return ground_height(near_record(polygon, GroundPolygon::kSize), near_record(out, 12), x, z);
 }
 
 // How deep (x, z) lies behind a wall polygon's first edge: the cross product of the edge's ends
@@ -302,7 +309,7 @@ uint32_t f_06008060(uint32_t x, uint32_t z, uint32_t polygon, uint32_t out) {
                                  int32_t(m.read32(polygon + GroundPolygon::kPlane)));
   // 0x80000000 has no positive form; its magnitude is taken as 2^31.
   const uint32_t magnitude = q < 0 ? 0u - uint32_t(q) : uint32_t(q);
-  copy_normal(polygon, out);
+  copy_normal(near_record(polygon, GroundPolygon::kSize), near_record(out, 12));
   return magnitude >> 6;
 }
 
@@ -372,10 +379,11 @@ void sample_ground(uint32_t car, Vec3 p, uint32_t out, Walk walk) {
   // deviation: the game reads the kind of polygon 0 at guest address 0 and faults there; stop
   // with a message that says why.
   if (polygon == 0) raise_port_fatal(0x060083b4, "no ground polygon under the point");
-  const uint32_t kind = near_record(polygon + GroundPolygon::kKind, 2).read16(0);
+  const GuestRecord face = near_record(polygon, GroundPolygon::kSize);
+  const uint32_t kind = face.read16(GroundPolygon::kKind);
   const GuestRecord contact = near_record(out, WheelContact::kSize);
   contact.write16(WheelContact::kKind, kind);
-  if (kind != 0) contact.write32(WheelContact::kDepth, f_0600802c(x, z, polygon, out) - y);
+  if (kind != 0) contact.write32(WheelContact::kDepth, ground_height(face, contact, x, z) - y);
   else contact.write32(WheelContact::kDepth, f_06008060(x, z, polygon, out));
 }
 

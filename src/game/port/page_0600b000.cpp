@@ -143,8 +143,8 @@ void f_0600b028(uint32_t car, uint32_t route) {
   put(CarRecord::kVz, wrap_add(word(CarRecord::kVz), pz));
   put(CarRecord::kX, wrap_add(word(CarRecord::kX), half_step(px >> 1)));
   put(CarRecord::kZ, wrap_add(word(CarRecord::kZ), half_step(pz >> 1)));
-  write_vec3(car + CarRecord::kPush, {});
-  write_vec3(car + CpuCarRecord::kPushedVelocity, read_vec3(car + CarRecord::kVx));
+  write_vec3(record, CarRecord::kPush, {});
+  write_vec3(record, CpuCarRecord::kPushedVelocity, read_vec3(record, CarRecord::kVx));
   f_0600aeb4(car);
 
   const uint32_t handling = record.read32(CarRecord::kHandling);
@@ -152,19 +152,19 @@ void f_0600b028(uint32_t car, uint32_t route) {
   auto h = [&](uint32_t field) { return int32_t(handling_record.read32(field)); };
   const int32_t gravity = int32_t(m.read32(kGravity));
   const int32_t mass = word(CarRecord::kMass);
-  const Vec3 position = read_vec3(car + CarRecord::kX), angles = read_vec3(car + CarRecord::kPitch);
-  write_vec3(f + StepFrame::kPosition, half_step_on(position, read_vec3(car + CarRecord::kVx)));
-  write_vec3(f + StepFrame::kAngles, half_step_on(angles, read_vec3(car + CarRecord::kPitchRate)));
+  const Vec3 position = read_vec3(record, CarRecord::kX), angles = read_vec3(record, CarRecord::kPitch);
+  write_vec3(frame, StepFrame::kPosition, half_step_on(position, read_vec3(record, CarRecord::kVx)));
+  write_vec3(frame, StepFrame::kAngles, half_step_on(angles, read_vec3(record, CarRecord::kPitchRate)));
   frame.write32(StepFrame::kPenetration,
                 f_0600b9b8(car, f + StepFrame::kPosition, f + StepFrame::kAngles, f + StepFrame::kSamples));
 
   // The step's matrices and the rear wheels' moves are the step's own: they stay in host variables.
-  const Vec3 predicted = read_vec3(f + StepFrame::kPosition);
-  const HostMatrix then_pose = posed_matrix(&predicted, read_vec3(f + StepFrame::kAngles));
+  const Vec3 predicted = read_vec3(frame, StepFrame::kPosition);
+  const HostMatrix then_pose = posed_matrix(&predicted, read_vec3(frame, StepFrame::kAngles));
   Vec3 points[4];
   for (uint32_t k = 0; k < 4; ++k) {
     points[k] = then_pose.apply(read_vec3(kWheelOffsets + 12 * k));
-    write_vec3(f + StepFrame::kWheelPoints + 12 * k, points[k]);
+    write_vec3(frame, StepFrame::kWheelPoints + 12 * k, points[k]);
   }
   const HostMatrix now_pose = posed_matrix(&position, angles);
   Vec3 rear_moves[2];
@@ -212,7 +212,7 @@ void f_0600b028(uint32_t car, uint32_t route) {
   Vec3 torque = {0, drift_torque(car, route, across, moved), 0};
 
   {
-    const Vec3 pushed = read_vec3(car + CpuCarRecord::kPushedVelocity);
+    const Vec3 pushed = read_vec3(record, CpuCarRecord::kPushedVelocity);
     const Vec3 dv = {doubled_at_60hz(wrap_sub(word(CarRecord::kVx), pushed.x)), 0,
                      doubled_at_60hz(wrap_sub(word(CarRecord::kVz), pushed.z))};
     const int32_t reaction = orv::fx_mul(mass, int32_t(vector_length(dv)) >> 1);
@@ -237,7 +237,7 @@ void f_0600b028(uint32_t car, uint32_t route) {
   unposed.rotate_radians(wrap_neg(angles.y), Axis::y);
   Vec3 b[4], force{};
   for (uint32_t k = 0; k < 4; ++k) {
-    const Vec3 w = read_vec3(f + StepFrame::kWheelForces + 12 * k);
+    const Vec3 w = read_vec3(frame, StepFrame::kWheelForces + 12 * k);
     b[k] = unposed.apply(w);
     force = {wrap_add(force.x, w.x), wrap_add(force.y, w.y), wrap_add(force.z, w.z)};
   }
@@ -252,8 +252,8 @@ void f_0600b028(uint32_t car, uint32_t route) {
   torque.y = wrap_add(torque.y, mac_shift(mac_term(xs, 0x14000) + mac_term(wrap_sub(b[3].z, b[2].z), 0xA8F5) +
                                               mac_term(wrap_sub(b[1].z, b[0].z), 0xA28F),
                                           16));
-  write_vec3(f + StepFrame::kForce, force);
-  write_vec3(f + StepFrame::kTorque, torque);
+  write_vec3(frame, StepFrame::kForce, force);
+  write_vec3(frame, StepFrame::kTorque, torque);
 
   put(CarRecord::kPitchRate, wrap_add(word(CarRecord::kPitchRate), half_step(fx_div(torque.x, word(CarRecord::kPitchInertia)))));
   put(CarRecord::kYawRate, wrap_add(word(CarRecord::kYawRate), half_step(fx_div(torque.y, word(CarRecord::kYawInertia)))));
@@ -267,12 +267,12 @@ void f_0600b028(uint32_t car, uint32_t route) {
                                                  word(CpuCarRecord::kDriftChange)),
                                     16) >> 8;
   put(CarRecord::kYawRate, wrap_sub(word(CarRecord::kYawRate), half_step(damping)));
-  write_vec3(car + CarRecord::kPitch, half_step_on(read_vec3(car + CarRecord::kPitch), read_vec3(car + CarRecord::kPitchRate)));
+  write_vec3(record, CarRecord::kPitch, half_step_on(read_vec3(record, CarRecord::kPitch), read_vec3(record, CarRecord::kPitchRate)));
 
   put(CarRecord::kVx, wrap_add(word(CarRecord::kVx), half_step(fx_div(force.x, mass))));
   put(CarRecord::kVy, wrap_add(word(CarRecord::kVy), half_step(wrap_sub(fx_div(force.y, mass), gravity >> 16))));
   put(CarRecord::kVz, wrap_add(word(CarRecord::kVz), half_step(fx_div(force.z, mass))));
-  write_vec3(car + CarRecord::kX, half_step_on(read_vec3(car + CarRecord::kX), read_vec3(car + CarRecord::kVx)));
+  write_vec3(record, CarRecord::kX, half_step_on(read_vec3(record, CarRecord::kX), read_vec3(record, CarRecord::kVx)));
   const int32_t keep = wall_slowdown(handling, int32_t(frame.read32(StepFrame::kPenetration)));
   for (uint32_t axis : {CarRecord::kVx, CarRecord::kVy, CarRecord::kVz}) put(axis, half_step_scale(keep, word(axis)));
 
