@@ -57,15 +57,23 @@ struct HostMatrix {
     const uint32_t j = rotated_column_u(axis), k = rotated_column_w(axis);
     for (uint32_t r = 0; r < 3; ++r) rotate_pair(sine, cosine, e[4 * r + j], e[4 * r + k]);
   }
-  // Rotates by a 16.16 radian angle from the sine table, as the guest's table rotations.
-  void rotate_radians(int32_t radians, Axis axis) {
-    const SineCosine sc = table_sine_cosine(turn_offset(table_turns(uint32_t(radians))));
+  // Rotates by a turn-unit angle from the sine table, as the guest's table rotations.
+  void rotate_turns(uint32_t turns, Axis axis) {
+    const SineCosine sc = table_sine_cosine(turn_offset(turns));
     rotate(sc.sine, sc.cosine, axis);
   }
+  // Rotates by a 16.16 radian angle from the sine table.
+  void rotate_radians(int32_t radians, Axis axis) { rotate_turns(table_turns(uint32_t(radians)), axis); }
 
   int32_t row(uint32_t r, Vec3 v) const { return row_applied(e[4 * r], e[4 * r + 1], e[4 * r + 2], e[4 * r + 3], v); }
   // The matrix applied to a vector, translation included.
   Vec3 apply(Vec3 v) const { return {row(0, v), row(1, v), row(2, v)}; }
+  // The rotation part alone applied to a vector.
+  Vec3 rotated(Vec3 v) const {
+    const auto part = [&](uint32_t r) { return row_applied(e[4 * r], e[4 * r + 1], e[4 * r + 2], 0, v); };
+    return {part(0), part(1), part(2)};
+  }
+  Vec3 translation() const { return {e[3], e[7], e[11]}; }
   // The third column plus the translation: where the matrix takes (0, 0, 1.0).
   Vec3 third_column() const { return {wrap_add(e[2], e[3]), wrap_add(e[6], e[7]), wrap_add(e[10], e[11])}; }
 };

@@ -7,6 +7,7 @@
 #include "game/car_record.h"
 #include "game/geometry_fixture.h"
 #include "game/geometry_records.h"
+#include "game/port/page_06017000.h"
 #include "game/port/page_0601d000.h"
 #include "game/render_hooks.h"
 #include "support/guest_image.h"
@@ -189,6 +190,28 @@ TEST_F(DustTest, APuffRisesByTheStrengthAndTheSpeed) {
   EXPECT_EQ(m.read8(p + DustParticle::kLife), 15u);
   EXPECT_EQ(m.read8(p + DustParticle::kGround), 5u);
   EXPECT_EQ(m.read32(p + DustParticle::kModel), 0x060F91D8u);
+}
+
+// The car's matrix and the last started particle's wheel frame stay in the two slots above the
+// view, as the matrix routines build them.
+TEST_F(DustTest, TheCarAndWheelFramesStayInTheSlotsAboveTheView) {
+  const int32_t yaw = fx(0.7), pitch = fx(-0.1), roll = fx(0.05), steering = fx(0.3);
+  m.write32(kCar + CarRecord::kYaw, uint32_t(yaw));
+  m.write32(kCar + CarRecord::kPitch, uint32_t(pitch));
+  m.write32(kCar + CarRecord::kRoll, uint32_t(roll));
+  m.write32(kCar + CarRecord::kWheelAngle, uint32_t(steering));
+  uint32_t r;
+  single_particle(0x01000000, 0x1, r);  // wheel 0: a steered spray
+  constexpr uint32_t kExpected = 0x06082000;
+  f_06017d24(kExpected);
+  f_06017dd0(kExpected, kCar + CarRecord::kX);
+  f_06017fbc(kExpected, uint32_t(yaw));
+  f_06017f70(kExpected, uint32_t(pitch));
+  f_0601800c(kExpected, uint32_t(roll));
+  f_06017d4c(kExpected);
+  f_06017dbc(kExpected + 48, uint32_t(fx(-1)), 0x32, uint32_t(fx(2)));  // wheel 0's point raised by the height
+  f_06017fbc(kExpected + 48, uint32_t(steering));
+  for (uint32_t i = 0; i < 96; i += 4) EXPECT_EQ(m.read32(kView + 48 + i), m.read32(kExpected + i)) << i;
 }
 
 TEST_F(DustTest, TwentyEightParticlesFillAList) {

@@ -11,6 +11,7 @@
 #include "game/fixed_point.h"
 #include "game/frame_words.h"
 #include "game/geometry_records.h"
+#include "game/host_matrix.h"
 #include "game/port/page_06005000.h"
 #include "game/port/page_06017000.h"
 #include "game/port/page_06018000.h"
@@ -123,36 +124,43 @@ void call_draw_routine(uint32_t car, uint32_t matrix, uint32_t model) {
 
 uint32_t wheel_model(uint32_t set, uint32_t wheel) { return u32(u32(set + CarModelSet::kWheels) + 4 * wheel); }
 
-// The matrix pushed and the copy moved to wheel i's position, its y raised by lift; returns the copy.
-uint32_t place_wheel(uint32_t matrix, uint32_t set, uint32_t wheel, int32_t lift) {
-  f_06017d4c(matrix);
-  const uint32_t w = next_slot(matrix);
-  const uint32_t at = u32(set + CarModelSet::kWheelPositions) + 12 * wheel;
-  f_06017dbc(w, u32(at), uint32_t(wrap_add(s32(at + 4), lift)), u32(at + 8));
+// Wheel i's matrix: the car matrix moved to the wheel's position, its y raised by lift; built in
+// host variables, which the caller stores into the next slot once it is final.
+HostMatrix wheel_matrix(uint32_t matrix, uint32_t set, uint32_t wheel, int32_t lift) {
+  HostMatrix w = HostMatrix::load(matrix);
+  const Vec3 at = read_vec3(u32(set + CarModelSet::kWheelPositions) + 12 * wheel);
+  w.translate(at.x, wrap_add(at.y, lift), at.z);
   return w;
+}
+
+// Stores a matrix into the slot after the given one; returns that slot.
+uint32_t store_next(const HostMatrix& m, uint32_t matrix) {
+  m.store(next_slot(matrix));
+  return next_slot(matrix);
 }
 
 int32_t wheel_lift(uint32_t car, uint32_t wheel) { return s32(car + CarRecord::kCompression + 4 * wheel) >> 4; }
 
 // The front wheels turned by the steering angle.
-void steer(uint32_t w, uint32_t car, uint32_t wheel) {
-  if (wheel < 2) f_06017fbc(w, u32(car + CarRecord::kWheelAngle));
+void steer(HostMatrix& w, uint32_t car, uint32_t wheel) {
+  if (wheel < 2) w.rotate_radians(s32(car + CarRecord::kWheelAngle), Axis::y);
 }
 
-// The shadow: the view matrix below the car's slot copied back into it, laid on the mean ground
+// The shadow: the view matrix below the car's slot copied into it, laid on the mean ground
 // height and tilted by the differences of the four ground heights.
 void draw_shadow(uint32_t matrix, uint32_t set, uint32_t car) {
   int32_t g[4];
   for (uint32_t i = 0; i < 4; ++i) g[i] = s32(car + CarRecord::kGroundHeight + 4 * i);
   const int32_t sum = wrap_add(wrap_add(g[0], g[1]), wrap_add(g[2], g[3]));
-  f_06017d4c(matrix - Matrix34::kSize);
-  f_06017dbc(matrix, u32(car + CarRecord::kX), uint32_t(wrap_sub(sum >> 2, kShadowLift)), u32(car + CarRecord::kZ));
-  f_06017fbc(matrix, u32(car + CarRecord::kYaw));
+  HostMatrix shadow = HostMatrix::load(matrix - Matrix34::kSize);
+  shadow.translate(s32(car + CarRecord::kX), wrap_sub(sum >> 2, kShadowLift), s32(car + CarRecord::kZ));
+  shadow.rotate_radians(s32(car + CarRecord::kYaw), Axis::y);
   const int32_t pitch = wrap_sub(wrap_add(g[0], g[1]), wrap_add(g[3], g[2]));
   const int32_t roll = wrap_sub(wrap_add(g[0], g[2]), wrap_add(g[3], g[1]));
-  f_06017f70(matrix, uint32_t(mul_high(pitch, 0x3CED9168)));
-  f_0601800c(matrix, uint32_t(mul_high(roll, 0x553F7CEE)));
-  if (f_0601d8d4(matrix, kCarRadius)) call_draw_routine(car, matrix, u32(set + CarModelSet::kShadow));
+  shadow.rotate_radians(mul_high(pitch, 0x3CED9168), Axis::x);
+  shadow.rotate_radians(mul_high(roll, 0x553F7CEE), Axis::z);
+  shadow.store(matrix);
+  if (in_view(shadow.translation(), kCarRadius)) call_draw_routine(car, matrix, u32(set + CarModelSet::kShadow));
   else render_hooks().host_draw_car_edge(matrix, car, 4, set);
 }
 
@@ -185,7 +193,7 @@ void draw_car_parts(uint32_t matrix, uint32_t kind, uint32_t view, uint32_t tabl
     f_060189b8(shadow, u32(set + CarModelSet::kShadow));
   }
   const int32_t lift = s32(kMenuWheelHeights + 4 * uint32_t(model_byte == 10 ? 2 : model_byte));
-  for (uint32_t i = 0; i < 4; ++i) f_060189b8(place_wheel(g, set, i, lift), wheel_model(set, i));
+  for (uint32_t i = 0; i < 4; ++i) f_060189b8(store_next(wheel_matrix(g, set, i, lift), g), wheel_model(set, i));
 }
 
 // The needle in view space, turned by the engine speed: 45 degrees at 4000 x 0.909, four times as
@@ -225,16 +233,19 @@ void f_060101e8(uint32_t matrix, uint32_t kind, uint32_t car) {
     default: raise_port_fatal(0x060101e8, "draw kind outside its table");
   }
   m.write32(car + CarRecord::kDrawKindRoutine, routine);
-  f_06017d4c(matrix);
+  HostMatrix placed = HostMatrix::load(matrix);
+  const Vec3 position = read_vec3(car + CarRecord::kX);
+  placed.translate(position.x, position.y, position.z);
   const uint32_t q = next_slot(matrix);
-  f_06017dd0(q, car + CarRecord::kX);
-  if (!f_0601d8d4(q, kCarRadius)) {
+  if (!in_view(placed.translation(), kCarRadius)) {
+    placed.store(q);
     render_hooks().host_draw_car_edge(q, car, -1, 0);
     return;
   }
-  f_06017fbc(q, u32(car + CarRecord::kYaw));
-  f_06017f70(q, u32(car + CarRecord::kPitch));
-  f_0601800c(q, u32(car + CarRecord::kRoll));
+  placed.rotate_radians(s32(car + CarRecord::kYaw), Axis::y);
+  placed.rotate_radians(s32(car + CarRecord::kPitch), Axis::x);
+  placed.rotate_radians(s32(car + CarRecord::kRoll), Axis::z);
+  placed.store(q);
   render_hooks().check_car_part(q, car);
   render_hooks().host_draw_car_part(q, car);
   const int32_t z = s32(q + Matrix34::translation(2));
@@ -255,14 +266,14 @@ void f_0601029e(uint32_t matrix, uint32_t set, uint32_t car) {
   draw_body(matrix, set, car);
   f_0601039c(matrix, set, car);
   for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t w = place_wheel(matrix, set, i, wheel_lift(car, i));
-    if (!f_0601d8d4(w, kWheelRadius)) {
-      render_hooks().host_draw_car_edge(w, car, int32_t(i), set);
+    HostMatrix w = wheel_matrix(matrix, set, i, wheel_lift(car, i));
+    if (!in_view(w.translation(), kWheelRadius)) {
+      render_hooks().host_draw_car_edge(store_next(w, matrix), car, int32_t(i), set);
       continue;
     }
     steer(w, car, i);
-    f_06017f70(w, uint32_t(wrap_neg(s32(car + CarRecord::kWheelSpin))));
-    call_draw_routine(car, w, wheel_model(set, i));
+    w.rotate_radians(wrap_neg(s32(car + CarRecord::kWheelSpin)), Axis::x);
+    call_draw_routine(car, store_next(w, matrix), wheel_model(set, i));
   }
   draw_shadow(matrix, set, car);
 }
@@ -277,9 +288,9 @@ void f_0601039c(uint32_t matrix, uint32_t set, uint32_t car) {
 void f_060103be(uint32_t matrix, uint32_t set, uint32_t car) {
   draw_body(matrix, set, car);
   for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t w = place_wheel(matrix, set, i, wheel_lift(car, i));
+    HostMatrix w = wheel_matrix(matrix, set, i, wheel_lift(car, i));
     steer(w, car, i);
-    call_draw_routine(car, w, wheel_model(set, i));
+    call_draw_routine(car, store_next(w, matrix), wheel_model(set, i));
   }
 }
 
@@ -288,7 +299,8 @@ void f_0601042c(uint32_t matrix, uint32_t set, uint32_t car) {
   draw_body(matrix, set, car);
   int32_t sum = 0;
   for (uint32_t i = 0; i < 4; ++i) sum = wrap_add(sum, s32(car + CarRecord::kCompression + 4 * i));
-  for (uint32_t i = 0; i < 4; ++i) call_draw_routine(car, place_wheel(matrix, set, i, sum >> 6), wheel_model(set, i));
+  for (uint32_t i = 0; i < 4; ++i)
+    call_draw_routine(car, store_next(wheel_matrix(matrix, set, i, sum >> 6), matrix), wheel_model(set, i));
 }
 
 void f_060104f4(uint32_t matrix, uint32_t kind, uint32_t view) { draw_car_parts(matrix, kind, view, kMenuSets); }

@@ -5,7 +5,9 @@
 
 #include "game/car_record.h"
 #include "game/fixed_point.h"
+#include "game/geometry_records.h"
 #include "game/half_step.h"
+#include "game/host_matrix.h"
 #include "game/port/page_06016000.h"
 #include "game/port/page_06017000.h"
 #include "game/port/page_06018000.h"
@@ -38,13 +40,16 @@ int32_t abs32(int32_t v) { return v < 0 ? wrap_neg(v) : v; }
 bool plain_banner_drawn() { return orv::Machine::instance().read8(kPlainBannerDrawn) != 0; }
 bool game_mode_zero() { return orv::Machine::instance().read16(kGameMode) == 0; }
 
-// The matrix pushed and the copy moved to the entry's position, turned by its heading if asked.
+// The matrix copied into the next slot, moved to the entry's position and turned by its heading
+// if asked: built in host variables and stored once. Returns the copy's slot.
 uint32_t place(uint32_t matrix, uint32_t entry, bool turned) {
-  f_06017d4c(matrix);
-  const uint32_t copy = matrix + 48;
-  f_06017dbc(copy, u32(entry + SceneryEntry::kX), u32(entry + SceneryEntry::kY), u32(entry + SceneryEntry::kZ));
-  if (turned) f_06017fc2(copy, u32(entry + SceneryEntry::kHeading));
-  return copy;
+  const GuestRecord e = near_record(entry, SceneryEntry::kSize);
+  HostMatrix copy = HostMatrix::load(matrix);
+  copy.translate(int32_t(e.read32(SceneryEntry::kX)), int32_t(e.read32(SceneryEntry::kY)),
+                 int32_t(e.read32(SceneryEntry::kZ)));
+  if (turned) copy.rotate_turns(e.read32(SceneryEntry::kHeading), Axis::y);
+  copy.store(matrix + Matrix34::kSize);
+  return matrix + Matrix34::kSize;
 }
 
 // Draws with the given routine when the copy is visible within the radius, else hands the

@@ -7,6 +7,7 @@
 #include "game/fixed_point.h"
 #include "game/geometry_records.h"
 #include "game/half_step.h"
+#include "game/host_matrix.h"
 #include "game/port/page_06017000.h"
 #include "game/port/page_06018000.h"
 #include "game/port/page_06019000.h"
@@ -88,34 +89,34 @@ int32_t abs32(int32_t v) { return v < 0 ? wrap_neg(v) : v; }
 // Adds a half step of a speed to a particle word.
 void advance(uint32_t at, int32_t speed) { put(at, wrap_add(word(at), half_step(speed))); }
 
-// The start shared by the spray and the puff: the pushed car matrix translated to the wheel's
-// dust point raised by the height, the particle placed at its translation, and the given point
-// in that frame made the car's dust target.
-uint32_t place_at_wheel(uint32_t car_matrix, uint32_t particle, uint32_t points, uint32_t wheel,
-                        uint32_t height, uint32_t car, bool steered) {
-  orv::Machine& m = orv::Machine::instance();
-  f_06017d4c(car_matrix);
-  const uint32_t w = car_matrix + 48;
-  const uint32_t point = points + wheel * Vector3::kSize;
-  f_06017dbc(w, m.read32(point), m.read32(point + 4) + height, m.read32(point + 8));
-  if (steered) f_06017fbc(w, m.read32(car + CarRecord::kWheelAngle));
-  put(particle + DustParticle::kX, word(w + 12));
-  put(particle + DustParticle::kY, word(w + 28));
-  put(particle + DustParticle::kZ, word(w + 44));
+// The start shared by the spray and the puff: the car matrix copied into the next slot and
+// translated to the wheel's dust point raised by the height, and the particle placed at its
+// translation; built in host variables and stored once.
+HostMatrix place_at_wheel(uint32_t car_matrix, uint32_t particle, uint32_t points, uint32_t wheel, uint32_t height,
+                          uint32_t car, bool steered) {
+  HostMatrix w = HostMatrix::load(car_matrix);
+  const Vec3 point = read_vec3(points + wheel * Vector3::kSize);
+  w.translate(point.x, wrap_add(point.y, int32_t(height)), point.z);
+  if (steered) w.rotate_radians(word(car + CarRecord::kWheelAngle), Axis::y);
+  w.store(car_matrix + Matrix34::kSize);
+  write_vec3(particle + DustParticle::kX, w.translation());
   return w;
 }
 
-// The target's height above the particle, the particle's kind, ground and speeds set alike.
-int32_t aim_particle(uint32_t w, uint32_t particle, uint32_t car, const int32_t (&point)[3], uint32_t kind) {
+// The given point in the wheel's frame made the car's dust target; the particle's kind, ground
+// and speeds set alike. Returns the target.
+Vec3 aim_particle(const HostMatrix& w, uint32_t particle, uint32_t car, Vec3 point, uint32_t kind) {
   orv::Machine& m = orv::Machine::instance();
-  const PortStackFrame frame = port_stack_frame(3);
-  for (uint32_t k = 0; k < 3; ++k) put(frame.address() + 4 * k, point[k]);
-  f_0601b97c(w, frame.address(), car + CarDust::kTarget);
+  const Vec3 target = w.apply(point);
+  write_vec3(car + CarDust::kTarget, target);
   m.write8(particle + DustParticle::kKind, kind);
   m.write8(particle + DustParticle::kGround, m.read32(car + CarDust::kGround));
   put(particle + DustParticle::kSpeedY, 0);
-  return abs32(wrap_sub(word(car + CarDust::kTarget + 4), word(particle + DustParticle::kY)));
+  return target;
 }
+
+// The target's height above the particle.
+int32_t rise(Vec3 target, const HostMatrix& w) { return abs32(wrap_sub(target.y, w.translation().y)); }
 
 // A random height factor of 1 to 4.
 int32_t random_factor() { return int32_t((f_0601d6cc() & 3) + 1); }
@@ -142,18 +143,19 @@ void draw_chopper_shadow(uint32_t base, uint32_t r, const ObjectGround& ground) 
   const uint32_t g = ground.polygon;
   put(r + ChopperRecord::kShadowTiltZ, wrap_add(int32_t(f_0601b7c0(m.read32(g + 36), m.read32(g + 40))), 0x4000));
   put(r + ChopperRecord::kShadowTiltX, wrap_add(int32_t(f_0601b7c0(m.read32(g + 44), m.read32(g + 40))), 0x4000));
-  f_06017d4c(base);
-  const uint32_t copy = base + 48;
-  f_06017dbc(copy, m.read32(r + ChopperRecord::kX),
-             uint32_t(wrap_add(wrap_sub(word(r + ChopperRecord::kY), int32_t(ground.height)), 1966)),
-             m.read32(r + ChopperRecord::kZ));
-  if (!f_0601d8d4(copy, 0x40000)) {
+  HostMatrix shadow = HostMatrix::load(base);
+  const int32_t y = wrap_add(wrap_sub(word(r + ChopperRecord::kY), int32_t(ground.height)), 1966);
+  shadow.translate(word(r + ChopperRecord::kX), y, word(r + ChopperRecord::kZ));
+  const uint32_t copy = base + Matrix34::kSize;
+  if (!in_view(shadow.translation(), 0x40000)) {
+    shadow.store(copy);
     render_hooks().host_draw_chopper_edge(copy, r, 0);
     return;
   }
-  f_06017fbc(copy, uint32_t(wrap_neg(word(r + ChopperRecord::kYaw))));
-  f_06018012(copy, m.read32(r + ChopperRecord::kShadowTiltZ));
-  f_06017f76(copy, m.read32(r + ChopperRecord::kShadowTiltX));
+  shadow.rotate_radians(wrap_neg(word(r + ChopperRecord::kYaw)), Axis::y);
+  shadow.rotate_turns(m.read32(r + ChopperRecord::kShadowTiltZ), Axis::z);
+  shadow.rotate_turns(m.read32(r + ChopperRecord::kShadowTiltX), Axis::x);
+  shadow.store(copy);
   const uint32_t v = uint32_t(wrap_add(orv::dmuls_hi(int32_t(ground.height), 0x028F5C28), 52428));
   f_06017ebc(copy, v, 0x10000, v);
   f_06018908(copy, kChopperShadow);
@@ -163,28 +165,32 @@ void draw_chopper_shadow(uint32_t base, uint32_t r, const ObjectGround& ground) 
 
 // The helicopter's body and both rotors; its view-space position kept for the sound.
 void draw_chopper_body(uint32_t base, uint32_t r) {
-  orv::Machine& m = orv::Machine::instance();
-  f_06017d4c(base);
-  const uint32_t copy = base + 48, inner = base + 96;
-  f_06017dbc(copy, m.read32(r + ChopperRecord::kX), m.read32(r + ChopperRecord::kY), m.read32(r + ChopperRecord::kZ));
-  m.write32(r + ChopperRecord::kViewX, m.read32(copy + 12));
-  m.write32(r + ChopperRecord::kViewY, m.read32(copy + 28));
-  m.write32(r + ChopperRecord::kViewZ, m.read32(copy + 44));
-  if (!f_0601d8d4(copy, 0x40000)) {
+  const uint32_t copy = base + Matrix34::kSize, inner = copy + Matrix34::kSize;
+  HostMatrix body = HostMatrix::load(base);
+  body.translate(word(r + ChopperRecord::kX), word(r + ChopperRecord::kY), word(r + ChopperRecord::kZ));
+  write_vec3(r + ChopperRecord::kViewX, body.translation());
+  if (!in_view(body.translation(), 0x40000)) {
+    body.store(copy);
     render_hooks().host_draw_chopper_edge(copy, r, 1);
     return;
   }
-  f_06017fbc(copy, m.read32(r + ChopperRecord::kYaw));
-  f_0601800c(copy, m.read32(r + ChopperRecord::kRollCopy));
-  f_06017f70(copy, m.read32(r + ChopperRecord::kPitchCopy));
-  f_06017d4c(copy);
-  f_06017dd0(inner, kBodyOffset);
+  body.rotate_radians(word(r + ChopperRecord::kYaw), Axis::y);
+  body.rotate_radians(word(r + ChopperRecord::kRollCopy), Axis::z);
+  body.rotate_radians(word(r + ChopperRecord::kPitchCopy), Axis::x);
+  body.store(copy);
+  HostMatrix part = body;
+  const Vec3 offset = read_vec3(kBodyOffset);
+  part.translate(offset.x, offset.y, offset.z);
+  part.store(inner);
   f_06018908(inner, kChopperBody);
-  f_06017d4c(copy);
-  f_06017fbc(inner, m.read32(r + ChopperRecord::kMainRotor));
+  part = body;
+  part.rotate_radians(word(r + ChopperRecord::kMainRotor), Axis::y);
+  part.store(inner);
   f_06018908(inner, kChopperMainRotor);
-  f_06017dd0(copy, kTailRotorOffset);
-  f_06017f70(copy, m.read32(r + ChopperRecord::kTailRotor));
+  const Vec3 tail = read_vec3(kTailRotorOffset);
+  body.translate(tail.x, tail.y, tail.z);
+  body.rotate_radians(word(r + ChopperRecord::kTailRotor), Axis::x);
+  body.store(copy);
   f_06018908(copy, kChopperTailRotor);
 }
 
@@ -239,24 +245,16 @@ void f_0601d0e6(uint32_t matrix, uint32_t car) {
   const int32_t strength = word(car + CarRecord::kSpeedCopy);
   if (m.read32(list + DustList::kDustOn) == 0 || strength <= 0) return;
   put(car + CarDust::kStrength, strength);
-  const uint32_t w = matrix + 48;
-  f_06017d24(w);
-  f_06017fbc(w, uint32_t(wrap_neg(word(car + CarRecord::kYaw))));
-  {
-    const PortStackFrame frame = port_stack_frame(3);
-    put(frame.address(), word(car + CarRecord::kVx));
-    put(frame.address() + 8, word(car + CarRecord::kVz));
-    f_0601b9c4(w, frame.address(), car + CarDust::kVelocity);
-  }
-  const int32_t scaled = orv::fx_mul(word(car + CarDust::kVelocity), 0x9999);
-  put(car + CarDust::kVelocity, scaled);
-  put(car + CarDust::kForward, abs32(scaled));
+  const Vec3 velocity = unyaw_matrix(word(car + CarRecord::kYaw)).rotated({word(car + CarRecord::kVx), 0,
+                                                                          word(car + CarRecord::kVz)});
+  const int32_t scaled = orv::fx_mul(velocity.x, 0x9999);
+  write_vec3(car + CarDust::kVelocity, {scaled, velocity.y, velocity.z});
+  put(car + CarDust::kForward, abs32(scaled));  // over the velocity's y
   const uint32_t points = m.read32(kDustPoints + 4 * m.read8(car + CarRecord::kCarModel));
-  f_06017d24(w);
-  f_06017dbc(w, m.read32(car + CarRecord::kX), m.read32(car + CarRecord::kY), m.read32(car + CarRecord::kZ));
-  f_06017fbc(w, m.read32(car + CarRecord::kYaw));
-  f_06017f70(w, m.read32(car + CarRecord::kPitch));
-  f_0601800c(w, m.read32(car + CarRecord::kRoll));
+  const uint32_t w = matrix + Matrix34::kSize;
+  const Vec3 position = read_vec3(car + CarRecord::kX);
+  posed_matrix(&position, {word(car + CarRecord::kPitch), word(car + CarRecord::kYaw), word(car + CarRecord::kRoll)})
+      .store(w);
   const uint32_t grounds = m.read16(car + CarRecord::kWheelKinds);
   for (uint32_t i = 0; i < 4; ++i) {
     if (m.read8(list + DustList::kDustOn + i) == 0) continue;
@@ -279,13 +277,13 @@ void f_0601d0e6(uint32_t matrix, uint32_t car) {
 // Starts a spray thrown from a wheel towards the side and the car's speed.
 void f_0601d1ea(uint32_t car_matrix, uint32_t particle, uint32_t points, uint32_t wheel, uint32_t height,
                 uint32_t car) {
-  const uint32_t w = place_at_wheel(car_matrix, particle, points, wheel, height, car, true);
-  const int32_t point[3] = {wrap_add(word(car + CarDust::kVelocity), word(car + CarDust::kSide)),
-                            orv::fx_mul(int32_t(height), word(car + CarDust::kStrength)), 0};
-  const int32_t dy = aim_particle(w, particle, car, point, 0);
-  put(particle + DustParticle::kSpeedX, wrap_sub(word(car + CarDust::kTarget), word(particle + DustParticle::kX)));
-  put(particle + DustParticle::kSpeedZ,
-      wrap_sub(word(car + CarDust::kTarget + 8), word(particle + DustParticle::kZ)));
+  const HostMatrix w = place_at_wheel(car_matrix, particle, points, wheel, height, car, true);
+  const Vec3 point = {wrap_add(word(car + CarDust::kVelocity), word(car + CarDust::kSide)),
+                      orv::fx_mul(int32_t(height), word(car + CarDust::kStrength)), 0};
+  const Vec3 target = aim_particle(w, particle, car, point, 0);
+  const int32_t dy = rise(target, w);
+  put(particle + DustParticle::kSpeedX, wrap_sub(target.x, w.translation().x));
+  put(particle + DustParticle::kSpeedZ, wrap_sub(target.z, w.translation().z));
   put(particle + DustParticle::kRate, dy >> 1);
   put(particle + DustParticle::kScale, int32_t(orv::mul32(uint32_t(dy), uint32_t(random_factor()))));
   orv::Machine::instance().write32(particle + DustParticle::kModel, kSprayModel);
@@ -295,10 +293,10 @@ void f_0601d1ea(uint32_t car_matrix, uint32_t particle, uint32_t points, uint32_
 void f_0601d296(uint32_t car_matrix, uint32_t particle, uint32_t points, uint32_t wheel, uint32_t height,
                 uint32_t car) {
   orv::Machine& m = orv::Machine::instance();
-  const uint32_t w = place_at_wheel(car_matrix, particle, points, wheel, height, car, false);
-  const int32_t point[3] = {0, wrap_add(orv::dmuls_hi(word(car + CarDust::kStrength), 0x19999999),
-                                        word(car + CarDust::kForward)), 0};
-  const int32_t half = aim_particle(w, particle, car, point, 1) >> 1;
+  const HostMatrix w = place_at_wheel(car_matrix, particle, points, wheel, height, car, false);
+  const Vec3 point = {0, wrap_add(orv::dmuls_hi(word(car + CarDust::kStrength), 0x19999999), word(car + CarDust::kForward)),
+                      0};
+  const int32_t half = rise(aim_particle(w, particle, car, point, 1), w) >> 1;
   m.write8(particle + DustParticle::kLife, 15);
   put(particle + DustParticle::kSpeedX, 0);
   put(particle + DustParticle::kSpeedZ, 0);
@@ -337,13 +335,14 @@ void f_0601d484() { f_0601d42a(kSlaveMatrixStack, DustList::kSlave); }
 
 // Draws one particle as a point sprite scaled by its height scale, when it is in view.
 void f_0601d4fc(uint32_t matrix, uint32_t particle) {
-  orv::Machine& m = orv::Machine::instance();
-  f_06017d4c(matrix);
-  const uint32_t copy = matrix + 48;
-  f_06017dbc(copy, m.read32(particle + DustParticle::kX), m.read32(particle + DustParticle::kY),
-             m.read32(particle + DustParticle::kZ));
-  if (f_0601d8d4(copy, 0x10000)) {
-    f_06019936(copy, m.read32(particle + DustParticle::kModel), m.read32(particle + DustParticle::kScale));
+  const GuestRecord p = near_record(particle, DustParticle::kSize);
+  HostMatrix moved = HostMatrix::load(matrix);
+  moved.translate(int32_t(p.read32(DustParticle::kX)), int32_t(p.read32(DustParticle::kY)),
+                  int32_t(p.read32(DustParticle::kZ)));
+  const uint32_t copy = matrix + Matrix34::kSize;
+  moved.store(copy);
+  if (in_view(moved.translation(), 0x10000)) {
+    f_06019936(copy, p.read32(DustParticle::kModel), p.read32(DustParticle::kScale));
   } else {
     render_hooks().host_draw_side_particles(copy, particle, 0);
   }
@@ -352,28 +351,29 @@ void f_0601d4fc(uint32_t matrix, uint32_t particle) {
 // Moves one particle; true while it lives. A puff grows at a falling rate and lives out its
 // life; a spray flies along its speeds and shrinks.
 bool f_0601d526(uint32_t particle) {
-  orv::Machine& m = orv::Machine::instance();
   const bool second = second_half() != 0;
-  const uint32_t rate_at = particle + DustParticle::kRate;
-  const uint32_t scale_at = particle + DustParticle::kScale;
-  if (m.read8(particle + DustParticle::kKind) != 0) {
-    int32_t rate = word(rate_at);
+  const GuestRecord p = near_record(particle, DustParticle::kSize);
+  const auto at = [&](uint32_t offset) { return int32_t(p.read32(offset)); };
+  const auto set = [&](uint32_t offset, int32_t v) { p.write32(offset, uint32_t(v)); };
+  const auto move = [&](uint32_t offset, int32_t speed) { set(offset, wrap_add(at(offset), half_step(speed))); };
+  if (p.read8(DustParticle::kKind) != 0) {
+    int32_t rate = at(DustParticle::kRate);
     if (!second) rate = wrap_sub(rate, rate > 0 ? 1311 : 131);
-    put(rate_at, rate);
-    advance(scale_at, rate);
-    if (word(scale_at) < 0) return false;
-    int32_t life = orv::sext8(m.read8(particle + DustParticle::kLife));
+    set(DustParticle::kRate, rate);
+    move(DustParticle::kScale, rate);
+    if (at(DustParticle::kScale) < 0) return false;
+    int32_t life = orv::sext8(p.read8(DustParticle::kLife));
     if (second) return life > 0;
     life -= 1;
-    m.write8(particle + DustParticle::kLife, uint32_t(life));
+    p.write8(DustParticle::kLife, uint32_t(life));
     return life > 0;
   }
-  if (!second) put(rate_at, wrap_sub(word(rate_at), 1310));
-  advance(particle + DustParticle::kX, word(particle + DustParticle::kSpeedX));
-  advance(scale_at, word(rate_at));
-  advance(particle + DustParticle::kZ, word(particle + DustParticle::kSpeedZ));
-  advance(particle + DustParticle::kY, word(particle + DustParticle::kSpeedY));
-  return word(scale_at) >= 0;
+  if (!second) set(DustParticle::kRate, wrap_sub(at(DustParticle::kRate), 1310));
+  move(DustParticle::kX, at(DustParticle::kSpeedX));
+  move(DustParticle::kScale, at(DustParticle::kRate));
+  move(DustParticle::kZ, at(DustParticle::kSpeedZ));
+  move(DustParticle::kY, at(DustParticle::kSpeedY));
+  return at(DustParticle::kScale) >= 0;
 }
 
 // The helicopter's set-up: none but on the first course of a championship or best-times race,
@@ -574,17 +574,22 @@ void f_0601d756() {
 // Whether an object's origin, with a radius of size / 2, lies in the view window and its depth
 // within 1 to 0xF9FFFF.
 bool f_0601d8d4(uint32_t matrix, uint32_t size) {
-  orv::Machine& m = orv::Machine::instance();
-  const uint32_t z = m.read32(matrix + 44);
+  const GuestRecord r = near_record(matrix, Matrix34::kSize);
+  return in_view({int32_t(r.read32(12)), int32_t(r.read32(28)), int32_t(r.read32(44))}, size);
+}
+
+bool in_view(Vec3 place, uint32_t size) {
+  const auto z = uint32_t(place.z);
   if (z - 1 > 0xF9FFFE) return false;
-  const int64_t focal = orv::sext16(m.read16(kMasterArea + 0x8C));
+  const GuestRecord area = near_record(kMasterArea + 0x18, 0x76);
+  const int64_t focal = orv::sext16(area.read16(0x8C - 0x18));
   int64_t k = (int64_t(uint64_t(focal) << 32) + 1) / int32_t(z);
   k = k > INT32_MAX ? INT32_MAX : k < INT32_MIN ? INT32_MIN : k;
-  const uint32_t half_screen = m.read32(kMasterArea + 0x18);
+  const uint32_t half_screen = area.read32(0);
   const uint32_t hw = uint32_t(orv::sext16(half_screen >> 16));
   const uint32_t hh = uint32_t(orv::sext16(half_screen));
-  const uint32_t px = uint32_t((int64_t(int32_t(m.read32(matrix + 12))) * k) >> 32);
-  const uint32_t py = uint32_t((int64_t(int32_t(m.read32(matrix + 28))) * k) >> 32);
+  const uint32_t px = uint32_t((int64_t(place.x) * k) >> 32);
+  const uint32_t py = uint32_t((int64_t(place.y) * k) >> 32);
   const uint32_t r = uint32_t((int64_t(size >> 1) * k) >> 32);
   return le32(px - r, hw) && le32(0u - hw, px + r) && le32(py - r, hh) && le32(0u - hh, py + r);
 }

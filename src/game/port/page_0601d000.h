@@ -3,6 +3,8 @@
 // and the first course's helicopter.
 #include <cstdint>
 
+#include "game/guest_vector.h"
+
 namespace kelvarn::game {
 
 inline constexpr uint32_t kRandomSeed = 0x060D0050;  // u32: state of the random number
@@ -115,6 +117,8 @@ uint32_t f_0601d6cc();
 uint32_t f_0601d740(uint8_t bcd);
 void f_0601d756();
 bool f_0601d8d4(uint32_t matrix, uint32_t size);
+// The same test of a size about a view-space place held in host variables.
+bool in_view(Vec3 place, uint32_t size);
 void f_0601d938(uint32_t block, uint32_t destination, uint32_t base);
 void f_0601d93c(uint32_t cells, uint32_t destination, uint32_t base, uint32_t rows, uint32_t width);
 void f_0601d964(uint32_t block, uint32_t destination, uint32_t base);
