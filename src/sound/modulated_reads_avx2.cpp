@@ -32,12 +32,14 @@ namespace kelvarn::sound {
     const __m256i moved = _mm256_mullo_epi32(_mm256_sra_epi32(_mm256_add_epi32(mx, my), down1), up8);
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos + j));
     const __m256i p = _mm256_add_epi32(_mm256_srli_epi32(c, 8), moved);  // in 1/64 entries
+    const __m256i address = _mm256_and_si256(_mm256_add_epi32(start, _mm256_slli_epi32(_mm256_srli_epi32(p, 6), 1)), entries);
     alignas(32) uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                       _mm256_and_si256(_mm256_add_epi32(start, _mm256_slli_epi32(_mm256_srli_epi32(p, 6), 1)), entries));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), address);
+    // Whether a pair of the eight wraps round the end of sound RAM, tested once for all of them.
+    const bool wraps = _mm256_movemask_epi8(_mm256_cmpeq_epi32(address, _mm256_set1_epi32(kLast))) != 0;
     int32_t w[8];
     for (uint32_t i = 0; i < 8; ++i) {
-      if (at[i] != kLast) [[likely]] {
+      if (!wraps || at[i] != kLast) [[likely]] {
         std::memcpy(&w[i], m.ram + at[i], 4);
       } else {
         const uint8_t b[4] = {m.ram[kLast], m.ram[kLast + 1], m.ram[0], m.ram[1]};

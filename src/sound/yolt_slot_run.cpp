@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "sound/lfo_steps_avx2.h"
 #include "sound/modulated_reads_avx2.h"
 #include "sound/slot_sends_avx2.h"
 #include "sound/stretch_reads_avx2.h"
@@ -432,34 +433,81 @@ class SlotRun {
     r.rel = rel;
   }
 
-  // Lays out the positions (their low 32 bits, from p on) and attenuations of the k quiet samples
-  // from n on, part by part between the LFO's steps, eight at a time (what a part writes past its
-  // end the next part overwrites), and moves the position past them. rel and att hold k rounded
-  // up to eight values and eight more: those past k repeat the last.
-  [[gnu::target("avx2")]] void lay_out_span(uint32_t n, uint32_t k, uint32_t p, int32_t* rel, int32_t* att) {
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const uint32_t end = n + k;
-    for (uint32_t j = 0;;) {
-      const uint32_t part = next_part(end - n);
-      const int32_t step = st_.reverse ? -int32_t(step_) : int32_t(step_);
-      int32_t mul, shift;
-      part_attenuation(mul, shift);
-      const __m256i a = _mm256_set1_epi32(packed_attenuation(mul, shift));
-      const __m256i step8 = _mm256_set1_epi32(int32_t(8 * uint32_t(step)));
-      __m256i q = _mm256_add_epi32(_mm256_set1_epi32(int32_t(p)), _mm256_mullo_epi32(lane, _mm256_set1_epi32(step)));
-      for (uint32_t i = 0; i < part; i += 8, q = _mm256_add_epi32(q, step8)) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rel + j + i), q);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(att + j + i), a);
-      }
-      p += part * uint32_t(step);
-      c_ += int64_t(part) * step;
-      j += part;
-      n += part;
-      if (n == end) break;
-      lfo_step(n);
+  // A step as the position moves: down in reverse.
+  int32_t signed_step(uint32_t step) const { return st_.reverse ? -int32_t(step) : int32_t(step); }
+
+  // The packed attenuation of a quiet part at the present level and LFO.
+  int32_t packed_part_attenuation() const {
+    int32_t mul, shift;
+    part_attenuation(mul, shift);
+    return packed_attenuation(mul, shift);
+  }
+
+  // Lays out part samples from j on at one step (signed) and packed attenuation a, eight at a time
+  // (what a part writes past its end the next part overwrites), and moves p past them.
+  [[gnu::target("avx2")]] static void lay_out_part(uint32_t j, uint32_t part, int32_t step, int32_t a, uint32_t& p,
+                                                   int32_t* rel, int32_t* att) {
+    const __m256i a8 = _mm256_set1_epi32(a), step8 = _mm256_set1_epi32(int32_t(8 * uint32_t(step)));
+    __m256i q = _mm256_add_epi32(_mm256_set1_epi32(int32_t(p)),
+                                 _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step)));
+    for (uint32_t i = 0; i < part; i += 8, q = _mm256_add_epi32(q, step8)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(rel + j + i), q);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(att + j + i), a8);
     }
+    p += part * uint32_t(step);
+  }
+
+  // Lays out the positions (their low 32 bits, from p on) and attenuations of the k quiet samples
+  // from n on, part by part between the LFO's steps, the steps' values eight at a time, and moves
+  // the position and the LFO past them. rel and att hold k rounded up to eight values and eight
+  // more: those past k repeat the last.
+  [[gnu::target("avx2")]] void lay_out_span(uint32_t n, uint32_t k, uint32_t p, int32_t* rel, int32_t* att) {
+    const uint32_t first = p_.lfo_reset ? k : std::min<uint32_t>(k, st_.lfo_count + 1u);
+    const uint32_t from = p;
+    lay_out_part(0, first, signed_step(step_), packed_part_attenuation(), p, rel, att);
+    if (first < k) {
+      lay_out_stepped(n, first, k, p, rel, att);
+    } else if (!p_.lfo_reset) {
+      st_.lfo_count = uint16_t(st_.lfo_count - (k - 1));
+    }
+    c_ += int32_t(p - from);  // a span moves less than 2^31
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(rel + k), _mm256_set1_epi32(rel[k - 1]));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(att + k), _mm256_set1_epi32(att[k - 1]));
+  }
+
+  // The parts from sample j on of the span of k samples from n on, each one after an LFO step.
+  [[gnu::target("avx2")]] void lay_out_stepped(uint32_t n, uint32_t j, uint32_t k, uint32_t& p, int32_t* rel,
+                                               int32_t* att) {
+    const uint32_t period = p_.lfo_reload + 1u;
+    const bool noise = p_.pitch_noise != 0 || p_.amp_noise != 0;
+    alignas(8) uint8_t noise_bytes[8] = {};
+    LfoSteps s{0, noise_bytes, 0, -1};
+    if (p_.direct) {
+      s.fixed_att = packed_attenuation(1, 0);
+    } else if (st_.level >= 960) {
+      s.fixed_att = packed_attenuation(0, 0);
+    } else {
+      s.level = st_.state == kAttack && p_.hold ? 0 : st_.level;
+    }
+    uint32_t part = 0, at = j, taken = 0;
+    while (j < k) {
+      if (noise)
+        for (uint32_t i = 0; i < 8; ++i) noise_bytes[i] = b_.noise_byte[n + std::min(j + i * period, k - 1)];
+      s.phase = uint8_t(st_.lfo_phase + 1 + taken);
+      alignas(32) int32_t steps[8], atts[8];
+      lfo_steps_avx2(p_, s, steps, atts);
+      for (uint32_t i = 0; i < 8 && j < k; ++i, ++taken) {
+        part = std::min(period, k - j);
+        lay_out_part(j, part, signed_step(uint32_t(steps[i])), atts[i], p, rel, att);
+        at = j;
+        j += part;
+      }
+    }
+    st_.lfo_phase = uint8_t(st_.lfo_phase + taken);
+    st_.lfo_noise = b_.noise_byte[n + at];
+    st_.lfo_count = uint16_t(p_.lfo_reload - (part - 1));
+    step_ = pitch_step(p_, st_);
+    lfo_att_ = lfo_attenuation(p_, st_);
   }
 
   // The k samples from n on into v[n] on, from the stretch, laid out and then read eight at a time.

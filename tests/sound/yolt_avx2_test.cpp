@@ -151,6 +151,49 @@ TEST_F(YoltForms, RandomRegistersGiveThePlainFormsBits) {
   }
 }
 
+// Every LFO speed with every pair of pitch and amplitude waveforms at random depths, on long
+// loops so that the quiet spans run long and the fastest LFOs step many times within one: the
+// phases, noise bytes, steps and attenuations worked out many steps at a time, in both directions
+// (ping-pong loops), with held attacks, direct and silent slots among them.
+TEST_F(YoltForms, LfoStepsAtEverySpeedAndWaveformGiveThePlainFormsBits) {
+  for (uint8_t& b : ram) b = byte();
+  for (uint32_t round = 0; round < 8; ++round) {
+    for (uint32_t s = 0; s < 32; ++s) {
+      const uint32_t r = 32 * s, start = 0x2000 * (s % 8) + 2 * (byte() % 64);
+      const uint32_t waves = (s + 8 * round) % 16;
+      write(r + 1, uint8_t((round % 2 ? 0x40 : 0x20) | start >> 16));  // ping-pong or plain loops
+      write(r + 2, uint8_t(start >> 8));
+      write(r + 3, uint8_t(start));
+      write(r + 4, 0);
+      write(r + 5, uint8_t(byte() % 16));
+      write(r + 6, uint8_t(0x10 + byte() % 16));  // loop end 0x1000 and more
+      write(r + 7, byte());
+      write(r + 8, uint8_t(byte() & 0x1F));
+      write(r + 9, uint8_t((byte() % 3 == 0 ? 0x20 : 0) | (8 + byte() % 16)));  // held attacks now and then
+      write(r + 10, uint8_t(0x3C | (byte() & 0x03)));
+      write(r + 12, uint8_t(s % 11 == 0 ? 0x01 : 0x00));  // a few direct slots
+      write(r + 13, byte());
+      write(r + 16, uint8_t((byte() % 4) << 3 | (byte() & 3)));
+      write(r + 17, byte());
+      // LFO reset in the last round's every fifth slot, speed, pitch waveform; depth, amplitude
+      // waveform and depth.
+      write(r + 18, uint8_t((round == 7 && s % 5 == 0 ? 0x80 : 0) | ((s + round) % 32) << 2 | waves >> 2));
+      write(r + 19, uint8_t(byte() % 8 << 5 | (waves & 3) << 3 | byte() % 8));
+      write(r + 22, uint8_t(0xE0 | s));
+    }
+    write(YoltChip::kMasterVolume, 15);
+    write(32 * (round % 32), 0x18);
+    for (uint32_t n = 0; n < 4000;) {
+      if (n % 1000 == 0) write(32 * (random() % 32), 0x18);  // key offs and ons mid-way
+      if (n % 1000 == 500) write(32 * (random() % 32), 0x00);
+      const uint32_t count = 1 + random() % 128;
+      compare(count, "round " + std::to_string(round) + " sample " + std::to_string(n));
+      if (HasFatalFailure()) return;
+      n += count;
+    }
+  }
+}
+
 // The benchmark's busy chip, every slot and feature at work, over a hundred fields made in the
 // sound system's runs.
 TEST_F(YoltForms, BusyChipGivesThePlainFormsBits) {
