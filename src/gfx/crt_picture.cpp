@@ -1,8 +1,9 @@
 // The CRT pass: its constants from the display settings and the beam position; a light pass of two compute
 // dispatches that works out once what many output pixels read of both pictures (the native pixels' linear light and
-// the texels, then each output column's line colours and the glow's interpolations across) into textures, which
-// each next dispatch and the pixel pass read as storage textures by fixed register; and the CRT version of two
-// caller's pictures drawn off screen and read back.
+// the texels, then each output column's line colours and the glow's interpolations across) into textures, and with
+// the beam on a dispatch that works out each output row's refreshes, which each next dispatch and the pixel pass
+// read as storage textures by fixed register; and the CRT version of two caller's pictures drawn off screen and
+// read back.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,18 +20,29 @@ namespace rhi = tovrel::rhi;
 
 namespace {
 
-constexpr uint32_t kCrtWords = 17;
+// The `Crt` record; the light pass's adds the output columns its tables cover, the beam's the output rows.
 constexpr uint32_t kLightWords = kCrtWords + 1;
-constexpr uint32_t kLightGroup = 8;  // the light pass's threads a group, across and down
+constexpr uint32_t kLightGroup = 8;  // the light pass's and the beam's threads a group, across and down
+constexpr int32_t kBeamTerms = 66;   // the beam's table: a row's count of refreshes and the 65 at most
 
 const rhi::Layout kCrtLayout = [] {
   rhi::Layout l;
   l.name = "crt";
   l.graphics = true;
-  l.count = 3;
+  l.count = 4;
   l.entries[0] = {rhi::EntryKind::RootConstants, 0, kCrtWords, rhi::Visibility::Pixel};
   l.entries[1] = {rhi::EntryKind::StorageTexture, 0, 0, rhi::Visibility::Pixel};
   l.entries[2] = {rhi::EntryKind::StorageTexture, 1, 0, rhi::Visibility::Pixel};
+  l.entries[3] = {rhi::EntryKind::StorageTexture, 2, 0, rhi::Visibility::Pixel};
+  return l;
+}();
+
+const rhi::Layout kCrtBeamLayout = [] {
+  rhi::Layout l;
+  l.name = "crt beam";
+  l.count = 2;
+  l.entries[0] = {rhi::EntryKind::RootConstants, 0, kLightWords, rhi::Visibility::All};
+  l.entries[1] = {rhi::EntryKind::StorageTexture, 0, 0, rhi::Visibility::All};
   return l;
 }();
 
@@ -58,9 +70,9 @@ const rhi::Layout kCrtLinesLayout = [] {
 
 std::string size_text(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-// The output columns the pass draws: those whose centres lie left of the rectangle's right edge.
-int32_t crt_columns(const ViewRect& view, int32_t out_width) {
-  return int32_t(std::clamp(std::ceil(view.x + view.width), 1.0f, float(out_width)));
+// The output columns (rows) the pass draws: those whose centres lie left of (above) the rectangle's far edge.
+int32_t crt_extent(float start, float length, int32_t out_length) {
+  return int32_t(std::clamp(std::ceil(start + length), 1.0f, float(out_length)));
 }
 
 uint32_t groups(int32_t a, int32_t b) { return (uint32_t(std::max(a, b)) + kLightGroup - 1) / kLightGroup; }
@@ -70,7 +82,8 @@ uint32_t groups(int32_t a, int32_t b) { return (uint32_t(std::max(a, b)) + kLigh
 void VulkanRenderer::make_crt_pipelines() {
   crt_ = screen_pipeline(*device_, kCrtLayout, "blit vs", "crt ps", rhi::Format::RGBA8Unorm);
   for (auto [pipeline, layout, name] : {std::tuple{&crt_light_, &kCrtLightLayout, "crt light cs"},
-                                        std::tuple{&crt_lines_, &kCrtLinesLayout, "crt lines cs"}}) {
+                                        std::tuple{&crt_lines_, &kCrtLinesLayout, "crt lines cs"},
+                                        std::tuple{&crt_beam_, &kCrtBeamLayout, "crt beam cs"}}) {
     const rhi::ShaderCode code = rhi::shader_code(name);
     *pipeline = device_->computePipeline(*layout, {name, code.entry, code.words, code.size});
   }
@@ -94,9 +107,10 @@ void VulkanRenderer::ensure_crt_texture(std::shared_ptr<rhi::Texture>& texture, 
 }
 
 void VulkanRenderer::prepare_crt(rhi::CommandList& list, uint32_t current, uint32_t previous, int32_t width,
-                                 int32_t height, const ViewRect& view, int32_t out_width, int32_t native_width,
-                                 int32_t native_height) {
-  const int32_t columns = crt_columns(view, out_width);
+                                 int32_t height, const ViewRect& view, int32_t out_width, int32_t out_height,
+                                 int32_t native_width, int32_t native_height, const DisplayParams& params,
+                                 const BeamTiming& timing) {
+  const int32_t columns = crt_extent(view.x, view.width, out_width);
   if (!crt_fits(height, native_height)) {
     rhi::throwRule("crt pass: pictures of " + size_text(width, height) + " texels and " +
                    size_text(native_width, native_height) + " dots are more than the light pass holds");
@@ -105,9 +119,11 @@ void VulkanRenderer::prepare_crt(rhi::CommandList& list, uint32_t current, uint3
   ensure_crt_texture(crt_texels_, rhi::Format::R32Uint, width, 2 * height, "crt texels");
   ensure_crt_texture(crt_line_colours_, rhi::Format::RGBA32Float, columns, 2 * native_height, "crt lines");
   ensure_crt_texture(crt_glow_rows_, rhi::Format::RGBA32Uint, columns, 2 * height, "crt glow");
-  uint32_t words[kLightWords] = {descriptors_->heapIndex() + current, descriptors_->heapIndex() + previous};
-  const float floats[6] = {view.x, view.y, view.width, view.height, float(native_height), float(native_width)};
-  std::memcpy(&words[2], floats, sizeof floats);
+  set_crt_record(view, native_width, native_height, params, timing);
+  uint32_t words[kLightWords] = {};
+  std::copy(crt_record_.begin(), crt_record_.end(), words);
+  words[0] = descriptors_->heapIndex() + current;
+  words[1] = descriptors_->heapIndex() + previous;
   words[kCrtWords] = uint32_t(columns);
   list.use(*crt_native_light_, rhi::UseStorage, -1);
   list.use(*crt_texels_, rhi::UseStorage, -1);
@@ -127,13 +143,24 @@ void VulkanRenderer::prepare_crt(rhi::CommandList& list, uint32_t current, uint3
   list.setTexture(2, *crt_line_colours_, true);
   list.setTexture(3, *crt_glow_rows_, true);
   list.dispatch(groups(columns, 0), groups(height, native_height), 2);
+  const int32_t rows = crt_extent(view.y, view.height, out_height);
+  ensure_crt_texture(crt_beam_terms_, rhi::Format::RGBA32Float, kBeamTerms, rows, "crt beam");
+  if (params.refreshes_per_field != 0) {
+    words[kCrtWords] = uint32_t(rows);
+    list.use(*crt_beam_terms_, rhi::UseStorage, -1);
+    list.setPipeline(*crt_beam_);
+    list.setConstants(0, words, kLightWords, 0);
+    list.setTexture(0, *crt_beam_terms_, true);
+    list.dispatch(groups(rows, 0), 1, 1);
+  }
   // Read by the pixel pass as storage textures: the read state covers storage reads in the general layout.
   list.use(*crt_line_colours_, rhi::UseSampled, -1);
   list.use(*crt_glow_rows_, rhi::UseSampled, -1);
+  list.use(*crt_beam_terms_, rhi::UseSampled, -1);
 }
 
-void VulkanRenderer::draw_crt(rhi::CommandList& list, const ViewRect& view, int32_t native_width,
-                              int32_t native_height, const DisplayParams& params, const BeamTiming& timing) {
+void VulkanRenderer::set_crt_record(const ViewRect& view, int32_t native_width, int32_t native_height,
+                                    const DisplayParams& params, const BeamTiming& timing) {
   const float floats[15] = {view.x,
                             view.y,
                             view.width,
@@ -149,16 +176,20 @@ void VulkanRenderer::draw_crt(rhi::CommandList& list, const ViewRect& view, int3
                             std::clamp(params.beam_brightness, 0.0f, 1.0f),
                             0,
                             0};
-  // The heap entries are the light pass's: this pass reads its textures.
-  uint32_t words[kCrtWords] = {};
-  std::memcpy(&words[2], floats, sizeof floats);
-  words[8] = uint32_t(std::clamp(params.crt_mask, 0, 3));
-  words[15] = uint32_t(timing.refreshes);
-  words[16] = timing.restart ? 1u : 0u;
+  // The heap entries are the light pass's: the pixel pass reads its textures.
+  crt_record_ = {};
+  std::memcpy(&crt_record_[2], floats, sizeof floats);
+  crt_record_[8] = uint32_t(std::clamp(params.crt_mask, 0, 3));
+  crt_record_[15] = uint32_t(timing.refreshes);
+  crt_record_[16] = timing.restart ? 1u : 0u;
+}
+
+void VulkanRenderer::draw_crt(rhi::CommandList& list) {
   list.setPipeline(*crt_);
-  list.setConstants(0, words, kCrtWords, 0);
+  list.setConstants(0, crt_record_.data(), kCrtWords, 0);
   list.setTexture(0, *crt_line_colours_, true);
   list.setTexture(1, *crt_glow_rows_, true);
+  list.setTexture(2, *crt_beam_terms_, true);
   list.draw(3, 0, 1, 0);
 }
 
@@ -200,7 +231,8 @@ bool VulkanRenderer::read_crt_picture(const RgbPicture& current, const RgbPictur
                           "crt pictures upload");
     ensure_display_target(*device_, *descriptors_, -1, crt_target_, out_width, out_height, "crt target",
                           "crt readback");
-    prepare_crt(list, 7, 8, current.width, current.height, view, out_width, native_width, native_height);
+    prepare_crt(list, 7, 8, current.width, current.height, view, out_width, out_height, native_width, native_height,
+                params, timing);
     list.use(*sprite_layer_, rhi::UseSampled, -1);
     list.use(*crt_target_.texture, rhi::UseRenderTarget, -1);
     rhi::Attachment colours[4] = {};
@@ -209,7 +241,7 @@ bool VulkanRenderer::read_crt_picture(const RgbPicture& current, const RgbPictur
     list.beginPass(colours, {});
     list.setViewport({view.x, view.y, view.width, view.height, 0, 1});
     list.setScissor({0, 0, out_width, out_height});
-    draw_crt(list, view, native_width, native_height, params, timing);
+    draw_crt(list);
     list.endPass();
   });
 }

@@ -98,14 +98,15 @@ void VulkanRenderer::draw_blit(rhi::CommandList& list, uint32_t entry, const Vie
   list.draw(3, 0, 1, 0);
 }
 
-void VulkanRenderer::prepare_last_crt(rhi::CommandList& list) {
+void VulkanRenderer::prepare_last_crt(rhi::CommandList& list, const DisplayParams& params, const BeamTiming& timing) {
   prepare_crt(list, 3, has_previous_ ? 6 : 3, scaled_display_.width, scaled_display_.height, last_view_,
-              int32_t(swapchain_->width()), native_width_, native_height_);
+              int32_t(swapchain_->width()), int32_t(swapchain_->height()), native_width_, native_height_, params,
+              timing);
 }
 
-void VulkanRenderer::draw_last_crt(rhi::CommandList& list, const DisplayParams& params, const BeamTiming& timing) {
+void VulkanRenderer::draw_last_crt(rhi::CommandList& list) {
   list.setViewport({last_view_.x, last_view_.y, last_view_.width, last_view_.height, 0, 1});
-  draw_crt(list, last_view_, native_width_, native_height_, params, timing);
+  draw_crt(list);
 }
 
 bool VulkanRenderer::present_picture(void* window, const OrvanePicture& picture, const WindowArea& area,
@@ -203,10 +204,10 @@ bool VulkanRenderer::present_scaled_picture(void* window, const OrvanePicture& p
     native_height_ = picture_height;
     scaled_presented_ = true;
     list.use(*scaled_display_.texture, rhi::UseSampled, -1);
-    if (display_.display == 1) prepare_last_crt(list);
+    if (display_.display == 1) prepare_last_crt(list, display_, beam ? beam_ : BeamTiming{});
     begin_on_back_buffer(list);
     if (display_.display == 1) {
-      draw_last_crt(list, display_, beam ? beam_ : BeamTiming{});
+      draw_last_crt(list);
     } else {
       list.setViewport({size.view.x, size.view.y, size.view.width, size.view.height, 0, 1});
       draw_box(list, 3, size.view);
@@ -266,9 +267,9 @@ bool VulkanRenderer::redraw_beam(const BeamTiming& timing, std::string& error) {
     wait_for_frame();
     rhi::CommandList& list = device_->beginCommandList();
     list.use(*scaled_display_.texture, rhi::UseSampled, -1);
-    prepare_last_crt(list);
+    prepare_last_crt(list, display_, timing);
     begin_on_back_buffer(list);
-    draw_last_crt(list, display_, timing);
+    draw_last_crt(list);
     end_on_back_buffer(list);
     last_fence_ = device_->submit(list);
     present_pending_ = false;

@@ -39,8 +39,10 @@ void VulkanRenderer::draw_with_overlay(rhi::CommandList& list, rhi::Texture& tar
   const ViewRect view = round_view(fitted);
   const bool crt = last_scaled_ && display_.display == 1;
   if (crt) {
-    prepare_crt(list, 3, 3, scaled_display_.width, scaled_display_.height, view, width, native_width_,
-                native_height_);
+    DisplayParams still = display_;
+    still.refreshes_per_field = 0;
+    prepare_crt(list, 3, 3, scaled_display_.width, scaled_display_.height, view, width, height, native_width_,
+                native_height_, still, BeamTiming{});
   }
   begin_black_pass(list, target, width, height);
   if (!last_scaled_) {
@@ -48,9 +50,7 @@ void VulkanRenderer::draw_with_overlay(rhi::CommandList& list, rhi::Texture& tar
   } else {
     list.setViewport({view.x, view.y, view.width, view.height, 0, 1});
     if (crt) {
-      DisplayParams still = display_;
-      still.refreshes_per_field = 0;
-      draw_crt(list, view, native_width_, native_height_, still, BeamTiming{});
+      draw_crt(list);
     } else {
       draw_box(list, 3, view);
     }

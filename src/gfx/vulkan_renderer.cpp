@@ -184,6 +184,7 @@ VulkanRenderer::~VulkanRenderer() {
   kex1_vram_upload_.reset();
   kex1_vram_.reset();
   crt_target_ = {};
+  crt_beam_terms_.reset();
   crt_glow_rows_.reset();
   crt_line_colours_.reset();
   crt_texels_.reset();
@@ -221,6 +222,7 @@ VulkanRenderer::~VulkanRenderer() {
   crt_.reset();
   crt_light_.reset();
   crt_lines_.reset();
+  crt_beam_.reset();
   box_.reset();
   device_.reset();
 }

@@ -5,6 +5,7 @@
 // screen, and presentation to a window with its swap chain, the beam redraw, GPU time and the settings
 // overlay. A captured 3D frame widens the scaled picture by its side columns; its modern polygons are not
 // drawn yet: a frame with them is refused with "<operation>: ... not built yet".
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ std::shared_ptr<tovrel::rhi::Pipeline> screen_pipeline(tovrel::rhi::Device& devi
 
 // Whether a window area is at least 1 x 1; else false with "<operation>: the window size WxH is not valid".
 bool valid_window_area(const char* operation, const WindowArea& area, std::string& error);
+
+// The words of the CRT pass's `Crt` record.
+inline constexpr uint32_t kCrtWords = 17;
 
 class VulkanRenderer final : public Renderer {
  public:
@@ -158,21 +162,25 @@ class VulkanRenderer final : public Renderer {
                              uint32_t entry, const char* name, const char* upload_name);
   // The box pass of descriptor entry `entry` into the window rectangle, on the open pass.
   void draw_box(tovrel::rhi::CommandList& list, uint32_t entry, const ViewRect& view);
-  // The crt pass's pipelines: the light pass over the pictures and the pixel pass.
+  // The crt pass's pipelines: the light pass over the pictures, the beam's rows and the pixel pass.
   void make_crt_pipelines();
   // Whether the light pass's textures hold both pictures' rows: texel rows or native lines.
   static bool crt_fits(int32_t height, int32_t native_height);
-  // Makes one of the light pass's textures when missing or of another size.
+  // Makes one of the crt pass's textures when missing or of another size.
   void ensure_crt_texture(std::shared_ptr<tovrel::rhi::Texture>& texture, tovrel::rhi::Format format, int32_t width,
                           int32_t height, const char* name);
-  // The light pass of descriptor entries `current` and `previous` (pictures of width x height texels) for the
-  // window rectangle `view` of a target `out_width` pixels wide, outside a pass; then `draw_crt` draws from its
-  // textures into that rectangle, on the open pass.
+  // The crt pass's compute work, outside a pass: the light pass of descriptor entries `current` and `previous`
+  // (pictures of width x height texels) for the window rectangle `view` of an out_width x out_height target, and
+  // with the beam on its rows' refreshes with `params` and `timing`; then `draw_crt` draws from its textures into
+  // that rectangle, on the open pass.
   void prepare_crt(tovrel::rhi::CommandList& list, uint32_t current, uint32_t previous, int32_t width,
-                   int32_t height, const ViewRect& view, int32_t out_width, int32_t native_width,
-                   int32_t native_height);
-  void draw_crt(tovrel::rhi::CommandList& list, const ViewRect& view, int32_t native_width, int32_t native_height,
-                const DisplayParams& params, const BeamTiming& timing);
+                   int32_t height, const ViewRect& view, int32_t out_width, int32_t out_height,
+                   int32_t native_width, int32_t native_height, const DisplayParams& params,
+                   const BeamTiming& timing);
+  // The `Crt` record of the display settings and beam timing, for draw_crt.
+  void set_crt_record(const ViewRect& view, int32_t native_width, int32_t native_height,
+                      const DisplayParams& params, const BeamTiming& timing);
+  void draw_crt(tovrel::rhi::CommandList& list);
   // Makes `source`'s texture and upload buffer when missing or of another size, as descriptor entry `entry`.
   void ensure_source_picture(SourcePicture& source, int32_t width, int32_t height, uint32_t entry, const char* name,
                              const char* upload_name);
@@ -194,10 +202,10 @@ class VulkanRenderer final : public Renderer {
   bool beam_on() const { return display_.display == 1 && display_.refreshes_per_field > 0; }
   // The GPU time of the last scaled present from its timestamps, once they are done.
   void read_gpu_time();
-  // The last scaled picture, with the previous one when there is one, through the crt pass's light pass (outside a
-  // pass), then into the remembered rectangle with `timing` (on the open pass).
-  void prepare_last_crt(tovrel::rhi::CommandList& list);
-  void draw_last_crt(tovrel::rhi::CommandList& list, const DisplayParams& params, const BeamTiming& timing);
+  // The last scaled picture, with the previous one when there is one, through the crt pass's compute work with
+  // `params` and `timing` for the remembered rectangle (outside a pass), then shown there (on the open pass).
+  void prepare_last_crt(tovrel::rhi::CommandList& list, const DisplayParams& params, const BeamTiming& timing);
+  void draw_last_crt(tovrel::rhi::CommandList& list);
   // The nearest blit of descriptor entry `entry` into the viewport `view`, on the open pass.
   void draw_blit(tovrel::rhi::CommandList& list, uint32_t entry, const ViewRect& view);
   // The last picture drawn into `target` (width x height) with the settings menu over it when `menu` has pixels.
@@ -206,7 +214,7 @@ class VulkanRenderer final : public Renderer {
   void upload_menu(tovrel::rhi::CommandList& list, const MenuPicture& menu);
 
   std::unique_ptr<tovrel::rhi::Device> device_;
-  std::shared_ptr<tovrel::rhi::Pipeline> box_, crt_, crt_light_, crt_lines_, kex2x_, kex1_;
+  std::shared_ptr<tovrel::rhi::Pipeline> box_, crt_, crt_light_, crt_lines_, crt_beam_, kex2x_, kex1_;
   std::shared_ptr<tovrel::rhi::Pipeline> blit_, blit_linear_, overlay_;
   Kex2Variants kex2_variants_;
   SourcePicture menu_;
@@ -249,8 +257,12 @@ class VulkanRenderer final : public Renderer {
   DisplayTarget box_target_;
   SourcePicture crt_current_, crt_previous_;
   DisplayTarget crt_target_;
-  // The light pass's textures (crt.hlsli, crt_light.hlsl), both pictures in each.
-  std::shared_ptr<tovrel::rhi::Texture> crt_native_light_, crt_texels_, crt_line_colours_, crt_glow_rows_;
+  // The light pass's textures (crt.hlsli, crt_light.hlsl), both pictures in each, and the beam's table of each
+  // output row's refreshes (crt_beam.hlsl).
+  std::shared_ptr<tovrel::rhi::Texture> crt_native_light_, crt_texels_, crt_line_colours_, crt_glow_rows_,
+      crt_beam_terms_;
+  // The `Crt` record of the last prepare_crt, which draw_crt draws with.
+  std::array<uint32_t, kCrtWords> crt_record_{};
   std::shared_ptr<tovrel::rhi::Buffer> kex1_vram_, kex1_vram_upload_;
   std::shared_ptr<tovrel::rhi::Texture> kex1_framebuffer_;
   tovrel::rhi::CopyLayout kex1_framebuffer_layout_;

@@ -13,6 +13,7 @@ RHI_CONSTANTS(Crt, crt);
 // mip level, where it reads a storage buffer lane by lane.
 RHI_U(0) RWTexture2D<float4> line_colours;
 RHI_U(1) RWTexture2D<uint4> glow_rows;
+RHI_U(2) RWTexture2D<float4> beam_terms;  // "crt beam" (crt_beam.hlsl)
 
 // erf(a) - erf(b) per channel, erf(z) approximated as sign(z) sqrt(1 - exp(-z z (4 / pi + 0.147 z z) /
 // (1 + 0.147 z z))): the two quotients share one division, which the software rasterizer's lanes wait on.
@@ -23,6 +24,14 @@ float3 erf_difference(float3 a, float3 b) {
   const float3 ea = sqrt(1.0 - exp(-aa * (4.0 / 3.14159265 + 0.147 * aa) * over_b * r));
   const float3 eb = sqrt(1.0 - exp(-bb * (4.0 / 3.14159265 + 0.147 * bb) * over_a * r));
   return sign(a) * ea - sign(b) * eb;
+}
+
+// v^2.2 for v in [0, 1] as v^2 times a polynomial, within 7e-5 of the power: the glow is a small part of the
+// light and its interpolations across are 10-bit already, so this stands in for its 27 powers a pixel (each a
+// logarithm and an exponential on a software rasterizer).
+float3 glow_lin(float3 v) {
+  const float3 p = ((((0.6969197 * v - 2.5648263) * v + 3.8193975) * v - 3.0213096) * v + 1.5657209) * v + 0.5041660;
+  return v * v * p;
 }
 
 // The phosphor mask at an output pixel: the lit channel, the row factor and the mean's rule, none when `on` is
@@ -94,7 +103,7 @@ float3 crt_light(uint picture, float2 position, Mask mask) {
     const uint4 below = glow_rows[int2(column, first + clamp(int(cell) + 1, 0, last))];
     for (int dx = -1; dx <= 1; ++dx) {
       const float w = float((2 - abs(dx)) * (2 - abs(dy)));
-      glow += w * lin(lerp(unpack_glow(above[dx + 1]), unpack_glow(below[dx + 1]), f));
+      glow += w * glow_lin(lerp(unpack_glow(above[dx + 1]), unpack_glow(below[dx + 1]), f));
     }
   }
   float3 colour = scan + 0.07 * (glow / 16.0 - scan);
@@ -131,29 +140,20 @@ float4 ps_main(float4 position : SV_Position) : SV_Target0 {
 
   const float3 q = clamp(crt_light(1, position.xy, mask), 0.0, 1.0);
   const float3 u = clamp(current, 0.0, 1.0);
-  const float S = crt.subframes;
-  const float T = S * (position.y - crt.view_y) / crt.view_h;
-  const float d = max(crt.decay, 0.0001);
-  const float ld = log(d);
-  const float K = S / (1.0 - pow(d, S));
-  const float g = crt.gain;
+  // The row's refreshes from "crt beam": each adds its weights of the two pictures' light, and the restart
+  // takes off the light shown before it.
+  const uint row = uint(position.y);
+  const uint refreshes = uint(beam_terms[uint2(0, row)].x);
   float3 carry = float3(0, 0, 0), shown = float3(0, 0, 0);
-  for (int n = int(clamp(floor(T - S - crt.phase), -64.0, 0.0)); n <= 0; ++n) {
-    const float a = crt.phase + float(n);
-    const float b = a + (n == 0 ? crt.span : 1.0);
-    float3 light = carry;
-    float lo = max(a, T - S), hi = min(b, T);
-    if (hi > lo) light += K * g * (exp((lo - (T - S)) * ld) - exp((hi - (T - S)) * ld)) * q;
-    lo = max(a, T);
-    hi = min(b, T + S);
-    if (hi > lo) light += K * g * (exp((lo - T) * ld) - exp((hi - T) * ld)) * u;
-    if (n == 0 && crt.repeated != 0) light -= shown;
+  for (uint i = 1u; i <= refreshes; ++i) {
+    const float3 terms = beam_terms[uint2(i, row)].xyz;
+    const float3 light = carry + terms.x * q + terms.y * u - terms.z * shown;
     shown = clamp(light, 0.0, 1.0);
     carry = light - shown;
   }
   float3 colour = pow(shown, 1.0 / 2.2);
-  const uint px = uint(position.x), py = uint(position.y);
-  const uint h1 = hash(hash(hash(uint(crt.seed) * 0x9E3779B1u + 0x632BE5ABu) ^ py) ^ px);
+  const uint px = uint(position.x);
+  const uint h1 = hash(hash(hash(uint(crt.seed) * 0x9E3779B1u + 0x632BE5ABu) ^ row) ^ px);
   const uint h2 = hash(h1 + 0x7F4A7C15u);
   for (int ch = 0; ch < 3; ++ch) {
     if (shown[ch] > 0.0 && shown[ch] < 1.0) {
