@@ -6,10 +6,10 @@ namespace kelvarn::game {
 
 // Each corner is read once, through its host bytes when all of them lie in one of the images
 // near_record knows, else through the bus; a triangle's fourth corner is never read.
-PolygonCorners read_polygon_corners(uint32_t vertices, bool triangle) {
+CoursePolygonCorners read_polygon_corners(uint32_t vertices, bool triangle) {
   const int count = triangle ? 3 : 4;
   const GuestRecord v = near_record(vertices, 8 * uint32_t(count));
-  PolygonCorners c{{}, {}, triangle};
+  CoursePolygonCorners c{{}, {}, triangle};
   for (int i = 0; i < count; ++i) {
     c.vx[i] = v.read32(8 * uint32_t(i));
     c.vz[i] = v.read32(8 * uint32_t(i) + 4);

@@ -20,15 +20,15 @@ enum class PolygonSide {
 PolygonSide point_side(uint32_t vertices, uint32_t x, uint32_t z, bool triangle);
 
 // A polygon's corners read once, for testing several points against them.
-struct PolygonCorners {
+struct CoursePolygonCorners {
   uint32_t vx[4], vz[4];  // a triangle's fourth corner 0
   bool triangle;
 };
-PolygonCorners read_polygon_corners(uint32_t vertices, bool triangle);
+CoursePolygonCorners read_polygon_corners(uint32_t vertices, bool triangle);
 
 namespace detail {
 // Whether the edge test from corner i to corner j is negative.
-inline bool edge_negative(const PolygonCorners& c, int i, int j, uint32_t x, uint32_t z) {
+inline bool edge_negative(const CoursePolygonCorners& c, int i, int j, uint32_t x, uint32_t z) {
   return int64_t(mac_term(int32_t(c.vz[j] - z), int32_t(c.vx[i] - x)) +
                  mac_term(int32_t(x - c.vx[j]), int32_t(c.vz[i] - z))) < 0;
 }
@@ -37,7 +37,7 @@ inline bool edge_negative(const PolygonCorners& c, int i, int j, uint32_t x, uin
 // Inline for the ground walks, which test every point against several polygons of its cell: the
 // edges are tested in order until one negative and one other sign make the point outside whatever
 // follows (a triangle is never reversed: its first negative edge settles it).
-inline PolygonSide point_side(const PolygonCorners& c, uint32_t x, uint32_t z) {
+inline PolygonSide point_side(const CoursePolygonCorners& c, uint32_t x, uint32_t z) {
   using detail::edge_negative;
   const bool first = edge_negative(c, 0, 1, x, z);
   if (c.triangle) {

@@ -28,7 +28,9 @@ TEST(Kex1Reference, HandWorkedTables) {
       if (!listed[i] && !c.rest_erased) continue;
       ASSERT_EQ(ref.words[i], expected[i]) << c.what << ": pixel (" << i % 512 << ", " << i / 512 << ")";
     }
-    if (c.chunks >= 0) EXPECT_EQ(ref.lists.chunks.size(), size_t(c.chunks)) << c.what;
+    if (c.chunks >= 0) {
+      EXPECT_EQ(ref.lists.chunks.size(), size_t(c.chunks)) << c.what;
+    }
   }
 }
 

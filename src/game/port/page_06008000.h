@@ -57,7 +57,7 @@ class GroundCells {
   struct Cell {
     uint32_t list, count, kept;  // polygons[0, kept) read
     uint32_t polygons[kMostPolygons];
-    PolygonCorners corners[kMostPolygons];
+    CoursePolygonCorners corners[kMostPolygons];
   };
   bool keeps(uint32_t address, uint32_t size) const;
   Cell* cell(uint32_t list);
