@@ -1,11 +1,13 @@
 #include "gfx/capture_hooks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "game/geometry_records.h"
 #include "game/guest_span.h"
+#include "game/polygon_corners.h"
 #include "game/polygon_work.h"
 #include "game/port/page_06018000.h"
 #include "gfx/anim_hooks.h"
@@ -40,33 +42,58 @@ orv::Machine& machine() { return orv::Machine::instance(); }
 
 // The records a hook reads many fields of go through their host bytes where they lie in the RAM
 // images the drawing uses (the same values, and through the bus in the same order elsewhere): a
-// bus read is a page lookup each.
-GuestRecord area_of(const GuestRecord& work) { return game::area_record(work.read32(game::kWorkArea)); }
-GuestRecord corner_vertex(const GuestRecord& work, uint32_t k) {
-  return game::near_record(work.read32(PolygonWork::vertex(k)), ScreenVertex::kSize);
+// bus read is a page lookup each. The steps that make a record are inlined into each hook: called,
+// every record paid for the calls and for reading back the views and state they were handed (about
+// 60 instructions a record).
+
+// The host bytes of `size` bytes at the address as game::near_host_bytes gives them, with high
+// work RAM, where the drawing keeps its records, tested first in one compare.
+[[gnu::always_inline]] inline uint8_t* near_bytes(uint32_t address, uint32_t size) {
+  const uint32_t offset = address - orv::kWramHBase;
+  if (offset <= orv::kWramHSize - size) return machine().wram_h.data() + offset;
+  return game::near_host_bytes(address, size);
 }
 
-// Guest bytes into a host buffer: straight from the RAM image when the span lies in one, else byte
-// by byte through the bus (the same bytes and the same unmapped-access log).
-void read_block(uint32_t address, uint8_t* out, uint32_t length) {
-  orv::Machine& m = machine();
-  const uint8_t* p = game::near_host_bytes(address, length);
-  if (!p) p = m.host_pointer(address, length);
-  if (p) {
-    // In whole 16- and 8-byte units where it can: a copy of unknown length becomes a call of the
-    // library's copy, slow to start for the few words of a command.
-    uint32_t at = 0;
-    for (; at + 16 <= length; at += 16) std::memcpy(out + at, p + at, 16);
-    if (at + 8 <= length) std::memcpy(out + at, p + at, 8), at += 8;
-    for (; at < length; ++at) out[at] = p[at];
+[[gnu::always_inline]] inline GuestRecord near_record(uint32_t address, uint32_t size) {
+  return {near_bytes(address, size), address};
+}
+
+[[gnu::always_inline]] inline GuestRecord area_of(const GuestRecord& work) {
+  return near_record(work.read32(game::kWorkArea), game::kAreaRecordBytes);
+}
+
+// The records one polygon's hook reads: its work record, the work's geometry area and the four
+// ScreenVertex records the work names, each resolved to its host bytes once.
+struct PolygonViews {
+  GuestRecord work, area;
+  std::array<GuestRecord, 4> corners;
+};
+
+[[gnu::always_inline]] inline PolygonViews polygon_views(uint32_t work) {
+  const GuestRecord w = near_record(work, PolygonWork::kSize);
+  const auto corner = [&](uint32_t k) { return near_record(w.read32(PolygonWork::vertex(k)), ScreenVertex::kSize); };
+  return {w, area_of(w), {corner(0), corner(1), corner(2), corner(3)}};
+}
+
+// Guest bytes, a multiple of 8, into a host buffer: straight from the RAM image when the span lies
+// in one, in whole 16- and 8-byte units (a copy of unknown length becomes a call of the library's
+// copy, slow to start for the few words of a command), else byte by byte through the bus (the same
+// bytes and the same unmapped-access log). Inlined, a constant length unrolls.
+[[gnu::always_inline]] inline void read_block(uint32_t address, uint8_t* out, uint32_t length) {
+  const uint8_t* p = near_bytes(address, length);
+  if (!p) p = machine().host_pointer(address, length);
+  if (!p) {
+    for (uint32_t i = 0; i < length; ++i) out[i] = uint8_t(machine().read8(address + i));
     return;
   }
-  for (uint32_t i = 0; i < length; ++i) out[i] = uint8_t(m.read8(address + i));
+  uint32_t at = 0;
+  for (; at + 16 <= length; at += 16) std::memcpy(out + at, p + at, 16);
+  if (at < length) std::memcpy(out + at, p + at, 8);
 }
 
-// The fields every recorded polygon takes from its work record's geometry area, into a record
-// made with its defaults.
-void take_area_fields(CapturePolygon& p, const GuestRecord& area) {
+// The fields every recorded polygon takes from its geometry area, into a record made with its
+// defaults.
+[[gnu::always_inline]] inline void take_area_fields(CapturePolygon& p, const GuestRecord& area) {
   const CaptureState& s = capture_state();
   p.view = area.address() == game::kSlaveGeometryArea;
   p.list_byte = uint8_t(area.read32(GeometryArea::kCountBase));
@@ -80,19 +107,18 @@ void take_area_fields(CapturePolygon& p, const GuestRecord& area) {
   p.anim_tag = current_anim_tag();
 }
 
-// The corner data: float vertices and screen words by the work record's ScreenVertex pointers,
+// The corner data: float vertices and screen words by the work record's ScreenVertex records,
 // the area's projection values, the model, and the cut in progress.
-void fill_corners(CapturePolygon& p, const GuestRecord& work, const GuestRecord& area, bool pattern_from_table) {
+[[gnu::always_inline]] inline void fill_corners(CapturePolygon& p, const PolygonViews& v, bool pattern_from_table) {
   const CaptureState& s = capture_state();
   p.has_vertices = 1;
-  p.focal = int16_t(area.read16(GeometryArea::kFocal));
-  p.near = area.read32(GeometryArea::kNear);
+  p.focal = int16_t(v.area.read16(GeometryArea::kFocal));
+  p.near = v.area.read32(GeometryArea::kNear);
   p.model_serial = s.model_serial;
   p.model = s.model_address;
   for (uint32_t k = 0; k < 4; ++k) {
-    const GuestRecord vertex = corner_vertex(work, k);
-    p.vertices[k] = find_capture_vertex(vertex.address());
-    p.screen_words[k] = vertex.read32(ScreenVertex::kPoint);
+    p.vertices[k] = find_capture_vertex(v.corners[k].address());
+    p.screen_words[k] = v.corners[k].read32(ScreenVertex::kPoint);
   }
   if (pattern_from_table) p.pattern = capture_pattern(uint8_t(p.attribute >> 8));
   if (s.cut_serial == 0) return;
@@ -101,15 +127,26 @@ void fill_corners(CapturePolygon& p, const GuestRecord& work, const GuestRecord&
   p.uncut_pattern = s.uncut_pattern;
 }
 
+// The depth the plain emitters gave the polygon, by the game's rule over its first n corners.
+[[gnu::always_inline]] inline uint32_t plain_depth(const PolygonViews& v, uint32_t n, uint32_t attribute) {
+  game::PolygonCorners c{n, {}, {}, {}};
+  for (uint32_t k = 0; k < n; ++k) {
+    c.slot[k] = v.corners[k].address();
+    c.point[k] = v.corners[k].read32(ScreenVertex::kPoint);
+    c.z[k] = v.corners[k].read32(ScreenVertex::kZ);
+  }
+  return game::polygon_depth(c, attribute);
+}
+
 // Gouraud colours from the command table when the command is gouraud-shaded and its table lies
 // below the end of the command area.
-void take_gouraud(CapturePolygon& p, const CommandArea& command) {
+[[gnu::always_inline]] inline void take_gouraud(CapturePolygon& p, const CommandArea& command) {
   if ((command[5] & 7) != kGouraudMode) return;
   const uint32_t word = uint32_t(command[28]) << 8 | command[29];
   const uint32_t table = kCommandTable + 8 * word;
   if (table + 8 > kCommandTableEnd) return;
   p.gouraud = 1;
-  const GuestRecord colours = game::near_record(table, 8);
+  const GuestRecord colours = near_record(table, 8);
   for (uint32_t k = 0; k < 4; ++k) p.gouraud_colours[k] = uint16_t(colours.read16(2 * k));
 }
 
@@ -120,9 +157,11 @@ void take_gouraud(CapturePolygon& p, const CommandArea& command) {
 void place_last(CapturePolygons& list) {
   list.back().index = uint32_t(list.size() - 1);
   if (list.size() == list.capacity()) return;
-  const uintptr_t next = reinterpret_cast<uintptr_t>(list.data() + list.size());
-  for (uintptr_t line = next & ~uintptr_t(63); line < next + sizeof(CapturePolygon); line += 64)
-    __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+  // A record spans at most eight lines; one line past it costs nothing.
+  const uintptr_t first = reinterpret_cast<uintptr_t>(list.data() + list.size()) & ~uintptr_t(63);
+  static_assert(sizeof(CapturePolygon) + 63 <= 8 * 64);
+#pragma GCC unroll 8
+  for (uintptr_t line = 0; line < 8; ++line) __builtin_prefetch(reinterpret_cast<const void*>(first + 64 * line), 1);
 }
 
 }  // namespace
@@ -163,7 +202,7 @@ void CaptureHooks::capture_polygon_begin(uint32_t work, uint32_t triangle) {
   if (!s.enabled) return;
   if (!s.in_side_run) note_list_polygon(nullptr);
   s.cut_serial = s.next_cut_serial++;
-  const GuestRecord w = game::work_record(work);
+  const GuestRecord w = near_record(work, PolygonWork::kSize);
   for (uint32_t k = 0; k < 4; ++k) s.uncut_vertices[k] = find_capture_vertex(w.read32(PolygonWork::vertex(k)));
   if (triangle) s.uncut_vertices[3] = s.uncut_vertices[2];
   s.uncut_pattern = capture_pattern(uint8_t(area_of(w).read16(GeometryArea::kAttribute) >> 8));
@@ -174,7 +213,8 @@ void CaptureHooks::capture_polygon_end() { capture_state().cut_serial = 0; }
 void CaptureHooks::capture_command_begin(uint32_t work, uint32_t triangle) {
   CaptureState& s = capture_state();
   if (!s.enabled) return;
-  const GuestRecord w = game::work_record(work), area = area_of(w);
+  const PolygonViews v = polygon_views(work);
+  const GuestRecord& area = v.area;
   // Made where it will stand, and pending only once complete.
   CapturePolygon& p = s.make_pending();
   try {
@@ -186,12 +226,11 @@ void CaptureHooks::capture_command_begin(uint32_t work, uint32_t triangle) {
     p.second_window_x = area.read32(GeometryArea::kOuterHalfWidth);
     p.second_window_y = area.read32(GeometryArea::kOuterHalfHeight);
     for (uint32_t k = 0; k < 4; ++k) {
-      const GuestRecord vertex = corner_vertex(w, k);
-      p.points[k] = vertex.read32(ScreenVertex::kPoint);
-      p.clip_codes[k] = uint8_t(vertex.read8(7));
+      p.points[k] = v.corners[k].read32(ScreenVertex::kPoint);
+      p.clip_codes[k] = uint8_t(v.corners[k].read8(7));
     }
-    fill_corners(p, w, area, true);
-    read_block(w.read32(PolygonWork::kCommand), p.command_template.data(), uint32_t(p.command_template.size()));
+    fill_corners(p, v, true);
+    read_block(v.work.read32(PolygonWork::kCommand), p.command_template.data(), sizeof(CommandArea));
     if (!s.in_side_run) note_list_polygon(&p);
   } catch (...) {
     s.drop_pending();
@@ -216,9 +255,10 @@ void CaptureHooks::capture_command_commit(uint32_t work, uint32_t inserted, uint
       p.in_table = inserted != 0;
       p.units = 0;
       if (inserted) {
-        p.units = uint8_t(area_of(game::work_record(work)).read8(GeometryArea::kCommandUnits));
-        const uint32_t bytes = std::min<uint32_t>(8u * p.units, uint32_t(p.commands.size()));
-        read_block(kCommandTable + 8u * p.command_number, p.commands.data(), bytes);
+        p.units = uint8_t(area_of(near_record(work, PolygonWork::kSize)).read8(GeometryArea::kCommandUnits));
+        // The first units of the commands, at most the record's room.
+        read_block(kCommandTable + 8u * p.command_number, p.commands.data(),
+                   std::min<uint32_t>(8u * p.units, sizeof(CommandArea)));
       }
     }
   } catch (...) {
@@ -232,24 +272,22 @@ void CaptureHooks::capture_command(uint32_t work) {
   CaptureState& s = capture_state();
   if (!s.enabled) return;
   s.hold_pending();
-  const GuestRecord w = game::work_record(work), area = area_of(w);
+  const PolygonViews v = polygon_views(work);
   // Made where it stands in the list.
   CapturePolygons& list = s.frame.polygons;
   CapturePolygon& p = list.emplace_back();
   try {
-    take_area_fields(p, area);
+    take_area_fields(p, v.area);
     p.replayed = s.in_side_run;
     p.in_table = !s.in_side_run;
     p.units = 4;
-    p.depth = (p.attribute & 1) ? game::f_06018e54(work, p.attribute) : game::f_06018dec(work, p.attribute);
+    p.depth = plain_depth(v, (p.attribute & 1) ? 3 : 4, p.attribute);
     read_block(kCommandTable + 8u * p.command_number, p.commands.data(), kCommandBytes);
-    p.command_template = p.commands;
+    // The template equals the commands: only their first command is not zero.
+    std::memcpy(p.command_template.data(), p.commands.data(), kCommandBytes);
     take_gouraud(p, p.commands);
-    fill_corners(p, w, area, p.attribute & 1);
-    for (uint32_t k = 0; k < 4; ++k) {
-      const uint8_t* xy = p.commands.data() + 12 + 4 * k;
-      p.points[k] = uint32_t(xy[0]) << 24 | uint32_t(xy[1]) << 16 | uint32_t(xy[2]) << 8 | xy[3];
-    }
+    fill_corners(p, v, p.attribute & 1);
+    for (uint32_t k = 0; k < 4; ++k) p.points[k] = orv::load_be32(p.commands.data() + 12 + 4 * k);
   } catch (...) {
     list.pop_back();
     throw;

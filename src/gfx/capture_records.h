@@ -77,10 +77,10 @@ struct CapturePolygon {
 // makes of the 428 bytes is a string instruction, slow to start for every polygon the capture records.
 inline void make_fresh_polygon(CapturePolygon* p) {
   unsigned char* bytes = reinterpret_cast<unsigned char*>(p);
-  size_t at = 0;
+  constexpr size_t kRows = sizeof(CapturePolygon) / 16;
 #pragma GCC unroll 32
-  for (; at + 16 <= sizeof(CapturePolygon); at += 16) std::memset(bytes + at, 0, 16);
-  for (; at < sizeof(CapturePolygon); at += 4) std::memset(bytes + at, 0, 4);
+  for (size_t row = 0; row < kRows; ++row) std::memset(bytes + 16 * row, 0, 16);
+  std::memset(bytes + 16 * kRows, 0, sizeof(CapturePolygon) % 16);
   p->units = 4;
   p->pattern = kPlainPattern;
   p->uncut_pattern = kPlainPattern;

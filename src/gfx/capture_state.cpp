@@ -50,35 +50,10 @@ void CaptureState::close_frame() {
   }
 }
 
-CapturePolygon& CaptureState::make_pending() {
-  has_pending = false;
-  if (pending_in_list) {
-    make_fresh_polygon(&frame.polygons.back());
-    return frame.polygons.back();
-  }
-  CapturePolygon& p = frame.polygons.emplace_back();
-  pending_in_list = true;
-  return p;
-}
-
-void CaptureState::hold_pending() {
-  if (!pending_in_list) return;
+void CaptureState::hold_pending_out_of_list() {
   pending = frame.polygons.back();
   frame.polygons.pop_back();
   pending_in_list = false;
-}
-
-void CaptureState::drop_pending() {
-  if (pending_in_list) frame.polygons.pop_back();
-  pending_in_list = false;
-  has_pending = false;
-}
-
-CapturePolygon& CaptureState::commit_pending() {
-  has_pending = false;
-  if (!pending_in_list) frame.polygons.push_back(pending);
-  pending_in_list = false;
-  return frame.polygons.back();
 }
 
 void reset_capture_for_tests() { g_capture = CaptureState{}; }

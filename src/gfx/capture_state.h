@@ -56,13 +56,37 @@ struct CaptureState {
   void close_frame();
 
   // A fresh pending polygon at the end of the frame's list, replacing the one pending there.
-  CapturePolygon& make_pending();
+  // Inline, as the next three: asked for every clipped polygon.
+  CapturePolygon& make_pending() {
+    has_pending = false;
+    if (pending_in_list) {
+      make_fresh_polygon(&frame.polygons.back());
+      return frame.polygons.back();
+    }
+    CapturePolygon& p = frame.polygons.emplace_back();
+    pending_in_list = true;
+    return p;
+  }
   // Moves a pending polygon standing in the list out into `pending`.
-  void hold_pending();
+  void hold_pending() {
+    if (pending_in_list) hold_pending_out_of_list();
+  }
   // No polygon is pending any more; one standing in the list leaves it.
-  void drop_pending();
+  void drop_pending() {
+    if (pending_in_list) frame.polygons.pop_back();
+    pending_in_list = false;
+    has_pending = false;
+  }
   // Clears the pending flag and gives the pending polygon as the list's last record.
-  CapturePolygon& commit_pending();
+  CapturePolygon& commit_pending() {
+    has_pending = false;
+    if (!pending_in_list) frame.polygons.push_back(pending);
+    pending_in_list = false;
+    return frame.polygons.back();
+  }
+
+ private:
+  void hold_pending_out_of_list();
 };
 
 namespace detail {

@@ -11,7 +11,7 @@ void VertexStore::reset(bool table) {
   list_.clear();
 }
 
-void VertexStore::store_in_list(uint32_t address, const CaptureVertex& vertex) {
+void VertexStore::store_in_list(uint32_t address, CaptureVertex vertex) {
   for (Entry& e : list_) {
     if (e.address == address) {
       e.vertex = vertex;

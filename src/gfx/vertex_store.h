@@ -20,7 +20,8 @@ class VertexStore {
   void reset(bool table);
   // Records a vertex. High work RAM without the table, and a new address when the list is full,
   // are dropped. Inline for high work RAM: the transforms store every vertex they make.
-  void store(uint32_t address, const CaptureVertex& vertex) {
+  // The vertex goes by value, in registers: a reference would put it on the stack first.
+  void store(uint32_t address, CaptureVertex vertex) {
     if (!in_table_range(address)) return store_in_list(address, vertex);
     if (!table_.empty()) table_[table_slot(address)] = vertex;
   }
@@ -33,7 +34,7 @@ class VertexStore {
  private:
   static bool in_table_range(uint32_t address) { return address - orv::kWramHBase < orv::kWramHSize; }
   static uint32_t table_slot(uint32_t address) { return (address >> 4) & 0xFFFF; }
-  void store_in_list(uint32_t address, const CaptureVertex& vertex);
+  void store_in_list(uint32_t address, CaptureVertex vertex);
   CaptureVertex find_in_list(uint32_t address) const;
 
   struct Entry {

@@ -183,6 +183,19 @@ TEST_F(CaptureHooksTest, EdgeCases) {
     EXPECT_EQ(p.commands, CommandArea{});
   }
 
+  // An inserted command takes the area's units in 8-byte steps, at most the record's room.
+  for (const auto& [units, copied] : std::vector<std::pair<uint8_t, uint32_t>>{{3, 24}, {13, 96}}) {
+    for (uint32_t i = 0; i < 112; ++i) m.write8(kCommandTable + 8 * 0x40 + i, uint8_t(i + 1));
+    m.write16(kMaster + game::GeometryArea::kNextCommand, 0x40);
+    h.capture_command_begin(kWork, 0);
+    m.write8(kMaster + game::GeometryArea::kCommandUnits, units);
+    h.capture_command_commit(kWork, 1, 0);
+    const CapturePolygon& p = state.frame.polygons.back();
+    EXPECT_EQ(p.units, units);
+    for (uint32_t i = 0; i < p.commands.size(); ++i)
+      ASSERT_EQ(p.commands[i], i < copied ? uint8_t(i + 1) : 0) << int(units) << " " << i;
+  }
+
   // capture_polygon_end clears the cut even with the capture off.
   h.capture_polygon_begin(kWork, 0);
   EXPECT_NE(state.cut_serial, 0u);
