@@ -26,6 +26,15 @@ bool anchor_chain() {
 uint32_t first_command(const CapturePolygon& p) { return uint32_t(p.command_number) * 8; }
 constexpr uint64_t kChainKeyMask = (uint64_t(1) << kKeyBits) - 1;
 
+// A captured polygon a host polygon may re-draw: where it is drawn, and its corners by its
+// position in the frame.
+struct TwinCandidate {
+  uint32_t source;   // position in the frame
+  uint32_t anchor;   // its first command
+  uint32_t serial;   // its index
+  int32_t key;       // depth_key of its depth
+};
+
 // The captured polygons a host polygon may re-draw, by key in frame order. The search for a twin
 // starts where the last twin of the same key was found, as the host re-draws a model in the order
 // the game drew it.
@@ -36,7 +45,9 @@ class TwinTable {
     ranges_.clear();
   }
 
-  void add(uint64_t key, const CapturePolygon& p) { entries_.push_back({key, uint32_t(entries_.size()), &p}); }
+  void add(uint64_t key, const TwinCandidate& candidate) {
+    entries_.push_back({key, uint32_t(entries_.size()), candidate});
+  }
 
   void finish() {
     std::sort(entries_.begin(), entries_.end(),
@@ -47,17 +58,17 @@ class TwinTable {
     }
   }
 
-  // The first polygon of the key, from its start position round, whose corners the host polygon's
-  // agree with; the start moves past it.
-  const CapturePolygon* find(uint64_t key, const HostPolygon& host) {
+  // The first polygon of the key, from its start position round, whose corners (`corners` by
+  // position in the frame) the host polygon's agree with; the start moves past it.
+  const TwinCandidate* find(uint64_t key, const HostPolygon& host, const std::vector<CapturedListInput>& corners) {
     const auto it = std::lower_bound(ranges_.begin(), ranges_.end(), key,
                                      [](const Range& r, uint64_t k) { return r.key < k; });
     if (it == ranges_.end() || it->key != key) return nullptr;
     Range& r = *it;
     for (size_t i = 0; i < r.count; ++i) {
       const size_t at = r.start + i < r.count ? r.start + i : r.start + i - r.count;  // start is at most count
-      const CapturePolygon& candidate = *entries_[r.begin + at].polygon;
-      if (is_twin(host, candidate)) {
+      const TwinCandidate& candidate = entries_[r.begin + at].candidate;
+      if (is_twin(host, corners[candidate.source].corners)) {
         r.start = at + 1;
         return &candidate;
       }
@@ -69,7 +80,7 @@ class TwinTable {
   struct Entry {
     uint64_t key;
     uint32_t made;  // the order of adding
-    const CapturePolygon* polygon;
+    TwinCandidate candidate;
   };
   struct Range {
     uint64_t key;
@@ -101,17 +112,13 @@ class Packing {
   }
   void fix() { key_bits_ = keys_.bits(); }
 
-  uint64_t pack(uint64_t key) const {
-    return ((key >> kKeyBits) - anchors_.min) << key_bits_ | ((key & kKeyMask) - keys_.min);
-  }
-  uint32_t anchor(uint64_t packed) const { return uint32_t((packed >> key_bits_) + anchors_.min) * 8; }
-  int64_t key(uint64_t packed) const {
-    return unbiased_key((packed & ((uint64_t(1) << key_bits_) - 1)) + keys_.min);
-  }
+  uint64_t pack(uint64_t key) const { return anchors_.pack(key >> kKeyBits) << key_bits_ | keys_.pack(key & kKeyMask); }
+  uint32_t anchor(uint64_t packed) const { return uint32_t(anchors_.unpack(packed >> key_bits_)) * 8; }
+  int64_t key(uint64_t packed) const { return unbiased_key(keys_.unpack(packed & ((uint64_t(1) << key_bits_) - 1))); }
 
  private:
   static constexpr uint64_t kKeyMask = (uint64_t(1) << kKeyBits) - 1;
-  FieldRange anchors_, keys_;
+  SteppedField anchors_, keys_;  // commands stand 32 bytes apart, and depth keys are even
   uint32_t key_bits_ = 0;
 };
 
@@ -123,6 +130,7 @@ struct Scratch {
   TwinTable by_serial, by_list_model;
   std::vector<AnchorQuery> queries;
   std::vector<Placed> placed, spare;
+  std::vector<CapturedListInput> inputs;  // by position in the frame: of the drawn and twin polygons
 };
 
 Scratch& scratch() {
@@ -135,6 +143,7 @@ class Pass {
   Pass(const FrameCapture& frame, Scratch& s) : frame_(frame), s_(s) {
     s_.placed.clear();
     s_.queries.clear();
+    s_.inputs.resize(frame.polygons.size());
     s_.host_objects = frame.host_objects;
     std::sort(s_.host_objects.begin(), s_.host_objects.end());
     zero_object_ = std::binary_search(s_.host_objects.begin(), s_.host_objects.end(), 0u);
@@ -153,10 +162,7 @@ class Pass {
     for (size_t i = 0; i < n; ++i) {
       const CapturePolygon& p = frame_.polygons[i];
       s_.anchors.add(p);
-      if (float_geometry_ && p.in_table && p.has_vertices && !p.part_model) {
-        if (p.cut_serial == 0 && host_object(p.model_serial)) s_.by_serial.add(p.model_serial, p);
-        if (p.list_model != 0) s_.by_list_model.add(list_model_key(p.list_model, p.view, p.list_byte), p);
-      }
+      if (float_geometry_ && p.in_table && p.has_vertices && !p.part_model) add_twin_candidate(p, i);
       place_captured(p, i, last_cut);
     }
     s_.anchors.finish();
@@ -173,14 +179,14 @@ class Pass {
     for (size_t i = 0; i < frame_.host_polygons.size(); ++i) {
       const HostPolygon& h = frame_.host_polygons[i];
       if (h.part || !drawn_kind(h)) continue;
-      const CapturePolygon* twin = nullptr;
+      const TwinCandidate* twin = nullptr;
       if (float_geometry_ && h.model_serial != 0) {
-        twin = s_.by_serial.find(h.model_serial, h);
+        twin = s_.by_serial.find(h.model_serial, h, s_.inputs);
       } else if (float_geometry_ && !h.point && !h.not_car) {
-        twin = s_.by_list_model.find(list_model_key(h.model, h.slave, h.list_byte), h);
+        twin = s_.by_list_model.find(list_model_key(h.model, h.slave, h.list_byte), h, s_.inputs);
       }
       if (twin) {
-        place(first_command(*twin), depth_key(twin->depth), twin->index, first + i);
+        place(twin->anchor, twin->key, twin->serial, first + i);
         continue;
       }
       const uint64_t key = chain_key(uint32_t(h.slave) * 256 + h.list_byte, depth_key(h.depth));
@@ -215,8 +221,8 @@ class Pass {
     for (const Placed& placed : s_.placed) {
       // The kinds were checked when placing.
       const uint32_t anchor = packing_.anchor(placed.key);
-      if (const CapturePolygon* p = captured(placed)) {
-        convert_captured_in_list(*p, anchor, classes, *out);
+      if (placed.source < frame_.polygons.size()) {
+        convert_captured_in_list(s_.inputs[placed.source], anchor, classes, *out);
       } else {
         convert_host_polygon(host(placed), anchor, classes, *out);
       }
@@ -280,12 +286,23 @@ class Pass {
     const bool later_piece = p.cut_serial != 0 && p.cut_serial == last_cut;
     last_cut = p.cut_serial;
     if (later_piece || !drawn_kind(p)) return;
+    gather_list_input(p, s_.inputs[i]);
     const int64_t key = depth_key(p.depth);
     if (p.in_table) {
       place(first_command(p), key, p.index, i);
     } else {
       s_.queries.push_back({chain_key(uint32_t(p.view) * 256 + p.list_byte, key), p.index, uint32_t(i)});
     }
+  }
+
+  // A polygon the host may have re-drawn, into the table of its model serial or of its model-list draw.
+  void add_twin_candidate(const CapturePolygon& p, size_t i) {
+    const bool by_serial = p.cut_serial == 0 && host_object(p.model_serial);
+    if (!by_serial && p.list_model == 0) return;
+    gather_list_input(p, s_.inputs[i]);
+    const TwinCandidate candidate{uint32_t(i), first_command(p), p.index, int32_t(depth_key(p.depth))};
+    if (by_serial) s_.by_serial.add(p.model_serial, candidate);
+    if (p.list_model != 0) s_.by_list_model.add(list_model_key(p.list_model, p.view, p.list_byte), candidate);
   }
 
   // The answer for the serial asked last is kept: a model's polygons come one after another,

@@ -1,7 +1,5 @@
 #include "gfx/kex1_command.h"
 
-#include <cstring>
-
 namespace kelvarn::gfx {
 
 namespace {
@@ -10,7 +8,6 @@ using Cmd = game::Kex1Command;
 using Code = Kex1Code;
 
 constexpr uint32_t kVramMask = 0x7FFFF;
-constexpr uint32_t kPositionMask = 0x7FFE0;
 
 uint32_t vram_u16(std::span<const uint8_t> vram, uint32_t at) {
   const auto byte = [vram](uint32_t a) -> uint32_t {
@@ -28,18 +25,6 @@ int32_t zoom_shift(uint32_t zoom, int32_t size) {
 }
 
 }  // namespace
-
-Kex1CommandBytes read_kex1_command(std::span<const uint8_t> vram, uint32_t position) {
-  Kex1CommandBytes c;
-  position &= kPositionMask;
-  if (position + Cmd::kSize <= vram.size()) {
-    std::memcpy(c.bytes.data(), vram.data() + position, Cmd::kSize);
-    return c;
-  }
-  // A command past the end of a short image reads as zeros there.
-  for (uint32_t i = 0; i < Cmd::kSize && position + i < vram.size(); ++i) c.bytes[i] = vram[position + i];
-  return c;
-}
 
 void decode_kex1_drawing(const Kex1CommandBytes& c, Prim& prim, Kex1Point (&v)[4]) {
   const uint32_t control = c.control(), code = control & 0xF;
@@ -80,40 +65,6 @@ void decode_kex1_drawing(const Kex1CommandBytes& c, Prim& prim, Kex1Point (&v)[4
 void read_kex1_gouraud(std::span<const uint8_t> vram, const Kex1CommandBytes& c, uint16_t (&gouraud)[4]) {
   const uint32_t table = c.u16(Cmd::kGouraud) * 8;
   for (uint32_t i = 0; i < 4; ++i) gouraud[i] = uint16_t(vram_u16(vram, table + 2 * i) & 0x7FFF);
-}
-
-void traverse_kex1_table(std::span<const uint8_t> vram, int32_t limit, Kex1Lists& lists,
-                         const std::function<void(uint32_t position, const Kex1CommandBytes&)>& visit) {
-  uint32_t position = 0;
-  uint32_t return_position = 0;
-  bool call_open = false;
-  while (lists.commands < limit) {
-    ++lists.commands;
-    const Kex1CommandBytes c = read_kex1_command(vram, position);
-    const uint32_t control = c.control();
-    if (control & 0x8000) {
-      lists.ended = true;
-      return;
-    }
-    visit(position, c);
-    // The skip bit leaves the jump as it is.
-    const uint32_t link = c.u16(Cmd::kLink) * 8;
-    uint32_t next = position + 32;
-    switch ((control >> 12) & 3) {
-      case 1: next = link; break;
-      case 2:
-        return_position = position + 32;
-        call_open = true;
-        next = link;
-        break;
-      case 3:
-        if (call_open) next = return_position;
-        call_open = false;
-        break;
-      default: break;
-    }
-    position = next & kPositionMask;
-  }
 }
 
 }  // namespace kelvarn::gfx

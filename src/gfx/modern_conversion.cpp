@@ -21,10 +21,8 @@ struct CommandWords {
 
 bool drawn_control(uint32_t control) { return (control & 0xF) == 2 || (control & 0xF) == 4; }
 
-using Corners = std::array<std::array<float, 3>, 4>;
-
 // Half the larger side of the corners' x-y bounding box: a point object's size on screen.
-float point_bias(const Corners& corners) {
+float point_bias(const PolygonCorners& corners) {
   float x0 = corners[0][0], x1 = x0, y0 = corners[0][1], y1 = y0;
   for (const auto& c : corners) {
     x0 = std::min(x0, c[0]);
@@ -69,7 +67,7 @@ uint32_t put_command_rows(const CommandWords& w, bool gouraud, const std::array<
 }
 
 // Rows 0 to 3: the corners with the fourth values half_y, part, solid and fade.
-void put_corner_rows(const Corners& c, float half_y, float part, float solid, float fade, ModernPolygon& out) {
+void put_corner_rows(const PolygonCorners& c, float half_y, float part, float solid, float fade, ModernPolygon& out) {
   put_row(out, 0, Floats{c[0][0], c[0][1], c[0][2], half_y});
   put_row(out, 1, Floats{c[1][0], c[1][1], c[1][2], part});
   put_row(out, 2, Floats{c[2][0], c[2][1], c[2][2], solid});
@@ -84,13 +82,7 @@ void put_tail_rows(float focal, float near_plane, float bias, uint32_t anchor, M
   put_row(out, 10, Words{0, 0, 0, 0});
 }
 
-CommandWords template_words(const CapturePolygon& polygon) {
-  const uint8_t* t = polygon.command_template.data();
-  return {orv::load_be16(t), orv::load_be16(t + 4), orv::load_be16(t + 6), orv::load_be16(t + 8),
-          orv::load_be16(t + 10)};
-}
-
-Corners captured_corners(const CapturePolygon& polygon) {
+PolygonCorners captured_corners(const CapturePolygon& polygon) {
   return {captured_corner(polygon, 0), captured_corner(polygon, 1), captured_corner(polygon, 2),
           captured_corner(polygon, 3)};
 }
@@ -100,16 +92,16 @@ CommandWords host_words(const HostPolygon& polygon) {
 }
 
 // A captured polygon's record; `half_y` and `classes` (null: solid 0) as the caller draws it.
-bool write_captured(const CapturePolygon& polygon, float half_y, CarClasses* classes, uint32_t anchor,
+bool write_captured(const CapturedListInput& polygon, float half_y, CarClasses* classes, uint32_t anchor,
                     ModernPolygon& out) {
-  const CommandWords words = template_words(polygon);
+  const CommandWords words = {polygon.words[0], polygon.words[1], polygon.words[2], polygon.words[3],
+                              polygon.words[4]};
   if (!drawn_control(words.control)) return false;
   const uint32_t kind = put_command_rows(words, polygon.gouraud != 0, polygon.gouraud_colours, out);
-  const Corners corners = captured_corners(polygon);
   const float part = polygon.point_list && polygon.point_drawn ? 1.0f : 0.0f;
   const float solid = classes && !polygon.point_list ? classes->of(polygon.model, kind, words.colour) : 0.0f;
-  put_corner_rows(corners, half_y, part, solid, 0.0f, out);
-  const float bias = polygon.point_list ? point_bias(corners) : 0.0f;
+  put_corner_rows(polygon.corners, half_y, part, solid, 0.0f, out);
+  const float bias = polygon.point_list ? point_bias(polygon.corners) : 0.0f;
   put_tail_rows(float(polygon.focal), float(polygon.near) / kUnit, bias, anchor, out);
   return true;
 }
@@ -133,11 +125,28 @@ std::array<int32_t, 2> command_point(const CapturePolygon& polygon, size_t k) {
   return {orv::sext16(orv::load_be16(xy)), orv::sext16(orv::load_be16(xy + 2))};
 }
 
-bool convert_captured_polygon(const CapturePolygon& polygon, ModernPolygon& out) {
-  return write_captured(polygon, 0.0f, nullptr, 0, out);
+void gather_list_input(const CapturePolygon& polygon, CapturedListInput& out) {
+  for (size_t k = 0; k < 4; ++k) out.corners[k] = captured_corner(polygon, k);
+  out.model = polygon.model;
+  out.near = polygon.near;
+  constexpr size_t kWordAt[5] = {0, 4, 6, 8, 10};  // CMDCTRL, CMDPMOD, CMDCOLR, CMDSRCA, CMDSIZE
+  for (size_t w = 0; w < 5; ++w) out.words[w] = uint16_t(orv::load_be16(polygon.command_template.data() + kWordAt[w]));
+  out.focal = polygon.focal;
+  out.half_height = polygon.half_height;
+  out.gouraud_colours = polygon.gouraud_colours;
+  out.gouraud = polygon.gouraud;
+  out.point_list = polygon.point_list;
+  out.point_drawn = polygon.point_drawn;
 }
 
-bool convert_captured_in_list(const CapturePolygon& polygon, uint32_t anchor, CarClasses& classes, ModernPolygon& out) {
+bool convert_captured_polygon(const CapturePolygon& polygon, ModernPolygon& out) {
+  CapturedListInput input;
+  gather_list_input(polygon, input);
+  return write_captured(input, 0.0f, nullptr, 0, out);
+}
+
+bool convert_captured_in_list(const CapturedListInput& polygon, uint32_t anchor, CarClasses& classes,
+                              ModernPolygon& out) {
   return write_captured(polygon, float(polygon.half_height), &classes, anchor, out);
 }
 
@@ -173,11 +182,14 @@ float CarClasses::of(uint32_t model, uint32_t kind, uint32_t colr) {
 }
 
 bool is_twin(const HostPolygon& host, const CapturePolygon& captured) {
+  return is_twin(host, captured_corners(captured));
+}
+
+bool is_twin(const HostPolygon& host, const PolygonCorners& captured) {
   constexpr double kTolerance = 1.0 / 256.0;
   for (size_t k = 0; k < 4; ++k) {
-    const auto c = captured_corner(captured, k);
     for (size_t i = 0; i < 3; ++i) {
-      if (!(std::fabs(double(host.vertices[k][i]) - double(c[i])) <= kTolerance)) return false;
+      if (!(std::fabs(double(host.vertices[k][i]) - double(captured[k][i])) <= kTolerance)) return false;
     }
   }
   return true;

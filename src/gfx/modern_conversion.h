@@ -53,9 +53,31 @@ class CarClasses {
   std::array<Slot, 256> slots_{};
 };
 
+using PolygonCorners = std::array<std::array<float, 3>, 4>;
+
+// What the chain pass's record of a captured polygon is made from, gathered from the 428-byte
+// capture record in one pass in frame order: the record's fields lie on five of its cache lines,
+// and the records are made later in the list's order, when the capture has left the caches.
+struct CapturedListInput {
+  PolygonCorners corners;  // captured_corner 0 to 3
+  uint32_t model = 0;
+  uint32_t near = 0;
+  std::array<uint16_t, 5> words{};  // the template's control, draw mode, colour, source and size
+  int16_t focal = 0;
+  uint16_t half_height = 0;
+  std::array<uint16_t, 4> gouraud_colours{};
+  uint8_t gouraud = 0;
+  uint8_t point_list = 0;
+  uint8_t point_drawn = 0;
+};
+// Gathered into `out` in place: the pass writes thousands a field.
+void gather_list_input(const CapturePolygon& polygon, CapturedListInput& out);
+
 // The record the chain pass lists for a captured polygon drawn before the command at `anchor`: the
-// captured conversion above with the half-height word and, unless a point object, its model's car class.
-bool convert_captured_in_list(const CapturePolygon& polygon, uint32_t anchor, CarClasses& classes, ModernPolygon& out);
+// captured conversion above with the half-height word and, unless a point object, its model's car
+// class; false for kinds other than 2 and 4.
+bool convert_captured_in_list(const CapturedListInput& polygon, uint32_t anchor, CarClasses& classes,
+                              ModernPolygon& out);
 
 // The shape and, as the race picture draws it before the command at `anchor`, the half-height
 // word, the car class of its model (point objects none), the fade, and for a point object the bias
@@ -66,5 +88,7 @@ bool convert_host_polygon(const HostPolygon& polygon, uint32_t anchor, CarClasse
 // The host polygon re-draws the captured one: every corner agrees coordinate by coordinate within
 // 1/256 of a unit.
 bool is_twin(const HostPolygon& host, const CapturePolygon& captured);
+// The same against the captured polygon's corners.
+bool is_twin(const HostPolygon& host, const PolygonCorners& captured);
 
 }  // namespace kelvarn::gfx

@@ -94,7 +94,9 @@ struct Scratch {
   std::vector<Ordered> order, order_spare;
   std::vector<Place> places;
   std::vector<Work> work;
-  std::vector<WideCommand> commands_spare;
+  // One for each list sorted, so that each keeps its size from field to field and the sort's
+  // resize makes no records.
+  std::vector<WideCommand> before_spare, after_spare, replacing_spare;
   std::vector<uint32_t> addresses_spare;
 };
 
@@ -156,9 +158,9 @@ class Widening {
       if (k + kAhead < work_.size()) fetch(*candidates_[work_[k + kAhead].candidate].polygon);
       widen(candidates_[work_[k].candidate], work_[k].passed);
     }
-    sort_by_address(frame_.insert_before, s_.commands_spare);
-    sort_by_address(frame_.insert_after, s_.commands_spare);
-    sort_by_address(frame_.replacing, s_.commands_spare);
+    sort_by_address(frame_.insert_before, s_.before_spare);
+    sort_by_address(frame_.insert_after, s_.after_spare);
+    sort_by_address(frame_.replacing, s_.replacing_spare);
     if (!std::is_sorted(frame_.reclipped.begin(), frame_.reclipped.end()))
       stable_key_sort(frame_.reclipped, s_.addresses_spare, [](uint32_t address) { return uint64_t(address); });
   }

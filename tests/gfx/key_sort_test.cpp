@@ -39,6 +39,8 @@ TEST(StableKeySort, SortsLikeAStableComparisonSort) {
       {"whole 64-bit keys", 2000, 64, 0}, {"few keys, many ties", 3000, 39, 7},
       {"every key equal", 300, 30, 1},   {"a digit's bits all used", 1024, 20, 0},
       {"a narrow range far from zero", 2000, 14, 0, uint64_t(0xABC) << 50},
+      {"one whole digit", 1500, 11, 0},   {"two digits of 11 bits", 3000, 22, 0},
+      {"three digits, the bits not a multiple", 3000, 23, 0},
   };
   std::mt19937_64 random(7);
   std::vector<Record> spare;
@@ -89,6 +91,32 @@ TEST(FieldRange, BitsOfTheRange) {
   EXPECT_EQ(one.bits(), 0u);
   EXPECT_EQ(wide.bits(), 8u);  // 255 above 100
   EXPECT_EQ(wide.min, 100u);
+}
+
+TEST(SteppedField, LeavesOutTheLowBitsAllValuesShare) {
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> values;
+    uint32_t shift, bits;
+  };
+  const Case cases[] = {
+      {"command addresses / 8, 32 bytes apart", {0x1000 / 8, 0x1020 / 8, 0x10E0 / 8}, 2, 3},
+      {"odd values 8 apart, the lowest not first", {13, 5, 21}, 3, 2},
+      {"one value", {77}, 0, 0},
+      {"values of no shared low bit", {4, 7, 6}, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SteppedField f;
+    for (const uint64_t v : c.values) f.note(v);
+    EXPECT_EQ(f.shift(), c.shift);
+    EXPECT_EQ(f.bits(), c.bits);
+    for (const uint64_t v : c.values) {
+      EXPECT_LT(f.pack(v), uint64_t(1) << c.bits);
+      EXPECT_EQ(f.unpack(f.pack(v)), v);
+    }
+  }
+  EXPECT_EQ(SteppedField{}.bits(), 0u);
 }
 
 }  // namespace
