@@ -63,11 +63,58 @@ uint vram16(uint a) { return RHI_LOAD_BE16(vram, a & 0x7FFFEu); }
 
 #include "kex1_texel.hlsli"
 
+// The polygon's fields that the pixel stage reads travel with its vertices as flat values: a software
+// device gives every pixel a triangle's flat values at once, where reading them from the polygon buffer
+// would fetch each field pixel by pixel.
 struct Varyings {
   float4 position : SV_Position;
   float3 view : VIEW;
   nointerpolation uint poly : POLY;
+  nointerpolation float4 corner0 : CORNER0;
+  nointerpolation float4 corner1 : CORNER1;
+  nointerpolation float4 corner2 : CORNER2;
+  nointerpolation float4 corner3 : CORNER3;
+  nointerpolation uint4 drawing : DRAWING;  // kind, pmod, colr, srca
+  nointerpolation uint4 texels : TEXELS;  // tex_w, tex_h, flip, gouraud_on
+  nointerpolation uint4 gouraud : GOURAUD;
+  nointerpolation int4 clip : CLIP;
+  nointerpolation uint2 depth_state : DEPTH_STATE;  // seen, the bits of bias
 };
+
+// The fields the pixel stage reads, put on a vertex.
+void carry_fields(Poly p, inout Varyings r) {
+  r.corner0 = p.corner[0];
+  r.corner1 = p.corner[1];
+  r.corner2 = p.corner[2];
+  r.corner3 = p.corner[3];
+  r.drawing = uint4(asuint(p.kind), p.pmod, p.colr, p.srca);
+  r.texels = uint4(p.tex_w, p.tex_h, p.flip, p.gouraud_on);
+  r.gouraud = p.gouraud;
+  r.clip = p.clip;
+  r.depth_state = uint2(p.seen, asuint(p.bias));
+}
+
+// The polygon as the pixel stage sees it: the carried fields, the others (projection, placement) zero.
+Poly carried_poly(Varyings v) {
+  Poly p = (Poly)0;
+  p.corner[0] = v.corner0;
+  p.corner[1] = v.corner1;
+  p.corner[2] = v.corner2;
+  p.corner[3] = v.corner3;
+  p.kind = asint(v.drawing.x);
+  p.pmod = v.drawing.y;
+  p.colr = v.drawing.z;
+  p.srca = v.drawing.w;
+  p.tex_w = v.texels.x;
+  p.tex_h = v.texels.y;
+  p.flip = v.texels.z;
+  p.gouraud_on = v.texels.w;
+  p.gouraud = v.gouraud;
+  p.clip = v.clip;
+  p.seen = v.depth_state.x;
+  p.bias = asfloat(v.depth_state.y);
+  return p;
+}
 
 float2 projected(Poly p, uint c) {
   const float4 v = p.corner[c & 3u];
@@ -128,6 +175,7 @@ Varyings vs_main(uint vertex : SV_VertexID) {
   Varyings r;
   r.view = at;
   r.poly = index;
+  carry_fields(p, r);
   const float2 native = float2(frame.native_size);
   r.position = float4(2.0 * (at.x * p.focal + p.cx * at.z) / native.x - at.z,
                       at.z - 2.0 * (p.cy * at.z - at.y * p.focal) / native.y, p.near_plane / 2.0, at.z);
@@ -436,7 +484,7 @@ Targets ps_main(Varyings input, uint primitive : SV_PrimitiveID) {
 #else
 Targets ps_main(Varyings input) {
 #endif
-  const Poly p = polys[input.poly];
+  const Poly p = carried_poly(input);
   const uint2 pixel = uint2(input.position.xy);
   const float2 st = surface_at(p, input.view);
   uint word, colour;
