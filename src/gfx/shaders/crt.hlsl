@@ -15,14 +15,26 @@ RHI_U(0) RWTexture2D<float4> line_colours;
 RHI_U(1) RWTexture2D<uint4> glow_rows;
 RHI_U(2) RWTexture2D<float4> beam_terms;  // "crt beam" (crt_beam.hlsl)
 
+// exp(-x) for x >= 0 as 2^-n e^(-f ln 2) with n the nearest integer to x / ln 2 (at most 126) and |f| <= 1/2,
+// the second factor a Taylor polynomial of degree 6 (relative error about 1e-7): a software rasterizer's exp
+// spends several times as many steps on ranges and special values that this argument never has.
+float3 exp_negative(float3 x) {
+  const float3 t = min(x * 1.44269504, 126.0);
+  const float3 n = round(t);
+  const float3 y = (n - t) * 0.69314718;
+  const float3 e =
+      (((((y * 1.3888889e-3 + 8.3333333e-3) * y + 4.1666667e-2) * y + 0.16666667) * y + 0.5) * y + 1.0) * y + 1.0;
+  return e * asfloat((127u - uint3(n)) << 23);
+}
+
 // erf(a) - erf(b) per channel, erf(z) approximated as sign(z) sqrt(1 - exp(-z z (4 / pi + 0.147 z z) /
 // (1 + 0.147 z z))): the two quotients share one division, which the software rasterizer's lanes wait on.
 float3 erf_difference(float3 a, float3 b) {
   const float3 aa = a * a, bb = b * b;
   const float3 over_a = 1.0 + 0.147 * aa, over_b = 1.0 + 0.147 * bb;
   const float3 r = 1.0 / (over_a * over_b);
-  const float3 ea = sqrt(1.0 - exp(-aa * (4.0 / 3.14159265 + 0.147 * aa) * over_b * r));
-  const float3 eb = sqrt(1.0 - exp(-bb * (4.0 / 3.14159265 + 0.147 * bb) * over_a * r));
+  const float3 ea = sqrt(1.0 - exp_negative(aa * (4.0 / 3.14159265 + 0.147 * aa) * over_b * r));
+  const float3 eb = sqrt(1.0 - exp_negative(bb * (4.0 / 3.14159265 + 0.147 * bb) * over_a * r));
   return sign(a) * ea - sign(b) * eb;
 }
 
