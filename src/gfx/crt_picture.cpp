@@ -25,48 +25,22 @@ constexpr uint32_t kLightWords = kCrtWords + 1;
 constexpr uint32_t kLightGroup = 8;  // the light pass's and the beam's threads a group, across and down
 constexpr int32_t kBeamTerms = 66;   // the beam's table: a row's count of refreshes and the 65 at most
 
-const rhi::Layout kCrtLayout = [] {
+// A layout of the constants record and `textures` storage textures at registers 0 up, as every CRT pass has.
+rhi::Layout storage_texture_layout(const char* name, bool graphics, uint8_t words, uint8_t textures,
+                                   rhi::Visibility visibility) {
   rhi::Layout l;
-  l.name = "crt";
-  l.graphics = true;
-  l.count = 4;
-  l.entries[0] = {rhi::EntryKind::RootConstants, 0, kCrtWords, rhi::Visibility::Pixel};
-  l.entries[1] = {rhi::EntryKind::StorageTexture, 0, 0, rhi::Visibility::Pixel};
-  l.entries[2] = {rhi::EntryKind::StorageTexture, 1, 0, rhi::Visibility::Pixel};
-  l.entries[3] = {rhi::EntryKind::StorageTexture, 2, 0, rhi::Visibility::Pixel};
+  l.name = name;
+  l.graphics = graphics;
+  l.count = uint8_t(textures + 1);
+  l.entries[0] = {rhi::EntryKind::RootConstants, 0, words, visibility};
+  for (uint8_t t = 0; t < textures; ++t) l.entries[t + 1] = {rhi::EntryKind::StorageTexture, t, 0, visibility};
   return l;
-}();
+}
 
-const rhi::Layout kCrtBeamLayout = [] {
-  rhi::Layout l;
-  l.name = "crt beam";
-  l.count = 2;
-  l.entries[0] = {rhi::EntryKind::RootConstants, 0, kLightWords, rhi::Visibility::All};
-  l.entries[1] = {rhi::EntryKind::StorageTexture, 0, 0, rhi::Visibility::All};
-  return l;
-}();
-
-const rhi::Layout kCrtLightLayout = [] {
-  rhi::Layout l;
-  l.name = "crt light";
-  l.count = 3;
-  l.entries[0] = {rhi::EntryKind::RootConstants, 0, kLightWords, rhi::Visibility::All};
-  l.entries[1] = {rhi::EntryKind::StorageTexture, 0, 0, rhi::Visibility::All};
-  l.entries[2] = {rhi::EntryKind::StorageTexture, 1, 0, rhi::Visibility::All};
-  return l;
-}();
-
-const rhi::Layout kCrtLinesLayout = [] {
-  rhi::Layout l;
-  l.name = "crt lines";
-  l.count = 5;
-  l.entries[0] = {rhi::EntryKind::RootConstants, 0, kLightWords, rhi::Visibility::All};
-  l.entries[1] = {rhi::EntryKind::StorageTexture, 0, 0, rhi::Visibility::All};
-  l.entries[2] = {rhi::EntryKind::StorageTexture, 1, 0, rhi::Visibility::All};
-  l.entries[3] = {rhi::EntryKind::StorageTexture, 2, 0, rhi::Visibility::All};
-  l.entries[4] = {rhi::EntryKind::StorageTexture, 3, 0, rhi::Visibility::All};
-  return l;
-}();
+const rhi::Layout kCrtLayout = storage_texture_layout("crt", true, kCrtWords, 3, rhi::Visibility::Pixel);
+const rhi::Layout kCrtBeamLayout = storage_texture_layout("crt beam", false, kLightWords, 1, rhi::Visibility::All);
+const rhi::Layout kCrtLightLayout = storage_texture_layout("crt light", false, kLightWords, 2, rhi::Visibility::All);
+const rhi::Layout kCrtLinesLayout = storage_texture_layout("crt lines", false, kLightWords, 4, rhi::Visibility::All);
 
 std::string size_text(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
